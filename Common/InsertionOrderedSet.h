@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace Common {
+
+// A set that enumerates in first-insertion order; see InsertionOrderedMap.
+template <typename T, typename Hash = std::hash<T>, typename Eq = std::equal_to<T>>
+class InsertionOrderedSet {
+public:
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    std::size_t size() const noexcept { return items_.size(); }
+    bool empty() const noexcept { return items_.empty(); }
+    void clear() noexcept {
+        items_.clear();
+        index_.clear();
+    }
+    const_iterator begin() const noexcept { return items_.begin(); }
+    const_iterator end() const noexcept { return items_.end(); }
+    const T& operator[](std::size_t position) const { return items_[position]; }
+
+    bool contains(const T& item) const { return index_.find(item) != index_.end(); }
+
+    // Returns true when the item was added.
+    bool add(const T& item) {
+        if (contains(item)) {
+            return false;
+        }
+        index_.emplace(item, items_.size());
+        items_.push_back(item);
+        return true;
+    }
+
+    // Removes the item; the others keep their relative order.
+    bool remove(const T& item) {
+        auto it = index_.find(item);
+        if (it == index_.end()) {
+            return false;
+        }
+        std::size_t pos = it->second;
+        index_.erase(it);
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
+        for (std::size_t i = pos; i < items_.size(); i++) {
+            index_[items_[i]] = i;
+        }
+        return true;
+    }
+
+    // A copy, for walks that change the set while they run.
+    std::vector<T> Snapshot() const { return items_; }
+
+private:
+    std::vector<T> items_;
+    std::unordered_map<T, std::size_t, Hash, Eq> index_;
+};
+
+} // namespace Common
