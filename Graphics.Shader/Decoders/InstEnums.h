@@ -1,0 +1,249 @@
+// Generated from the operand enumeration tables; InstFormatTests checks the values and names.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace Shader::Decoders {
+
+// One named value of an enumeration, for its name table.
+struct EnumMember {
+    std::int64_t Value;
+    const char* Name;
+};
+
+// The name of value in members, or its decimal number when no member has that value.
+std::string EnumText(std::span<const EnumMember> members, std::int64_t value);
+
+// Operand enumerations of the instruction formats. A field yields whatever its bits hold, so a
+// value may have no member.
+
+enum class AtomOp : std::int32_t {
+    Add = 0,
+    Min = 1,
+    Max = 2,
+    Inc = 3,
+    Dec = 4,
+    And = 5,
+    Or = 6,
+    Xor = 7,
+    Exch = 8,
+    Safeadd = 10,
+};
+
+enum class AtomSize : std::int32_t {
+    U32 = 0,
+    S32 = 1,
+    U64 = 2,
+    F32FtzRn = 3,
+    F16x2FtzRn = 4,
+    S64 = 5,
+};
+
+enum class BarOp : std::int32_t {
+    Sync = 0,
+    Arv = 1,
+    Red = 2,
+    Scan = 3,
+    SyncAll = 4,
+};
+
+enum class DstFmt : std::int32_t {
+    F16 = 1,
+    F32 = 2,
+    F64 = 3,
+};
+
+enum class FComp : std::int32_t {
+    F = 0,
+    Lt = 1,
+    Eq = 2,
+    Le = 3,
+    Gt = 4,
+    Ne = 5,
+    Ge = 6,
+    Num = 7,
+    Nan = 8,
+    Ltu = 9,
+    Equ = 10,
+    Leu = 11,
+    Gtu = 12,
+    Neu = 13,
+    Geu = 14,
+    T = 15,
+};
+
+enum class HalfSelect : std::int32_t {
+    B32 = 0,
+    H0 = 1,
+    H1 = 2,
+};
+
+enum class HalfSwizzle : std::int32_t {
+    F16 = 0,
+    F32 = 1,
+    H0H0 = 2,
+    H1H1 = 3,
+};
+
+enum class IComp : std::int32_t {
+    F = 0,
+    Lt = 1,
+    Eq = 2,
+    Le = 3,
+    Gt = 4,
+    Ne = 5,
+    Ge = 6,
+    T = 7,
+};
+
+enum class IDstFmt : std::int32_t {
+    U16 = 1,
+    U32 = 2,
+    U64 = 3,
+    S16 = 5,
+    S32 = 6,
+    S64 = 7,
+};
+
+enum class ISrcDstFmt : std::int32_t {
+    U8 = 0,
+    U16 = 1,
+    U32 = 2,
+    S8 = 4,
+    S16 = 5,
+    S32 = 6,
+};
+
+enum class LsSize2 : std::int32_t {
+    U8 = 0,
+    S8 = 1,
+    U16 = 2,
+    S16 = 3,
+    B32 = 4,
+    B64 = 5,
+    B128 = 6,
+};
+
+enum class MufuOp : std::int32_t {
+    Cos = 0,
+    Sin = 1,
+    Ex2 = 2,
+    Lg2 = 3,
+    Rcp = 4,
+    Rsq = 5,
+    Rcp64h = 6,
+    Rsq64h = 7,
+    Sqrt = 8,
+};
+
+enum class MultiplyScale : std::int32_t {
+    NoScale = 0,
+    D2 = 1,
+    D4 = 2,
+    D8 = 3,
+    M8 = 4,
+    M4 = 5,
+    M2 = 6,
+};
+
+enum class OFmt : std::int32_t {
+    F16 = 0,
+    F32 = 1,
+    MrgH0 = 2,
+    MrgH1 = 3,
+};
+
+enum class OutType : std::int32_t {
+    Emit = 1,
+    Cut = 2,
+    EmitThenCut = 3,
+};
+
+enum class TexDim : std::int32_t {
+    _1d = 0,
+    Array1d = 1,
+    _2d = 2,
+    Array2d = 3,
+    _3d = 4,
+    Array3d = 5,
+    Cube = 6,
+    ArrayCube = 7,
+};
+
+enum class TexQuery : std::int32_t {
+    TexHeaderDimension = 1,
+    TexHeaderTextureType = 2,
+    TexHeaderSamplerPos = 5,
+    TexSamplerFilter = 16,
+    TexSamplerLod = 18,
+    TexSamplerWrap = 20,
+    TexSamplerBorderColor = 22,
+};
+
+enum class VoteMode : std::int32_t {
+    All = 0,
+    Any = 1,
+    Eq = 2,
+};
+
+enum class XmadCop : std::int32_t {
+    Cfull = 0,
+    Clo = 1,
+    Chi = 2,
+    Csfu = 3,
+    Cbcc = 4,
+};
+
+enum class XmadCop2 : std::int32_t {
+    Cfull = 0,
+    Clo = 1,
+    Chi = 2,
+    Csfu = 3,
+};
+
+// Enumerations whose codes the emitters interpret; the formats only carry the number.
+
+// The how a set instruction combines its result with the predicate source (2 bits).
+enum class BoolOp : std::int32_t {};
+
+// The condition-code test (5 bits); 15 is always.
+enum class Ccc : std::int32_t {};
+
+// The integral rounding of F2F (3 bits).
+enum class IntegerRound : std::int32_t {};
+
+// The integer source format of I2F (3 bits).
+enum class ISrcFmt : std::int32_t {};
+
+// The byte or half-word selection of the video instructions (4 bits).
+enum class VectorSelect : std::int32_t {};
+
+std::string ToString(AtomOp value);
+std::string ToString(AtomSize value);
+std::string ToString(BarOp value);
+std::string ToString(DstFmt value);
+std::string ToString(FComp value);
+std::string ToString(HalfSelect value);
+std::string ToString(HalfSwizzle value);
+std::string ToString(IComp value);
+std::string ToString(IDstFmt value);
+std::string ToString(ISrcDstFmt value);
+std::string ToString(LsSize2 value);
+std::string ToString(MufuOp value);
+std::string ToString(MultiplyScale value);
+std::string ToString(OFmt value);
+std::string ToString(OutType value);
+std::string ToString(TexDim value);
+std::string ToString(TexQuery value);
+std::string ToString(VoteMode value);
+std::string ToString(XmadCop value);
+std::string ToString(XmadCop2 value);
+std::string ToString(BoolOp value);
+std::string ToString(Ccc value);
+std::string ToString(IntegerRound value);
+std::string ToString(ISrcFmt value);
+std::string ToString(VectorSelect value);
+
+} // namespace Shader::Decoders
