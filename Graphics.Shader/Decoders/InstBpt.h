@@ -1,0 +1,16 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of BPT.
+struct InstBpt {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstBpt() = default;
+    constexpr explicit InstBpt(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+};
+
+} // namespace Shader::Decoders

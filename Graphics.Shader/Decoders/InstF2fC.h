@@ -1,0 +1,32 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
+namespace Shader::Decoders {
+
+// Read-only view of F2F in its constant-buffer form.
+struct InstF2fC {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstF2fC() = default;
+    constexpr explicit InstF2fC(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Constant-buffer offset in 32-bit words.
+    constexpr int CbufOffset() const { return static_cast<int>((RawOpCode >> 20) & 0x3FFF); }
+    constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
+    constexpr IntegerRound RoundMode() const {
+        return static_cast<IntegerRound>(((RawOpCode >> 39) & 0x3) | (((RawOpCode >> 42) & 1) << 2));
+    }
+    constexpr bool Sh() const { return ((RawOpCode >> 41) & 1) != 0; }
+    constexpr bool NegB() const { return ((RawOpCode >> 45) & 1) != 0; }
+    constexpr bool AbsB() const { return ((RawOpCode >> 49) & 1) != 0; }
+    constexpr bool Sat() const { return ((RawOpCode >> 50) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders

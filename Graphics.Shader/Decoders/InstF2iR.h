@@ -1,0 +1,29 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
+namespace Shader::Decoders {
+
+// Read-only view of F2I in its register form.
+struct InstF2iR {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstF2iR() = default;
+    constexpr explicit InstF2iR(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr Decoders::IDstFmt IDstFmt() const {
+        return static_cast<Decoders::IDstFmt>(((RawOpCode >> 8) & 0x3) | (((RawOpCode >> 12) & 1) << 2));
+    }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
+    constexpr bool Sh() const { return ((RawOpCode >> 41) & 1) != 0; }
+    constexpr bool NegB() const { return ((RawOpCode >> 45) & 1) != 0; }
+    constexpr bool AbsB() const { return ((RawOpCode >> 49) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders

@@ -1,0 +1,30 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of FADD in its constant-buffer form.
+struct InstFaddC {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstFaddC() = default;
+    constexpr explicit InstFaddC(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Constant-buffer offset in 32-bit words.
+    constexpr int CbufOffset() const { return static_cast<int>((RawOpCode >> 20) & 0x3FFF); }
+    constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
+    constexpr bool NegB() const { return ((RawOpCode >> 45) & 1) != 0; }
+    constexpr bool AbsA() const { return ((RawOpCode >> 46) & 1) != 0; }
+    constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+    constexpr bool NegA() const { return ((RawOpCode >> 48) & 1) != 0; }
+    constexpr bool AbsB() const { return ((RawOpCode >> 49) & 1) != 0; }
+    constexpr bool Sat() const { return ((RawOpCode >> 50) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders

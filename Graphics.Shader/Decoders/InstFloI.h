@@ -1,0 +1,27 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of FLO in its immediate form.
+struct InstFloI {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstFloI() = default;
+    constexpr explicit InstFloI(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Unsigned 20-bit value; the emitters sign-extend it where they need to.
+    constexpr int Imm20() const {
+        return static_cast<int>(((RawOpCode >> 20) & 0x7FFFF) | (((RawOpCode >> 56) & 1) << 19));
+    }
+    constexpr bool NegB() const { return ((RawOpCode >> 40) & 1) != 0; }
+    constexpr bool Sh() const { return ((RawOpCode >> 41) & 1) != 0; }
+    constexpr bool Signed() const { return ((RawOpCode >> 48) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders

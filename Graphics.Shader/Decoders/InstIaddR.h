@@ -1,0 +1,24 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of IADD in its register form.
+struct InstIaddR {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstIaddR() = default;
+    constexpr explicit InstIaddR(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
+    constexpr bool X() const { return ((RawOpCode >> 43) & 1) != 0; }
+    constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders

@@ -1,0 +1,28 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of IMAD in its constant-buffer form.
+struct InstImadC {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstImadC() = default;
+    constexpr explicit InstImadC(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Constant-buffer offset in 32-bit words.
+    constexpr int CbufOffset() const { return static_cast<int>((RawOpCode >> 20) & 0x3FFF); }
+    constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
+    constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr bool ASigned() const { return ((RawOpCode >> 48) & 1) != 0; }
+    constexpr bool BSigned() const { return ((RawOpCode >> 53) & 1) != 0; }
+    constexpr bool Hilo() const { return ((RawOpCode >> 54) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders

@@ -1,0 +1,28 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of IMUL in its immediate form.
+struct InstImulI {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstImulI() = default;
+    constexpr explicit InstImulI(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Unsigned 20-bit value; the emitters sign-extend it where they need to.
+    constexpr int Imm20() const {
+        return static_cast<int>(((RawOpCode >> 20) & 0x7FFFF) | (((RawOpCode >> 56) & 1) << 19));
+    }
+    constexpr bool Hilo() const { return ((RawOpCode >> 39) & 1) != 0; }
+    constexpr bool ASigned() const { return ((RawOpCode >> 40) & 1) != 0; }
+    constexpr bool BSigned() const { return ((RawOpCode >> 41) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders

@@ -1,0 +1,20 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of R2B.
+struct InstR2b {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstR2b() = default;
+    constexpr explicit InstR2b(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
+};
+
+} // namespace Shader::Decoders

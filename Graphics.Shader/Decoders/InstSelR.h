@@ -1,0 +1,24 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of SEL in its register form.
+struct InstSelR {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstSelR() = default;
+    constexpr explicit InstSelR(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
+    constexpr int SrcPred() const { return static_cast<int>((RawOpCode >> 39) & 0x7); }
+    constexpr bool SrcPredInv() const { return ((RawOpCode >> 42) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders

@@ -1,0 +1,21 @@
+// Generated from the instruction format tables; InstFormatFieldTests checks every field bit by bit.
+#pragma once
+
+#include <cstdint>
+
+namespace Shader::Decoders {
+
+// Read-only view of STS.
+struct InstSts {
+    std::uint64_t RawOpCode = 0;
+
+    constexpr InstSts() = default;
+    constexpr explicit InstSts(std::uint64_t rawOpCode) : RawOpCode(rawOpCode) {}
+
+    constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
+    constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
+    constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
+    constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+};
+
+} // namespace Shader::Decoders
