@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "Spv.Generator/Specification.h"
+
+namespace Spv {
+
+// Published names of the SPIR-V opcodes, for debug texts.
+class OpcodeNames {
+public:
+    // The name ("OpTypeInt"), or the decimal value for an opcode without one.
+    static std::string Get(Specification::Op opcode);
+};
+
+} // namespace Spv
