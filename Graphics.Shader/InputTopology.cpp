@@ -1,0 +1,24 @@
+// Generated once from InputTopology.h by a throwaway script; EnumNamesTests checks the texts.
+#include "Graphics.Shader/InputTopology.h"
+
+#include "Common/StringFormat.h"
+
+namespace Shader {
+
+std::string ToString(InputTopology value) {
+    switch (value) {
+    case InputTopology::Points:
+        return "Points";
+    case InputTopology::Lines:
+        return "Lines";
+    case InputTopology::LinesAdjacency:
+        return "LinesAdjacency";
+    case InputTopology::Triangles:
+        return "Triangles";
+    case InputTopology::TrianglesAdjacency:
+        return "TrianglesAdjacency";
+    }
+    return Common::StringFormat::Dec(static_cast<std::int64_t>(value));
+}
+
+} // namespace Shader

@@ -1,0 +1,31 @@
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
+
+namespace Shader::IR {
+
+bool InstructionExtensions::IsAtomic(Instruction inst) noexcept {
+    inst &= Instruction::Mask;
+    return inst >= Instruction::AtomicAdd && inst <= Instruction::AtomicXor;
+}
+
+bool InstructionExtensions::IsComparison(Instruction inst) noexcept {
+    inst &= Instruction::Mask;
+    return inst >= Instruction::CompareEqual && inst <= Instruction::CompareNotEqual;
+}
+
+bool InstructionExtensions::IsTextureQuery(Instruction inst) noexcept {
+    inst &= Instruction::Mask;
+    return inst == Instruction::Lod || inst == Instruction::TextureQuerySamples ||
+           inst == Instruction::TextureQuerySize;
+}
+
+bool InstructionExtensions::IsImage(Instruction inst) noexcept {
+    inst &= Instruction::Mask;
+    return inst == Instruction::ImageLoad || inst == Instruction::ImageStore || inst == Instruction::ImageAtomic;
+}
+
+bool InstructionExtensions::IsImageStore(Instruction inst) noexcept {
+    inst &= Instruction::Mask;
+    return inst == Instruction::ImageStore || inst == Instruction::ImageAtomic;
+}
+
+} // namespace Shader::IR

@@ -1,0 +1,20 @@
+// Generated once from OutputTopology.h by a throwaway script; EnumNamesTests checks the texts.
+#include "Graphics.Shader/OutputTopology.h"
+
+#include "Common/StringFormat.h"
+
+namespace Shader {
+
+std::string ToString(OutputTopology value) {
+    switch (value) {
+    case OutputTopology::PointList:
+        return "PointList";
+    case OutputTopology::LineStrip:
+        return "LineStrip";
+    case OutputTopology::TriangleStrip:
+        return "TriangleStrip";
+    }
+    return Common::StringFormat::Dec(static_cast<std::int64_t>(value));
+}
+
+} // namespace Shader

@@ -1,0 +1,28 @@
+// Generated once from ShaderStage.h by a throwaway script; EnumNamesTests checks the texts.
+#include "Graphics.Shader/ShaderStage.h"
+
+#include "Common/StringFormat.h"
+
+namespace Shader {
+
+std::string ToString(ShaderStage value) {
+    switch (value) {
+    case ShaderStage::Compute:
+        return "Compute";
+    case ShaderStage::Vertex:
+        return "Vertex";
+    case ShaderStage::TessellationControl:
+        return "TessellationControl";
+    case ShaderStage::TessellationEvaluation:
+        return "TessellationEvaluation";
+    case ShaderStage::Geometry:
+        return "Geometry";
+    case ShaderStage::Fragment:
+        return "Fragment";
+    case ShaderStage::Count:
+        return "Count";
+    }
+    return Common::StringFormat::Dec(static_cast<std::int64_t>(value));
+}
+
+} // namespace Shader
