@@ -1,0 +1,91 @@
+#include "Common/Exception.h"
+#include "Graphics.Shader/Translation/TranslationOptions.h"
+#include "tool/Accessor.h"
+#include "tool/DromViruv.h"
+#include "tool/Environment.h"
+#include "tool/Failure.h"
+#include "tool/FileSystem.h"
+#include "tool/ResultFile.h"
+#include "tool/StackTrace.h"
+
+#include <iostream>
+
+namespace DromViruv {
+
+namespace {
+
+struct TranslatedShader {
+    std::vector<std::uint8_t> Module;
+    ResultFile Result;
+};
+
+// The one place where the tool calls the shader library: decode at address 0, translate, and
+// take the module bytes and the program information.
+TranslatedShader RunLibrary(Accessor&, const Shader::Translation::TranslationOptions&) {
+    throw Common::NotImplementedException("The shader translator is not part of this build yet.");
+}
+
+} // namespace
+
+std::optional<std::string> Translate(const Json& job, const std::string& outputFolder, std::ostream& error) {
+    // Not guarded: a job that is not an object or whose "key" is not text ends the caller's run.
+    if (!job.is_object()) {
+        throw Common::JsonException("A job must be a JSON object, not " + JobValue::KindName(job) + ".");
+    }
+    std::optional<std::string> key = JobValue::String(job, "key");
+    try {
+        std::string name = key.value_or("");
+        if (name.find('\0') != std::string::npos) {
+            FileSystem::CheckPath(name);
+        }
+        std::optional<std::string> code = JobValue::String(job, "code");
+        if (!code) {
+            throw Common::ArgumentNullException("The job has no \"code\".");
+        }
+        Accessor accessor(FileSystem::ReadAllBytes(*code), job);
+
+        bool debug = JobValue::Boolean(job, "debug").value_or(true);
+        std::optional<std::string> stage = JobValue::String(job, "stage");
+        using Shader::Translation::TranslationFlags;
+        TranslationFlags flags = TranslationFlags::None;
+        if (stage == "cs") {
+            flags |= TranslationFlags::Compute;
+        }
+        if (debug) {
+            flags |= TranslationFlags::DebugMode;
+        }
+        Shader::Translation::TranslationOptions options(Shader::Translation::TargetLanguage::Spirv,
+                                                        Shader::Translation::TargetGraphicsApi::Vulkan, flags);
+
+        TranslatedShader shader = RunLibrary(accessor, options);
+
+        FileSystem::WriteAllBytes(
+            FileSystem::Combine(outputFolder, name + ".spv"),
+            std::string_view(reinterpret_cast<const char*>(shader.Module.data()), shader.Module.size()));
+
+        ResultFile& result = shader.Result;
+        result.Key = key;
+        result.Stage = stage;
+        result.Notes = accessor.Notes();
+        result.TexQueried = accessor.QueriedTextureSlots();
+        result.ImgQueried = accessor.QueriedImageSlots();
+        if (accessor.QueryMotionPrevious()) {
+            result.MotionPrevious.emplace(accessor.MotionPreviousAttribute(), accessor.MotionPreviousBankMask());
+        }
+        FileSystem::WriteAllBytes(FileSystem::Combine(outputFolder, name + ".res.json"), result.ToJson());
+        return std::nullopt;
+    } catch (...) {
+        std::exception_ptr failure = std::current_exception();
+        if (Environment::GetVariable("ZORV_STACK")) {
+            error << Failure::ErrorText(failure) << "\r\n" << StackTrace::Current() << "\r\n";
+            error.flush();
+        }
+        return Failure::ErrorText(failure);
+    }
+}
+
+std::optional<std::string> Translate(const Json& job, const std::string& outputFolder) {
+    return Translate(job, outputFolder, std::cerr);
+}
+
+} // namespace DromViruv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace DromViruv {
+
+// Whole-file reads and writes, folder creation and path combination. Failures are exceptions
+// from Common/Exception.h whose kind and message name the path as given:
+//   FileNotFoundException: Could not find file '<path>'.
+//   DirectoryNotFoundException: Could not find a part of the path '<path>'.
+//   UnauthorizedAccessException: Access to the path '<path>' is denied.
+//   IOException: <what went wrong> '<path>' ...
+//   ArgumentException: for an empty path or one that contains a NUL character.
+class FileSystem {
+public:
+    static std::vector<std::uint8_t> ReadAllBytes(const std::string& path);
+
+    // UTF-8 text. A leading byte-order mark selects the encoding (UTF-8, UTF-16 or UTF-32 in
+    // either byte order) and is dropped; the result is always UTF-8.
+    static std::string ReadAllText(const std::string& path);
+
+    // Replaces the file as a whole: the bytes go to a temporary file beside it first, so a failed
+    // write never leaves a half-written file under the target name.
+    static void WriteAllBytes(const std::string& path, std::string_view bytes);
+
+    // Creates the folder and any missing parents; an existing folder is fine.
+    static void CreateDirectory(const std::string& path);
+
+    // Joins a folder and a file name with "/"; a rooted name stands on its own and an empty
+    // folder gives the name unchanged.
+    static std::string Combine(const std::string& folder, const std::string& name);
+
+    // Fails with ArgumentException when the path is empty or holds a NUL character, which the
+    // operating system would otherwise cut the path at.
+    static void CheckPath(const std::string& path);
+
+    // Converts text of the encoding named by its byte-order mark to UTF-8 (public for tests).
+    static std::string DecodeText(std::string_view bytes);
+};
+
+} // namespace DromViruv

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace DromViruv {
+
+using Json = nlohmann::ordered_json;
+
+// Strict reads of job and request values. A member that is absent or JSON null reads as none;
+// a value of the wrong JSON kind, or a number that is not a whole number in the asked range,
+// fails with JsonException naming the member, never truncated or wrapped.
+class JobValue {
+public:
+    // The member's value, or null when the value is no object, the member is absent or null.
+    static const Json* Find(const Json& object, std::string_view name);
+
+    static std::optional<std::string> String(const Json& object, std::string_view name);
+    static std::optional<bool> Boolean(const Json& object, std::string_view name);
+    static std::optional<std::int32_t> Int32(const Json& object, std::string_view name);
+    static std::optional<std::uint32_t> UInt32(const Json& object, std::string_view name);
+    // True only for the JSON value true; any other value, of any kind, is false.
+    static bool IsTrue(const Json& object, std::string_view name);
+
+    // Conversions of a value already found; `what` names it in the message ("\"local\" element 1").
+    static std::string AsString(const Json& value, std::string_view what);
+    static std::int32_t AsInt32(const Json& value, std::string_view what);
+    static std::uint32_t AsUInt32(const Json& value, std::string_view what);
+
+    // "a string", "a number", ... for messages.
+    static std::string KindName(const Json& value);
+    static std::string Quote(std::string_view name);
+
+private:
+    static std::int64_t AsInteger(const Json& value, std::string_view what, std::int64_t minimum, std::int64_t maximum);
+};
+
+} // namespace DromViruv
