@@ -347,7 +347,7 @@ void InstTable::Build(Table& table) {
 void InstTable::Add(Table& table, std::string_view pattern, InstName name, InstEmitter emitter, InstProps props) {
     if (pattern.size() < KeyBits) {
         throw Common::ArgumentOutOfRangeException(
-            "Specified argument was out of the range of valid values. (Parameter 'encoding')");
+            "Specified argument was out of the range of valid values. (Parameter 'pattern')");
     }
 
     std::uint32_t key = 0;

@@ -248,7 +248,8 @@ void InstEmit::XmadI(Translation::EmitterContext&) {}
 void InstEmit::XmadC(Translation::EmitterContext&) {}
 void InstEmit::XmadRc(Translation::EmitterContext&) {}
 
-// The emitter context does not reach the accessor yet, so the warning is dropped here.
+// The emitter context does not reach the accessor yet, so the warning is dropped here. Once it does,
+// the text is "Shader instruction " + ToString(name) + " is not supported.".
 void InstEmit::LogUnsupported(Translation::EmitterContext&, Decoders::InstName) {}
 
 } // namespace Shader::Instructions
