@@ -417,8 +417,11 @@ Instruction* Module::Function(Instruction* resultType, Specification::FunctionCo
 }
 
 Instruction* Module::Variable(Instruction* pointerType, Specification::StorageClass storageClass) {
-    std::uint32_t id = NextId();
-    Instruction* variable = NewInstruction(Op::OpVariable, id, pointerType);
+    // A variable uses up an id here, but only the one it gets when placed is its own: until then
+    // it stays unbound, so that a variable that is used but never placed fails the write instead
+    // of naming an id that nothing defines.
+    NextId();
+    Instruction* variable = NewInstruction(Op::OpVariable, Instruction::InvalidId, pointerType);
     variable->AddOperand(IOperand(LiteralInteger::FromEnum(storageClass)));
     return variable;
 }

@@ -114,7 +114,7 @@ public:
     Instruction* ConstantFalse(Instruction* resultType);
 
     // Instructions the caller places: `AddFunction`, `AddLocalVariable` / `AddGlobalVariable`,
-    // `AddLabel`. A variable gets an id here and another one when placed; only the second is written.
+    // `AddLabel`. A variable uses up one id here and gets its own when placed; until then it has none.
     Instruction* Function(Instruction* resultType, Specification::FunctionControlMask functionControl,
                           Instruction* functionType);
     Instruction* Variable(Instruction* pointerType, Specification::StorageClass storageClass);
