@@ -1,0 +1,82 @@
+#include "Graphics.Shader/Translation/AttributeUsage.h"
+
+#include "Common/Exception.h"
+
+#include <bit>
+
+namespace Shader::Translation {
+
+namespace {
+
+void CheckRange(std::int32_t value, std::int32_t limit, const char* parameter) {
+    if (value < 0 || value >= limit) {
+        throw Common::ArgumentOutOfRangeException(
+            std::string("Specified argument was out of the range of valid values. (Parameter '") + parameter + "')");
+    }
+}
+
+} // namespace
+
+void AttributeUsage::SetInputUserAttribute(std::int32_t index, std::int32_t component) {
+    CheckRange(index, 32, "index");
+    CheckRange(component, 4, "component");
+    std::uint32_t bit = 1u << index;
+    usedInputAttributes_ |= bit;
+    thisUsedInputAttributes_ |= bit;
+    usedInputComponents_.set(static_cast<std::size_t>(index * 4 + component));
+}
+
+void AttributeUsage::SetOutputUserAttribute(std::int32_t index) {
+    CheckRange(index, 32, "index");
+    usedOutputAttributes_ |= 1u << index;
+}
+
+void AttributeUsage::SetAllInputUserAttributes() noexcept {
+    usedInputAttributes_ |= 0xFFFFu;
+    for (std::size_t i = 0; i < 64; i++) {
+        usedInputComponents_.set(i);
+    }
+}
+
+void AttributeUsage::SetAllOutputUserAttributes() noexcept {
+    usedOutputAttributes_ |= 0xFFFFu;
+}
+
+std::int32_t AttributeUsage::GetPerPatchAttributeLocation(std::int32_t location) const {
+    if (perPatchAttributeLocations_.has_value()) {
+        auto it = perPatchAttributeLocations_->find(location);
+        if (it != perPatchAttributeLocations_->end()) {
+            return it->second;
+        }
+    }
+    return location;
+}
+
+bool AttributeUsage::IsUsedOutputAttribute(std::int32_t attribute) const noexcept {
+    constexpr std::int32_t UserAttributeBase = 0x080;
+    constexpr std::int32_t UserAttributeEnd = 0x280;
+    if (!nextInputAttributesKnown_ || attribute < UserAttributeBase || attribute >= UserAttributeEnd) {
+        return true;
+    }
+    std::int32_t index = (attribute - UserAttributeBase) / 16;
+    return ((nextUsedInputAttributes_ >> index) & 1u) != 0;
+}
+
+std::int32_t AttributeUsage::GetFreeUserAttribute(bool isOutput, std::int32_t skipCount) const noexcept {
+    std::uint32_t mask = isOutput ? nextUsedInputAttributes_ : thisUsedInputAttributes_;
+    if (mask == 0xFFFFFFFFu) {
+        return -1;
+    }
+    std::int32_t index = std::countr_zero(~mask);
+    while (skipCount-- > 0) {
+        std::uint32_t taken = mask | (1u << index);
+        if (taken == 0xFFFFFFFFu) {
+            break;
+        }
+        mask = taken;
+        index = std::countr_zero(~mask);
+    }
+    return index;
+}
+
+} // namespace Shader::Translation

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Common/InsertionOrderedMap.h"
+#include "Graphics.Shader/GpuGraphicsState.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/OutputTopology.h"
+#include "Graphics.Shader/ShaderStage.h"
+#include "Graphics.Shader/Translation/AggregateType.h"
+#include "Graphics.Shader/Translation/ImapPixelType.h"
+#include "Graphics.Shader/Translation/TransformFeedbackOutput.h"
+#include "Graphics.Shader/Translation/TransformFeedbackVariable.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace Shader::Translation {
+
+// Per-shader facts from the program header, the host's graphics state and its answers, read by
+// decoding, emission, the passes and the code generators.
+class ShaderDefinitions {
+public:
+    using TransformFeedbackMap = Common::InsertionOrderedMap<TransformFeedbackVariable, TransformFeedbackOutput>;
+
+    // Graphics form. With geometry passthrough the maximum output vertex count is the input
+    // topology's vertex count without adjacency, whatever the argument says.
+    ShaderDefinitions(ShaderStage stage, const GpuGraphicsState& graphicsState, bool gpPassthrough,
+                      std::int32_t threadsPerInputPrimitive, Shader::OutputTopology outputTopology,
+                      std::int32_t maxOutputVertices, const std::array<ImapPixelType, 32>& imapTypes,
+                      std::int32_t omapTargets, bool omapSampleMask, bool omapDepth, bool supportsScaledVertexFormats,
+                      std::uint64_t transformFeedbackVecMap,
+                      std::optional<std::vector<TransformFeedbackOutput>> transformFeedbackOutputs);
+
+    // Compute form: the stage and local size; everything else zero, false or absent.
+    ShaderDefinitions(ShaderStage stage, std::int32_t computeLocalSizeX, std::int32_t computeLocalSizeY,
+                      std::int32_t computeLocalSizeZ);
+
+    ShaderStage Stage() const noexcept { return stage_; }
+    const GpuGraphicsState& GraphicsState() const noexcept { return graphicsState_; }
+    bool GpPassthrough() const noexcept { return gpPassthrough_; }
+    std::int32_t ThreadsPerInputPrimitive() const noexcept { return threadsPerInputPrimitive_; }
+    Shader::OutputTopology OutputTopology() const noexcept { return outputTopology_; }
+    std::int32_t MaxOutputVertices() const noexcept { return maxOutputVertices_; }
+    const std::array<ImapPixelType, 32>& ImapTypes() const noexcept { return imapTypes_; }
+    std::int32_t OmapTargets() const noexcept { return omapTargets_; }
+    bool OmapSampleMask() const noexcept { return omapSampleMask_; }
+    bool OmapDepth() const noexcept { return omapDepth_; }
+    bool SupportsScaledVertexFormats() const noexcept { return supportsScaledVertexFormats_; }
+
+    // True exactly when a transform-feedback output table was given.
+    bool TransformFeedbackEnabled() const noexcept { return transformFeedbackOutputs_.has_value(); }
+    const std::optional<std::vector<TransformFeedbackOutput>>& TransformFeedbackOutputs() const noexcept {
+        return transformFeedbackOutputs_;
+    }
+    const TransformFeedbackMap& TransformFeedbackOutputsMap() const noexcept { return transformFeedbackOutputsMap_; }
+
+    // The stage value lies below Fragment (false for the compute form).
+    bool StageBeforeFragment() const noexcept { return stageBeforeFragment_; }
+
+    // Set by the decoder when user attributes are addressed through a register.
+    bool InputsIndexed() const noexcept { return inputsIndexed_; }
+    void SetInputsIndexed(bool value) noexcept { inputsIndexed_ = value; }
+    bool OutputsIndexed() const noexcept { return outputsIndexed_; }
+    void SetOutputsIndexed(bool value) noexcept { outputsIndexed_ = value; }
+
+    std::int32_t ComputeLocalSizeX() const noexcept { return computeLocalSizeX_; }
+    std::int32_t ComputeLocalSizeY() const noexcept { return computeLocalSizeY_; }
+    std::int32_t ComputeLocalSizeZ() const noexcept { return computeLocalSizeZ_; }
+
+    InputTopology get_InputTopology() const noexcept { return graphicsState_.Topology; }
+
+    bool HasTransformFeedbackOutputs() const noexcept;
+    bool HasTransformFeedbackOutputs(bool isOutput) const noexcept;
+
+    // UserDefined: unless that direction is indexed; FragmentOutputColor: always; others: never.
+    bool HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput) const noexcept;
+
+    // Length (1 to 4) of the run of captured components of user attribute location that lie 4
+    // bytes apart, when component falls inside it; otherwise 1.
+    std::int32_t GetTransformFeedbackOutputComponents(std::int32_t location, std::int32_t component) const;
+
+    // A four-component vector of fragment output location's type (0 to 7).
+    AggregateType GetFragmentOutputColorType(std::int32_t location) const;
+    AggregateType GetUserDefinedType(std::int32_t location, bool isOutput) const;
+
+    // Vertex attribute location (0 to 31) tests.
+    bool IsAttributeSint(std::int32_t location) const;
+    bool IsAttributePacked(std::int32_t location) const;
+    bool IsAttributePackedRgb10A2Signed(std::int32_t location) const;
+
+    std::int32_t GetGeometryOutputIndexBufferStridePerInstance() const noexcept;
+
+private:
+    void PopulateTransformFeedbackDefinitions(std::uint64_t transformFeedbackVecMap);
+    AttributeType VertexAttributeType(std::int32_t location) const;
+
+    ShaderStage stage_;
+    GpuGraphicsState graphicsState_;
+    bool gpPassthrough_ = false;
+    std::int32_t threadsPerInputPrimitive_ = 0;
+    Shader::OutputTopology outputTopology_ = Shader::OutputTopology{};
+    std::int32_t maxOutputVertices_ = 0;
+    std::array<ImapPixelType, 32> imapTypes_{};
+    std::int32_t omapTargets_ = 0;
+    bool omapSampleMask_ = false;
+    bool omapDepth_ = false;
+    bool supportsScaledVertexFormats_ = false;
+    std::optional<std::vector<TransformFeedbackOutput>> transformFeedbackOutputs_;
+    TransformFeedbackMap transformFeedbackOutputsMap_;
+    bool stageBeforeFragment_ = false;
+    bool inputsIndexed_ = false;
+    bool outputsIndexed_ = false;
+    std::int32_t computeLocalSizeX_ = 0;
+    std::int32_t computeLocalSizeY_ = 0;
+    std::int32_t computeLocalSizeZ_ = 0;
+};
+
+} // namespace Shader::Translation
