@@ -3,6 +3,7 @@
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
 
+#include <bit>
 #include <charconv>
 
 namespace DromViruv {
@@ -328,13 +329,15 @@ std::int32_t Accessor::AllocateBindings(std::int32_t count) {
     return first;
 }
 
-void Accessor::ReportMotionPrevious(std::int32_t attribute, std::int32_t bankMask) {
+void Accessor::StoreMotionPreviousResult(std::int32_t attribute, std::int32_t bankMask) {
     mvprevAttribute_ = attribute;
     mvprevBankMask_ = bankMask;
 }
 
-std::vector<std::uint8_t> Accessor::AttributeTypes(std::string_view name, std::size_t count) const {
-    std::vector<std::uint8_t> types(count, 0);
+template <std::size_t Count>
+std::array<Shader::AttributeType, Count> Accessor::AttributeTypes(std::string_view name) const {
+    std::array<Shader::AttributeType, Count> types;
+    types.fill(Shader::AttributeType::Float);
     const Json* table = JobValue::Find(job_, name);
     if (table == nullptr || !table->is_object()) {
         return types;
@@ -345,18 +348,36 @@ std::vector<std::uint8_t> Accessor::AttributeTypes(std::string_view name, std::s
             throw Common::FormatException(JobValue::Quote(name) + " member name \"" + member +
                                           "\" is not a decimal number.");
         }
-        if (*index < 0 || static_cast<std::size_t>(*index) >= count) {
+        if (*index < 0 || static_cast<std::size_t>(*index) >= Count) {
             throw Common::ArgumentOutOfRangeException(JobValue::Quote(name) + " index " + StringFormat::Dec(*index) +
-                                                      " is outside 0 to " + StringFormat::UDec(count - 1) + ".");
+                                                      " is outside 0 to " + StringFormat::UDec(Count - 1) + ".");
         }
-        std::uint8_t type = 0;
+        Shader::AttributeType type = Shader::AttributeType::Float;
         if (!value.is_null()) {
             std::string text = JobValue::AsString(value, JobValue::Quote(name) + " entry \"" + member + "\"");
-            type = text == "sint" ? 1 : text == "uint" ? 2 : 0;
+            if (text == "sint") {
+                type = Shader::AttributeType::Sint;
+            } else if (text == "uint") {
+                type = Shader::AttributeType::Uint;
+            }
         }
         types[static_cast<std::size_t>(*index)] = type;
     }
     return types;
+}
+
+Shader::GpuGraphicsState Accessor::QueryGraphicsState() {
+    bool earlyFragmentTests = JobValue::IsTrue(job_, "early_fragment_tests");
+    std::int32_t alphaTest = JobValue::Int32(job_, "alpha_test").value_or(8);
+    auto alphaTestOp =
+        alphaTest >= 1 && alphaTest <= 7 ? static_cast<Shader::AlphaTestOp>(alphaTest) : Shader::AlphaTestOp::Always;
+    float alphaReference = std::bit_cast<float>(JobValue::UInt32(job_, "alpha_ref_bits").value_or(0));
+    std::array<Shader::AttributeType, 32> attributeTypes = AttributeTypes<32>("attr");
+    std::array<Shader::AttributeType, 8> fragmentOutputTypes = AttributeTypes<8>("fout");
+    return Shader::GpuGraphicsState(earlyFragmentTests, Shader::InputTopology::Triangles, false,
+                                    Shader::TessPatchType{1}, Shader::TessSpacing{0}, false, false, false, false, false,
+                                    1.0f, alphaTestOp, alphaReference, attributeTypes, false, fragmentOutputTypes,
+                                    false, false, true, false);
 }
 
 } // namespace DromViruv

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Graphics.Shader/SamplerType.h"
-#include "Graphics.Shader/TextureFormat.h"
+#include "Graphics.Shader/IGpuAccessor.h"
 #include "tool/JobValue.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -18,28 +18,46 @@ namespace DromViruv {
 // The GPU accessor over one job: answers the library's questions from the job record and the
 // shader code bytes, hands out binding numbers from one counter, and collects the notes and the
 // queried texture and image table slots for the result file. Lives for one job.
-class Accessor {
+class Accessor final : public Shader::IGpuAccessor {
 public:
     // Decodes "c1"; fails with FormatException when it is not hexadecimal text of even length.
     // The job must outlive the accessor.
     Accessor(std::vector<std::uint8_t> code, const Json& job);
 
-    std::span<const std::uint64_t> GetCode(std::uint64_t address, std::int32_t minimumSize);
-    std::uint32_t ConstantBuffer1Read(std::int32_t offset);
-    Shader::SamplerType QuerySamplerType(std::int32_t handle, std::int32_t cbufSlot);
-    Shader::TextureFormat QueryTextureFormat(std::int32_t handle, std::int32_t cbufSlot);
-    std::int32_t QueryComputeSharedMemorySize();
-    std::int32_t Local(std::int32_t index);
-    bool QueryHostSupportsShaderFloat64();
-    std::int32_t QueryHostGatherBiasPrecision();
-    bool QueryHostReducedPrecision();
-    bool QueryHasUnalignedStorageBuffer();
-    std::int32_t QueryHostStorageBufferOffsetAlignment();
-    std::int32_t QueryHostSubgroupSize();
-    bool QueryMotionPrevious();
-    // Set 0 and the first of `count` consecutive binding numbers.
-    std::int32_t AllocateBindings(std::int32_t count);
-    void ReportMotionPrevious(std::int32_t attribute, std::int32_t bankMask);
+    std::span<const std::uint64_t> GetCode(std::uint64_t address, std::int32_t minimumSize) override;
+    std::int32_t QueryWorkgroupSize(std::int32_t axis) override { return Local(axis); }
+    bool QueryTransformFeedbackActive() override { return false; }
+    Shader::GpuGraphicsState QueryGraphicsState() override;
+    bool QueryHostSupportsScaledAttributes() override { return true; }
+    std::uint32_t ConstantBuffer1Read(std::int32_t offset) override;
+    bool QueryTransformFeedbackEmulation() override { return false; }
+    std::int32_t QueryComputeSharedMemorySize() override;
+    Shader::SamplerType QuerySamplerType(std::int32_t handle, std::int32_t cbufSlot) override;
+    bool QueryTextureCoordinatesNormalized(std::int32_t, std::int32_t) override { return true; }
+    std::int32_t QueryHostSubgroupSize() override;
+    bool QueryHostSupportsVertexViewportIndex() override { return true; }
+    bool QueryHostSupportsViewportMaskOutput() override { return true; }
+    Shader::SetBindingPair ReserveConstantBufferBinding(std::int32_t) override { return {0, AllocateBindings(1)}; }
+    Shader::SetBindingPair ReserveStorageBufferBinding(std::int32_t) override { return {0, AllocateBindings(1)}; }
+    Shader::SetBindingPair ReserveTextureBinding(std::int32_t arrayLength) override {
+        return {0, AllocateBindings(arrayLength)};
+    }
+    Shader::SetBindingPair ReserveImageBinding(std::int32_t arrayLength) override {
+        return {0, AllocateBindings(arrayLength)};
+    }
+    bool QueryHostSupportsTypedImageLoad() override { return true; }
+    Shader::TextureFormat QueryTextureFormat(std::int32_t handle, std::int32_t cbufSlot) override;
+    bool QueryHostSupportsShaderFloat64() override;
+    bool QueryHasUnalignedStorageBuffer() override;
+    std::int32_t QueryHostStorageBufferOffsetAlignment() override;
+    bool QueryDrawParametersFromConstantBuffer() override { return true; }
+    bool QueryHostReducedPrecision() override;
+    bool QueryHostRequiresComponentSelect() override { return false; }
+    std::int32_t QueryHostGatherBiasPrecision() override;
+    bool QueryMotionPrevious() override;
+    void StoreMotionPreviousResult(std::int32_t attribute, std::int32_t bankMask) override;
+    // The library's warnings are not part of the tool's output.
+    void Log(const std::string&) override {}
 
     // What the result file takes from the accessor after the translation.
     const std::vector<std::string>& Notes() const { return notes_; }
@@ -53,10 +71,13 @@ public:
     static Shader::SamplerType SamplerTypeFromText(std::string_view text);
     static std::optional<Shader::TextureFormat> ParseTextureFormat(std::string_view text);
 
-    // The 32 vertex attribute ("attr", 0..31) or 8 fragment output ("fout", 0..7) type codes.
-    std::vector<std::uint8_t> AttributeTypes(std::string_view name, std::size_t count) const;
-
 private:
+    // Element `index` of "local", 1 when there is none.
+    std::int32_t Local(std::int32_t index);
+    // Set 0 and the first of `count` consecutive binding numbers from the one shared counter.
+    std::int32_t AllocateBindings(std::int32_t count);
+    // The types named by "attr" (count 32) or "fout" (count 8); Float where nothing is named.
+    template <std::size_t Count> std::array<Shader::AttributeType, Count> AttributeTypes(std::string_view name) const;
     std::optional<std::string> Get(std::string_view kind, std::int32_t slot) const;
 
     std::vector<std::uint8_t> code_;
