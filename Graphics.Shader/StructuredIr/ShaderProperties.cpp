@@ -1,0 +1,63 @@
+#include "Graphics.Shader/StructuredIr/ShaderProperties.h"
+
+#include "Common/Exception.h"
+#include "Common/StringFormat.h"
+#include "Graphics.Shader/IGpuAccessor.h"
+
+namespace Shader::StructuredIr {
+
+void ShaderProperties::AddOrUpdateConstantBuffer(const BufferDefinition& definition) {
+    constantBuffers_.set(definition.Binding, definition);
+}
+
+void ShaderProperties::AddOrUpdateStorageBuffer(const BufferDefinition& definition) {
+    storageBuffers_.set(definition.Binding, definition);
+}
+
+void ShaderProperties::AddOrUpdateTexture(const TextureDefinition& definition) {
+    textures_.set(SetBindingPair(definition.Set, definition.Binding), definition);
+}
+
+void ShaderProperties::AddOrUpdateImage(const TextureDefinition& definition) {
+    images_.set(SetBindingPair(definition.Set, definition.Binding), definition);
+}
+
+std::int32_t ShaderProperties::AddLocalMemory(const MemoryDefinition& definition) {
+    return AddMemory(localMemories_, definition);
+}
+
+std::int32_t ShaderProperties::AddSharedMemory(const MemoryDefinition& definition) {
+    return AddMemory(sharedMemories_, definition);
+}
+
+std::int32_t ShaderProperties::AddMemory(MemoryMap& map, const MemoryDefinition& definition) {
+    auto id = static_cast<std::int32_t>(map.size());
+    if (!map.tryAdd(id, definition)) {
+        throw Common::ArgumentException("An item with the same key has already been added. Key: " +
+                                        Common::StringFormat::Dec(id));
+    }
+    return id;
+}
+
+TextureFormat ShaderProperties::GetTextureFormat(IGpuAccessor& gpuAccessor, std::int32_t handle,
+                                                 std::int32_t cbufSlot) {
+    if (gpuAccessor.QueryHostSupportsTypedImageLoad()) {
+        return TextureFormat::Unknown;
+    }
+    // Without formatless access every image needs a concrete format; the host's answer for the
+    // handle is the same source the atomic path uses.
+    return gpuAccessor.QueryTextureFormat(handle, cbufSlot);
+}
+
+TextureFormat ShaderProperties::GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,
+                                                       std::int32_t cbufSlot) {
+    TextureFormat format = gpuAccessor.QueryTextureFormat(handle, cbufSlot);
+    if (format == TextureFormat::R32Uint || format == TextureFormat::R32Sint) {
+        return format;
+    }
+    gpuAccessor.Log("Unsupported format for texture " + Common::StringFormat::Dec(handle) + ": " + ToString(format) +
+                    ".");
+    return TextureFormat::R32Sint;
+}
+
+} // namespace Shader::StructuredIr

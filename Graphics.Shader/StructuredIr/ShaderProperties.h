@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Common/InsertionOrderedMap.h"
+#include "Graphics.Shader/SetBindingPair.h"
+#include "Graphics.Shader/StructuredIr/BufferDefinition.h"
+#include "Graphics.Shader/StructuredIr/MemoryDefinition.h"
+#include "Graphics.Shader/StructuredIr/TextureDefinition.h"
+#include "Graphics.Shader/TextureFormat.h"
+
+#include <cstdint>
+
+namespace Shader {
+class IGpuAccessor;
+}
+
+namespace Shader::StructuredIr {
+
+// Everything a shader declares besides its inputs and outputs. The resource manager fills it while
+// bindings are handed out; the code generators declare one object per entry, in the order the
+// keys were first added (replacing a definition keeps its place). Nothing is ever removed.
+class ShaderProperties {
+public:
+    using BufferMap = Common::InsertionOrderedMap<std::int32_t, BufferDefinition>;
+    using TextureMap = Common::InsertionOrderedMap<SetBindingPair, TextureDefinition>;
+    using MemoryMap = Common::InsertionOrderedMap<std::int32_t, MemoryDefinition>;
+
+    ShaderProperties() = default;
+    // One catalogue per translation; code generators hold it by reference, so copies are a mistake.
+    ShaderProperties(const ShaderProperties&) = delete;
+    ShaderProperties& operator=(const ShaderProperties&) = delete;
+    ShaderProperties(ShaderProperties&&) = default;
+    ShaderProperties& operator=(ShaderProperties&&) = default;
+
+    const BufferMap& ConstantBuffers() const noexcept { return constantBuffers_; }
+    const BufferMap& StorageBuffers() const noexcept { return storageBuffers_; }
+    const TextureMap& Textures() const noexcept { return textures_; }
+    const TextureMap& Images() const noexcept { return images_; }
+    const MemoryMap& LocalMemories() const noexcept { return localMemories_; }
+    const MemoryMap& SharedMemories() const noexcept { return sharedMemories_; }
+
+    // Stored under the definition's binding, replacing an earlier one there.
+    void AddOrUpdateConstantBuffer(const BufferDefinition& definition);
+    void AddOrUpdateStorageBuffer(const BufferDefinition& definition);
+
+    // Stored under the definition's set and binding, replacing an earlier one there.
+    void AddOrUpdateTexture(const TextureDefinition& definition);
+    void AddOrUpdateImage(const TextureDefinition& definition);
+
+    // Adds the memory under the next id of its map (ids count from 0) and returns that id.
+    std::int32_t AddLocalMemory(const MemoryDefinition& definition);
+    std::int32_t AddSharedMemory(const MemoryDefinition& definition);
+
+    // Format to declare for an image that is loaded or stored without atomics.
+    static TextureFormat GetTextureFormat(IGpuAccessor& gpuAccessor, std::int32_t handle, std::int32_t cbufSlot = -1);
+    // Format to declare for an image used by an atomic: a 32-bit integer format, R32Sint when the
+    // host reports anything else.
+    static TextureFormat GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,
+                                                std::int32_t cbufSlot = -1);
+
+private:
+    static std::int32_t AddMemory(MemoryMap& map, const MemoryDefinition& definition);
+
+    BufferMap constantBuffers_;
+    BufferMap storageBuffers_;
+    TextureMap textures_;
+    TextureMap images_;
+    MemoryMap localMemories_;
+    MemoryMap sharedMemories_;
+};
+
+} // namespace Shader::StructuredIr
