@@ -10,7 +10,20 @@ namespace Common {
 // ("Kind: first line of message"), so every throw site names its kind explicitly.
 class Exception : public std::exception {
 public:
-    Exception(std::string_view kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+    Exception(std::string_view kind, std::string message) : kind_(kind), message_(std::move(message)) {
+        if (raiseObserver_ != nullptr) {
+            raiseObserver_(*this);
+        }
+    }
+
+    // Called on this thread with every failure as it is raised, while set; the tool records the
+    // call stack of the raise point with it. Returns the observer that was set before.
+    using RaiseObserver = void (*)(const Exception&) noexcept;
+    static RaiseObserver SetRaiseObserver(RaiseObserver observer) noexcept {
+        RaiseObserver previous = raiseObserver_;
+        raiseObserver_ = observer;
+        return previous;
+    }
 
     const std::string& Kind() const noexcept { return kind_; }
     const std::string& Message() const noexcept { return message_; }
@@ -25,6 +38,7 @@ public:
 private:
     std::string kind_;
     std::string message_;
+    static inline thread_local RaiseObserver raiseObserver_ = nullptr;
 };
 
 #define MORVANE_EXCEPTION_KIND(Name, Base, DefaultMessage)                                \
