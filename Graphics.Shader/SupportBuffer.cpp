@@ -1,6 +1,8 @@
 #include "Graphics.Shader/SupportBuffer.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace Shader {
 
@@ -49,6 +51,15 @@ static_assert(SlotsAreContiguous(), "support_buffer offsets must follow the 16-b
 
 std::span<const BufferFieldLayout> SupportBuffer::Fields() noexcept {
     return Layout;
+}
+
+StructuredIr::StructureType SupportBuffer::GetStructureType() {
+    std::vector<StructuredIr::StructureField> fields;
+    fields.reserve(Layout.size());
+    for (const BufferFieldLayout& field : Layout) {
+        fields.emplace_back(field.Type, field.Name, field.ArrayLength);
+    }
+    return StructuredIr::StructureType(std::move(fields));
 }
 
 } // namespace Shader

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Graphics.Shader/BufferFieldLayout.h"
+#include "Graphics.Shader/StructuredIr/StructureType.h"
 
 #include <array>
 #include <cstdint>
@@ -48,6 +49,8 @@ public:
 
     // The eleven members in declaration order.
     static std::span<const BufferFieldLayout> Fields() noexcept;
+    // The member list the code generators declare the block from.
+    static StructuredIr::StructureType GetStructureType();
 };
 
 } // namespace Shader

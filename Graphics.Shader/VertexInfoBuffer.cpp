@@ -1,6 +1,8 @@
 #include "Graphics.Shader/VertexInfoBuffer.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace Shader {
 
@@ -36,6 +38,15 @@ static_assert(SlotsAreContiguous(), "vb_info offsets must follow the 16-byte slo
 
 std::span<const BufferFieldLayout> VertexInfoBuffer::Fields() noexcept {
     return Layout;
+}
+
+StructuredIr::StructureType VertexInfoBuffer::GetStructureType() {
+    std::vector<StructuredIr::StructureField> fields;
+    fields.reserve(Layout.size());
+    for (const BufferFieldLayout& field : Layout) {
+        fields.emplace_back(field.Type, field.Name, field.ArrayLength);
+    }
+    return StructuredIr::StructureType(std::move(fields));
 }
 
 } // namespace Shader

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Graphics.Shader/BufferFieldLayout.h"
+#include "Graphics.Shader/StructuredIr/StructureType.h"
 
 #include <cstdint>
 #include <span>
@@ -28,6 +29,8 @@ public:
 
     // The four members in declaration order.
     static std::span<const BufferFieldLayout> Fields() noexcept;
+    // The member list the code generators declare the block from.
+    static StructuredIr::StructureType GetStructureType();
 };
 
 } // namespace Shader
