@@ -36,7 +36,7 @@ public:
     // The held object; null when the operand is of another kind.
     Instruction* AsInstruction() const { return type_ == OperandType::Instruction ? instruction_ : nullptr; }
     const LiteralString* AsString() const { return type_ == OperandType::String ? string_ : nullptr; }
-    // The held literal; the UInt32 0 of zero words when the operand is of another kind.
+    // The held literal; the default literal when the operand is of another kind.
     LiteralInteger AsLiteral() const {
         return type_ == OperandType::Number ? LiteralInteger(value_, integerType_, wordCount_) : LiteralInteger();
     }

@@ -14,7 +14,7 @@ namespace Spv {
 // deliberately no implicit conversions from numbers.
 class LiteralInteger {
 public:
-    // Only for containers and pools; a literal made this way is the UInt32 0 of zero words.
+    // Only for containers and pools: the one-word UInt32 0.
     constexpr LiteralInteger() = default;
 
     static constexpr LiteralInteger FromInt32(std::int32_t value) {
@@ -59,7 +59,7 @@ private:
 
     std::uint64_t value_ = 0;
     IntegerType kind_ = IntegerType::UInt32;
-    std::uint16_t wordCount_ = 0;
+    std::uint16_t wordCount_ = 1;
 };
 
 } // namespace Spv

@@ -116,6 +116,7 @@ TEST(Module, StringLiteralsEndInOneToFourZeroBytes) {
         {"main", {'m', 'a', 'i', 'n', 0, 0, 0, 0}},
         {"", {0, 0, 0, 0}},
         {"abc", {'a', 'b', 'c', 0}},
+        {"\xC3\xA9t\xC3\xA9", {'?', '?', 't', '?', '?', 0, 0, 0}}, // outside ASCII
         {"GLSL.std.450", {'G', 'L', 'S', 'L', '.', 's', 't', 'd', '.', '4', '5', '0', 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
