@@ -27,8 +27,8 @@ int HexDigit(char c) {
 
 std::vector<std::uint8_t> DecodeHex(const std::string& text) {
     if (text.size() % 2 != 0) {
-        throw Common::FormatException("\"c1\" must be hexadecimal text of even length; it has " +
-                                      StringFormat::UDec(text.size()) + " characters.");
+        throw Common::FormatException("\"c1\" has an odd number of hexadecimal digits (" +
+                                      StringFormat::UDec(text.size()) + ").");
     }
     std::vector<std::uint8_t> bytes(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i++) {

@@ -33,6 +33,8 @@ std::optional<std::string> Translate(const Json& job, const std::string& outputF
         throw Common::JsonException("A job must be a JSON object, not " + JobValue::KindName(job) + ".");
     }
     std::optional<std::string> key = JobValue::String(job, "key");
+    bool traced = Environment::GetVariable("ZORV_STACK").has_value();
+    StackTrace::Recorder recorder(traced);
     try {
         std::string name = key.value_or("");
         if (name.find('\0') != std::string::npos) {
@@ -76,8 +78,8 @@ std::optional<std::string> Translate(const Json& job, const std::string& outputF
         return std::nullopt;
     } catch (...) {
         std::exception_ptr failure = std::current_exception();
-        if (Environment::GetVariable("ZORV_STACK")) {
-            error << Failure::ErrorText(failure) << "\r\n" << StackTrace::Current() << "\r\n";
+        if (traced) {
+            error << Failure::ErrorText(failure) << "\r\n" << StackTrace::ForFailure(failure) << "\r\n";
             error.flush();
         }
         return Failure::ErrorText(failure);

@@ -142,7 +142,7 @@ TEST(AccessorTest, ConstantBuffer1ReadsLittleEndianWordsAndNotesOutOfRangeReads)
 
 TEST(AccessorTest, MalformedC1FailsTheConstruction) {
     EXPECT_EQ(Failure([] { Accessor({}, Json::parse(R"({"c1": "abc"})")); }),
-              "FormatException: \"c1\" must be hexadecimal text of even length; it has 3 characters.");
+              "FormatException: \"c1\" has an odd number of hexadecimal digits (3).");
     EXPECT_EQ(Failure([] { Accessor({}, Json::parse(R"({"c1": "0g"})")); }),
               "FormatException: \"c1\" must be hexadecimal text; character 1 is not a hexadecimal digit.");
     EXPECT_EQ(Failure([] { Accessor({}, Json::parse(R"({"c1": " 00"})")); }).substr(0, 16), "FormatException:");
