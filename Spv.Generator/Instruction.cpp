@@ -8,7 +8,7 @@
 
 namespace Spv {
 
-using Specification::Op;
+using Enums::Op;
 
 std::uint16_t Instruction::GetTotalWordCount() const {
     std::uint64_t count = 1;

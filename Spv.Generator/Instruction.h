@@ -7,7 +7,7 @@
 #include "Spv.Generator/IOperand.h"
 #include "Spv.Generator/InstructionOperands.h"
 #include "Spv.Generator/LiteralInteger.h"
-#include "Spv.Generator/Specification.h"
+#include "Spv.Generator/SpirvEnums.h"
 
 namespace Spv {
 
@@ -25,14 +25,14 @@ public:
     Instruction(const Instruction&) = delete;
     Instruction& operator=(const Instruction&) = delete;
 
-    void Set(Specification::Op opcode, std::uint32_t resultId = InvalidId, Instruction* resultType = nullptr) {
+    void Set(Enums::Op opcode, std::uint32_t resultId = InvalidId, Instruction* resultType = nullptr) {
         opcode_ = opcode;
         resultId_ = resultId;
         resultType_ = resultType;
         operands_.Clear();
     }
 
-    Specification::Op Opcode() const { return opcode_; }
+    Enums::Op Opcode() const { return opcode_; }
     std::uint32_t ResultId() const { return resultId_; }
     void SetResultId(std::uint32_t id) { resultId_ = id; }
     Instruction* ResultType() const { return resultType_; }
@@ -76,7 +76,7 @@ public:
     std::string ToString() const;
 
 private:
-    Specification::Op opcode_ = Specification::Op::OpNop;
+    Enums::Op opcode_ = Enums::Op::OpNop;
     std::uint32_t resultId_ = 0;
     Instruction* resultType_ = nullptr;
     InstructionOperands operands_;

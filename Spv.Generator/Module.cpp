@@ -16,7 +16,7 @@ constexpr std::uint32_t Schema = 0;
 constexpr int PoolInitialSize = 1000;
 constexpr int PoolChunkSize = 200;
 
-std::uint32_t FirstWord(Specification::Op opcode, std::uint32_t wordCount) {
+std::uint32_t FirstWord(Enums::Op opcode, std::uint32_t wordCount) {
     return (static_cast<std::uint32_t>(opcode) & 0xFFFFu) | (wordCount << 16);
 }
 
@@ -65,7 +65,7 @@ Instruction* Module::AppendCode(Op opcode, Instruction* resultType, std::initial
     return instruction;
 }
 
-Instruction* Module::AppendWithImageOperands(Instruction* instruction, Specification::ImageOperandsMask imageOperands,
+Instruction* Module::AppendWithImageOperands(Instruction* instruction, Enums::ImageOperandsMask imageOperands,
                                              Args<IOperand> operands) {
     if (imageOperands != ImageOperandsAbsent) {
         instruction->AddOperand(IOperand(LiteralInteger::FromEnum(imageOperands)));
@@ -91,7 +91,7 @@ Instruction* Module::GlslCall(Instruction* resultType, GLSLstd450 instruction,
 
 // Module-level declarations.
 
-void Module::AddCapability(Specification::Capability capability) {
+void Module::AddCapability(Enums::Capability capability) {
     capabilities_.push_back(capability);
 }
 
@@ -111,12 +111,12 @@ Instruction* Module::AddExtInstImport(std::string_view name) {
     return import;
 }
 
-void Module::SetMemoryModel(Specification::AddressingModel addressingModel, Specification::MemoryModel memoryModel) {
+void Module::SetMemoryModel(Enums::AddressingModel addressingModel, Enums::MemoryModel memoryModel) {
     addressingModel_ = addressingModel;
     memoryModel_ = memoryModel;
 }
 
-Instruction* Module::AddEntryPoint(Specification::ExecutionModel executionModel, Instruction* function,
+Instruction* Module::AddEntryPoint(Enums::ExecutionModel executionModel, Instruction* function,
                                    std::string_view name, Args<Instruction*> interfaces) {
     Instruction* entryPoint = NewInstruction(Op::OpEntryPoint, Instruction::InvalidId, nullptr);
     entryPoint->AddOperand(IOperand(LiteralInteger::FromEnum(executionModel)));
@@ -127,7 +127,7 @@ Instruction* Module::AddEntryPoint(Specification::ExecutionModel executionModel,
     return entryPoint;
 }
 
-Instruction* Module::AddExecutionMode(Instruction* function, Specification::ExecutionMode mode,
+Instruction* Module::AddExecutionMode(Instruction* function, Enums::ExecutionMode mode,
                                       Args<IOperand> parameters) {
     Instruction* executionMode = NewInstruction(Op::OpExecutionMode, Instruction::InvalidId, nullptr);
     executionMode->AddOperand(IOperand(function));
@@ -213,7 +213,7 @@ std::vector<std::uint8_t> Module::Generate() {
     writer.Write(bound_);
     writer.Write(Schema);
 
-    for (Specification::Capability capability : capabilities_) {
+    for (Enums::Capability capability : capabilities_) {
         writer.Write(FirstWord(Op::OpCapability, 2));
         writer.Write(static_cast<std::uint32_t>(capability));
     }
@@ -280,7 +280,7 @@ Instruction* Module::MemberName(Instruction* type, LiteralInteger member, std::s
     return instruction;
 }
 
-Instruction* Module::Decorate(Instruction* target, Specification::Decoration decoration) {
+Instruction* Module::Decorate(Instruction* target, Enums::Decoration decoration) {
     Instruction* instruction = NewInstruction(Op::OpDecorate, Instruction::InvalidId, nullptr);
     instruction->AddOperand(IOperand(target));
     instruction->AddOperand(IOperand(LiteralInteger::FromEnum(decoration)));
@@ -288,14 +288,14 @@ Instruction* Module::Decorate(Instruction* target, Specification::Decoration dec
     return instruction;
 }
 
-Instruction* Module::Decorate(Instruction* target, Specification::Decoration decoration, IOperand parameter) {
+Instruction* Module::Decorate(Instruction* target, Enums::Decoration decoration, IOperand parameter) {
     Instruction* instruction = Decorate(target, decoration);
     instruction->AddOperand(parameter);
     return instruction;
 }
 
 Instruction* Module::MemberDecorate(Instruction* structureType, LiteralInteger member,
-                                    Specification::Decoration decoration) {
+                                    Enums::Decoration decoration) {
     Instruction* instruction = NewInstruction(Op::OpMemberDecorate, Instruction::InvalidId, nullptr);
     instruction->AddOperand(IOperand(structureType));
     instruction->AddOperand(IOperand(member));
@@ -305,7 +305,7 @@ Instruction* Module::MemberDecorate(Instruction* structureType, LiteralInteger m
 }
 
 Instruction* Module::MemberDecorate(Instruction* structureType, LiteralInteger member,
-                                    Specification::Decoration decoration, IOperand parameter) {
+                                    Enums::Decoration decoration, IOperand parameter) {
     Instruction* instruction = MemberDecorate(structureType, member, decoration);
     instruction->AddOperand(parameter);
     return instruction;
@@ -333,9 +333,9 @@ Instruction* Module::TypeVector(Instruction* componentType, LiteralInteger compo
     return NewType(Op::OpTypeVector, {componentType, componentCount}, forceIdAllocation);
 }
 
-Instruction* Module::TypeImage(Instruction* sampledType, Specification::Dim dim, LiteralInteger depth,
+Instruction* Module::TypeImage(Instruction* sampledType, Enums::Dim dim, LiteralInteger depth,
                                LiteralInteger arrayed, LiteralInteger multisampled, LiteralInteger sampled,
-                               Specification::ImageFormat imageFormat, bool forceIdAllocation) {
+                               Enums::ImageFormat imageFormat, bool forceIdAllocation) {
     return NewType(Op::OpTypeImage,
                    {sampledType, LiteralInteger::FromEnum(dim), depth, arrayed, multisampled, sampled,
                     LiteralInteger::FromEnum(imageFormat)},
@@ -365,7 +365,7 @@ Instruction* Module::TypeStruct(bool forceIdAllocation, Args<Instruction*> membe
     return type;
 }
 
-Instruction* Module::TypePointer(Specification::StorageClass storageClass, Instruction* type, bool forceIdAllocation) {
+Instruction* Module::TypePointer(Enums::StorageClass storageClass, Instruction* type, bool forceIdAllocation) {
     return NewType(Op::OpTypePointer, {LiteralInteger::FromEnum(storageClass), type}, forceIdAllocation);
 }
 
@@ -407,7 +407,7 @@ Instruction* Module::ConstantFalse(Instruction* resultType) {
 
 // Instructions the caller places.
 
-Instruction* Module::Function(Instruction* resultType, Specification::FunctionControlMask functionControl,
+Instruction* Module::Function(Instruction* resultType, Enums::FunctionControlMask functionControl,
                               Instruction* functionType) {
     std::uint32_t id = NextId();
     Instruction* function = NewInstruction(Op::OpFunction, id, resultType);
@@ -416,7 +416,7 @@ Instruction* Module::Function(Instruction* resultType, Specification::FunctionCo
     return function;
 }
 
-Instruction* Module::Variable(Instruction* pointerType, Specification::StorageClass storageClass) {
+Instruction* Module::Variable(Instruction* pointerType, Enums::StorageClass storageClass) {
     // A variable uses up an id here, but only the one it gets when placed is its own: until then
     // it stays unbound, so that a variable that is used but never placed fails the write instead
     // of naming an id that nothing defines.
@@ -550,7 +550,7 @@ Instruction* Module::ImageTexelPointer(Instruction* resultType, Instruction* ima
 }
 
 Instruction* Module::ImageSampleImplicitLod(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
-                                            Specification::ImageOperandsMask imageOperands, Args<IOperand> operands) {
+                                            Enums::ImageOperandsMask imageOperands, Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageSampleImplicitLod, id, resultType);
     instruction->AddOperand(IOperand(sampledImage));
@@ -559,7 +559,7 @@ Instruction* Module::ImageSampleImplicitLod(Instruction* resultType, Instruction
 }
 
 Instruction* Module::ImageSampleExplicitLod(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
-                                            Specification::ImageOperandsMask imageOperands, Args<IOperand> operands) {
+                                            Enums::ImageOperandsMask imageOperands, Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageSampleExplicitLod, id, resultType);
     instruction->AddOperand(IOperand(sampledImage));
@@ -575,7 +575,7 @@ Instruction* Module::ImageSampleExplicitLod(Instruction* resultType, Instruction
 
 Instruction* Module::ImageSampleDrefImplicitLod(Instruction* resultType, Instruction* sampledImage,
                                                 Instruction* coordinate, Instruction* depthReference,
-                                                Specification::ImageOperandsMask imageOperands,
+                                                Enums::ImageOperandsMask imageOperands,
                                                 Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageSampleDrefImplicitLod, id, resultType);
@@ -587,7 +587,7 @@ Instruction* Module::ImageSampleDrefImplicitLod(Instruction* resultType, Instruc
 
 Instruction* Module::ImageSampleDrefExplicitLod(Instruction* resultType, Instruction* sampledImage,
                                                 Instruction* coordinate, Instruction* depthReference,
-                                                Specification::ImageOperandsMask imageOperands,
+                                                Enums::ImageOperandsMask imageOperands,
                                                 Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageSampleDrefExplicitLod, id, resultType);
@@ -603,7 +603,7 @@ Instruction* Module::ImageSampleDrefExplicitLod(Instruction* resultType, Instruc
 }
 
 Instruction* Module::ImageFetch(Instruction* resultType, Instruction* image, Instruction* coordinate,
-                                Specification::ImageOperandsMask imageOperands, Args<IOperand> operands) {
+                                Enums::ImageOperandsMask imageOperands, Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageFetch, id, resultType);
     instruction->AddOperand(IOperand(image));
@@ -612,7 +612,7 @@ Instruction* Module::ImageFetch(Instruction* resultType, Instruction* image, Ins
 }
 
 Instruction* Module::ImageGather(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
-                                 Instruction* component, Specification::ImageOperandsMask imageOperands,
+                                 Instruction* component, Enums::ImageOperandsMask imageOperands,
                                  Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageGather, id, resultType);
@@ -623,7 +623,7 @@ Instruction* Module::ImageGather(Instruction* resultType, Instruction* sampledIm
 }
 
 Instruction* Module::ImageDrefGather(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
-                                     Instruction* depthReference, Specification::ImageOperandsMask imageOperands,
+                                     Instruction* depthReference, Enums::ImageOperandsMask imageOperands,
                                      Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageDrefGather, id, resultType);
@@ -634,7 +634,7 @@ Instruction* Module::ImageDrefGather(Instruction* resultType, Instruction* sampl
 }
 
 Instruction* Module::ImageRead(Instruction* resultType, Instruction* image, Instruction* coordinate,
-                               Specification::ImageOperandsMask imageOperands, Args<IOperand> operands) {
+                               Enums::ImageOperandsMask imageOperands, Args<IOperand> operands) {
     Instruction* instruction =
         AppendCode(Op::OpImageRead, resultType, {image, coordinate, LiteralInteger::FromEnum(imageOperands)});
     instruction->AddOperand(operands.AsSpan());
@@ -642,7 +642,7 @@ Instruction* Module::ImageRead(Instruction* resultType, Instruction* image, Inst
 }
 
 Instruction* Module::ImageWrite(Instruction* image, Instruction* coordinate, Instruction* texel,
-                                Specification::ImageOperandsMask imageOperands, Args<IOperand> operands) {
+                                Enums::ImageOperandsMask imageOperands, Args<IOperand> operands) {
     Instruction* instruction =
         AppendCode(Op::OpImageWrite, nullptr, {image, coordinate, texel, LiteralInteger::FromEnum(imageOperands)});
     instruction->AddOperand(operands.AsSpan());
@@ -672,11 +672,11 @@ Instruction* Module::ImageQuerySamples(Instruction* resultType, Instruction* ima
 // Control flow and barriers.
 
 Instruction* Module::LoopMerge(Instruction* mergeBlock, Instruction* continueTarget,
-                               Specification::LoopControlMask loopControl) {
+                               Enums::LoopControlMask loopControl) {
     return AppendCode(Op::OpLoopMerge, nullptr, {mergeBlock, continueTarget, LiteralInteger::FromEnum(loopControl)});
 }
 
-Instruction* Module::SelectionMerge(Instruction* mergeBlock, Specification::SelectionControlMask selectionControl) {
+Instruction* Module::SelectionMerge(Instruction* mergeBlock, Enums::SelectionControlMask selectionControl) {
     return AppendCode(Op::OpSelectionMerge, nullptr, {mergeBlock, LiteralInteger::FromEnum(selectionControl)});
 }
 

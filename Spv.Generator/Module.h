@@ -16,7 +16,7 @@
 #include "Spv.Generator/IOperand.h"
 #include "Spv.Generator/Instruction.h"
 #include "Spv.Generator/LiteralInteger.h"
-#include "Spv.Generator/Specification.h"
+#include "Spv.Generator/SpirvEnums.h"
 #include "Spv.Generator/TypeDeclarationKey.h"
 
 namespace Spv {
@@ -32,8 +32,8 @@ class Module {
 public:
     // The mask value that means "no image operands at all" (no mask word is written either,
     // except by the explicit-LOD forms, which always write it).
-    static constexpr Specification::ImageOperandsMask ImageOperandsAbsent =
-        static_cast<Specification::ImageOperandsMask>(0x7FFFFFFFu);
+    static constexpr Enums::ImageOperandsMask ImageOperandsAbsent =
+        static_cast<Enums::ImageOperandsMask>(0x7FFFFFFFu);
 
     // A null pool is replaced by one the module makes (and owns) itself.
     explicit Module(std::uint32_t version, GeneratorPool<Instruction>* instructionPool = nullptr,
@@ -47,14 +47,14 @@ public:
     std::uint32_t Bound() const { return bound_; }
 
     // Module-level declarations.
-    void AddCapability(Specification::Capability capability);
+    void AddCapability(Enums::Capability capability);
     void AddExtension(std::string_view extension);
     // The OpExtInstImport of the set, made (and given the next id) the first time it is asked for.
     Instruction* AddExtInstImport(std::string_view name);
-    void SetMemoryModel(Specification::AddressingModel addressingModel, Specification::MemoryModel memoryModel);
-    Instruction* AddEntryPoint(Specification::ExecutionModel executionModel, Instruction* function,
+    void SetMemoryModel(Enums::AddressingModel addressingModel, Enums::MemoryModel memoryModel);
+    Instruction* AddEntryPoint(Enums::ExecutionModel executionModel, Instruction* function,
                                std::string_view name, Args<Instruction*> interfaces);
-    Instruction* AddExecutionMode(Instruction* function, Specification::ExecutionMode mode,
+    Instruction* AddExecutionMode(Instruction* function, Enums::ExecutionMode mode,
                                   Args<IOperand> parameters = {});
 
     // Binding: these decide the ids of types, constants, labels and variables.
@@ -80,11 +80,11 @@ public:
     // Debug names and annotations.
     Instruction* Name(Instruction* target, std::string_view name);
     Instruction* MemberName(Instruction* type, LiteralInteger member, std::string_view name);
-    Instruction* Decorate(Instruction* target, Specification::Decoration decoration);
-    Instruction* Decorate(Instruction* target, Specification::Decoration decoration, IOperand parameter);
+    Instruction* Decorate(Instruction* target, Enums::Decoration decoration);
+    Instruction* Decorate(Instruction* target, Enums::Decoration decoration, IOperand parameter);
     Instruction* MemberDecorate(Instruction* structureType, LiteralInteger member,
-                                Specification::Decoration decoration);
-    Instruction* MemberDecorate(Instruction* structureType, LiteralInteger member, Specification::Decoration decoration,
+                                Enums::Decoration decoration);
+    Instruction* MemberDecorate(Instruction* structureType, LiteralInteger member, Enums::Decoration decoration,
                                 IOperand parameter);
 
     // Types. The returned instruction may be a second object that carries the id of an equal type.
@@ -93,15 +93,15 @@ public:
     Instruction* TypeInt(LiteralInteger width, LiteralInteger signedness, bool forceIdAllocation = false);
     Instruction* TypeFloat(LiteralInteger width, bool forceIdAllocation = false);
     Instruction* TypeVector(Instruction* componentType, LiteralInteger componentCount, bool forceIdAllocation = false);
-    Instruction* TypeImage(Instruction* sampledType, Specification::Dim dim, LiteralInteger depth,
+    Instruction* TypeImage(Instruction* sampledType, Enums::Dim dim, LiteralInteger depth,
                            LiteralInteger arrayed, LiteralInteger multisampled, LiteralInteger sampled,
-                           Specification::ImageFormat imageFormat, bool forceIdAllocation = false);
+                           Enums::ImageFormat imageFormat, bool forceIdAllocation = false);
     Instruction* TypeSampler(bool forceIdAllocation = false);
     Instruction* TypeSampledImage(Instruction* imageType, bool forceIdAllocation = false);
     Instruction* TypeArray(Instruction* elementType, Instruction* length, bool forceIdAllocation = false);
     Instruction* TypeRuntimeArray(Instruction* elementType, bool forceIdAllocation = false);
     Instruction* TypeStruct(bool forceIdAllocation, Args<Instruction*> memberTypes);
-    Instruction* TypePointer(Specification::StorageClass storageClass, Instruction* type,
+    Instruction* TypePointer(Enums::StorageClass storageClass, Instruction* type,
                              bool forceIdAllocation = false);
     Instruction* TypeFunction(Instruction* returnType, Args<Instruction*> parameterTypes,
                               bool forceIdAllocation = false);
@@ -115,9 +115,9 @@ public:
 
     // Instructions the caller places: `AddFunction`, `AddLocalVariable` / `AddGlobalVariable`,
     // `AddLabel`. A variable uses up one id here and gets its own when placed; until then it has none.
-    Instruction* Function(Instruction* resultType, Specification::FunctionControlMask functionControl,
+    Instruction* Function(Instruction* resultType, Enums::FunctionControlMask functionControl,
                           Instruction* functionType);
-    Instruction* Variable(Instruction* pointerType, Specification::StorageClass storageClass);
+    Instruction* Variable(Instruction* pointerType, Enums::StorageClass storageClass);
     Instruction* Label();
 
     // Function code: memory, calls and composites.
@@ -157,32 +157,32 @@ public:
     Instruction* ImageTexelPointer(Instruction* resultType, Instruction* image, Instruction* coordinate,
                                    Instruction* sample);
     Instruction* ImageSampleImplicitLod(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
-                                        Specification::ImageOperandsMask imageOperands = ImageOperandsAbsent,
+                                        Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent,
                                         Args<IOperand> operands = {});
     Instruction* ImageSampleExplicitLod(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
-                                        Specification::ImageOperandsMask imageOperands, Args<IOperand> operands = {});
+                                        Enums::ImageOperandsMask imageOperands, Args<IOperand> operands = {});
     Instruction* ImageSampleDrefImplicitLod(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
                                             Instruction* depthReference,
-                                            Specification::ImageOperandsMask imageOperands = ImageOperandsAbsent,
+                                            Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent,
                                             Args<IOperand> operands = {});
     Instruction* ImageSampleDrefExplicitLod(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
-                                            Instruction* depthReference, Specification::ImageOperandsMask imageOperands,
+                                            Instruction* depthReference, Enums::ImageOperandsMask imageOperands,
                                             Args<IOperand> operands = {});
     Instruction* ImageFetch(Instruction* resultType, Instruction* image, Instruction* coordinate,
-                            Specification::ImageOperandsMask imageOperands = ImageOperandsAbsent,
+                            Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent,
                             Args<IOperand> operands = {});
     Instruction* ImageGather(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
                              Instruction* component,
-                             Specification::ImageOperandsMask imageOperands = ImageOperandsAbsent,
+                             Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent,
                              Args<IOperand> operands = {});
     Instruction* ImageDrefGather(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
                                  Instruction* depthReference,
-                                 Specification::ImageOperandsMask imageOperands = ImageOperandsAbsent,
+                                 Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent,
                                  Args<IOperand> operands = {});
     Instruction* ImageRead(Instruction* resultType, Instruction* image, Instruction* coordinate,
-                           Specification::ImageOperandsMask imageOperands, Args<IOperand> operands = {});
+                           Enums::ImageOperandsMask imageOperands, Args<IOperand> operands = {});
     Instruction* ImageWrite(Instruction* image, Instruction* coordinate, Instruction* texel,
-                            Specification::ImageOperandsMask imageOperands, Args<IOperand> operands = {});
+                            Enums::ImageOperandsMask imageOperands, Args<IOperand> operands = {});
     Instruction* ImageQuerySizeLod(Instruction* resultType, Instruction* image, Instruction* levelOfDetail);
     Instruction* ImageQuerySize(Instruction* resultType, Instruction* image);
     Instruction* ImageQueryLod(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate);
@@ -191,8 +191,8 @@ public:
 
     // Control flow and barriers.
     Instruction* LoopMerge(Instruction* mergeBlock, Instruction* continueTarget,
-                           Specification::LoopControlMask loopControl);
-    Instruction* SelectionMerge(Instruction* mergeBlock, Specification::SelectionControlMask selectionControl);
+                           Enums::LoopControlMask loopControl);
+    Instruction* SelectionMerge(Instruction* mergeBlock, Enums::SelectionControlMask selectionControl);
     Instruction* Branch(Instruction* targetLabel);
     Instruction* BranchConditional(Instruction* condition, Instruction* trueLabel, Instruction* falseLabel,
                                    Args<LiteralInteger> branchWeights = {});
@@ -334,14 +334,14 @@ protected:
     GeneratorPool<LiteralInteger>& LiteralPool() { return *literalPool_; }
 
 private:
-    using Op = Specification::Op;
+    using Op = Enums::Op;
 
     // A pooled instruction made new; fails once the module has been written.
     Instruction* NewInstruction(Op opcode, std::uint32_t resultId, Instruction* resultType);
     std::uint32_t NextId();
     // An instruction with a new id (when it has a result type) appended to the function code.
     Instruction* AppendCode(Op opcode, Instruction* resultType, std::initializer_list<IOperand> operands);
-    Instruction* AppendWithImageOperands(Instruction* instruction, Specification::ImageOperandsMask imageOperands,
+    Instruction* AppendWithImageOperands(Instruction* instruction, Enums::ImageOperandsMask imageOperands,
                                          Args<IOperand> operands);
     Instruction* NewType(Op opcode, std::initializer_list<IOperand> operands, bool forceIdAllocation);
     Instruction* GlslCall(Instruction* resultType, GLSLstd450 instruction, std::initializer_list<IOperand> operands);
@@ -354,7 +354,7 @@ private:
     // Owns the string literals (and the extension names) of the module.
     Common::Arena strings_;
 
-    std::vector<Specification::Capability> capabilities_;
+    std::vector<Enums::Capability> capabilities_;
     std::vector<const LiteralString*> extensions_;
     Common::InsertionOrderedMap<DeterministicStringKey, Instruction*, DeterministicStringKey::Hash> extInstImports_;
     std::vector<Instruction*> entryPoints_;
@@ -371,8 +371,8 @@ private:
 
     std::uint32_t version_;
     std::uint32_t bound_ = 1;
-    Specification::AddressingModel addressingModel_ = Specification::AddressingModel::Logical;
-    Specification::MemoryModel memoryModel_ = Specification::MemoryModel::Simple;
+    Enums::AddressingModel addressingModel_ = Enums::AddressingModel::Logical;
+    Enums::MemoryModel memoryModel_ = Enums::MemoryModel::Simple;
     bool written_ = false;
 };
 

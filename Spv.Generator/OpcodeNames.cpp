@@ -6,7 +6,7 @@
 
 namespace Spv {
 
-std::string OpcodeNames::Get(Specification::Op opcode) {
+std::string OpcodeNames::Get(Enums::Op opcode) {
     switch (static_cast<std::uint32_t>(opcode)) {
     case 0:
         return "OpNop";

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Spv.Generator/Specification.h"
+#include "Spv.Generator/SpirvEnums.h"
 
 namespace Spv {
 
@@ -10,7 +10,7 @@ namespace Spv {
 class OpcodeNames {
 public:
     // The name ("OpTypeInt"), or the decimal value for an opcode without one.
-    static std::string Get(Specification::Op opcode);
+    static std::string Get(Enums::Op opcode);
 };
 
 } // namespace Spv

@@ -17,7 +17,7 @@ using Spv::Instruction;
 using Spv::IOperand;
 using Spv::LiteralInteger;
 using Spv::Module;
-namespace S = Spv::Specification;
+namespace S = Spv::Enums;
 using Json = nlohmann::json;
 
 Json Load(const std::filesystem::path& path) {

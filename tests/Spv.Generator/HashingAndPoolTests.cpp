@@ -16,7 +16,7 @@ namespace {
 using Spv::DeterministicHashCode;
 using Spv::Instruction;
 using Spv::LiteralInteger;
-namespace S = Spv::Specification;
+namespace S = Spv::Enums;
 
 TEST(DeterministicHashCode, KnownValues) {
     EXPECT_EQ(DeterministicHashCode::GetHashCode("abc"), 0x7C9E7C38u);

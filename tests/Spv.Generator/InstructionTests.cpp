@@ -16,7 +16,7 @@ using Spv::Instruction;
 using Spv::IOperand;
 using Spv::LiteralInteger;
 using Spv::LiteralString;
-namespace S = Spv::Specification;
+namespace S = Spv::Enums;
 
 std::vector<std::uint32_t> Write(const Instruction& instruction) {
     std::vector<std::uint8_t> bytes;

@@ -13,7 +13,7 @@ namespace {
 using Spv::Instruction;
 using Spv::LiteralInteger;
 using Spv::Module;
-namespace S = Spv::Specification;
+namespace S = Spv::Enums;
 using SpvTest::Find;
 using SpvTest::ToWords;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Spv.Generator/Specification.h"
+#include "Spv.Generator/SpirvEnums.h"
 
 namespace SpvTest {
 

@@ -9,7 +9,7 @@ namespace {
 using Spv::Instruction;
 using Spv::LiteralInteger;
 using Spv::Module;
-namespace S = Spv::Specification;
+namespace S = Spv::Enums;
 
 LiteralInteger I32(std::int32_t value) {
     return LiteralInteger::FromInt32(value);
