@@ -308,6 +308,8 @@ public:
 
     // Passes the warning that an instruction is not supported to the accessor's log.
     static void LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name);
+    // Passes the warning that the current instruction's emitter is not written yet to the log.
+    static void LogNotImplemented(Translation::EmitterContext& context);
 };
 
 } // namespace Shader::Instructions

@@ -1,5 +1,8 @@
 #include "Graphics.Shader/Instructions/InstEmit.h"
 
+#include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+
 // Instructions the translator does not support: they leave no IR, only a warning in the log, and
 // the translation goes on without them.
 
@@ -204,6 +207,10 @@ void InstEmit::Vshl(Translation::EmitterContext& context) {
 
 void InstEmit::Vshr(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Vshr);
+}
+
+void InstEmit::LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name) {
+    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + " is not supported.");
 }
 
 } // namespace Shader::Instructions

@@ -1,255 +1,988 @@
 #include "Graphics.Shader/Instructions/InstEmit.h"
 
-// Emitters whose families are not written yet: they emit nothing.
+#include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+
+// Emitters whose families are not written yet: they emit nothing and say so in the log, so that
+// a test accessor can refuse a translation that met one.
 
 namespace Shader::Instructions {
 
-void InstEmit::Al2p(Translation::EmitterContext&) {}
-void InstEmit::Ald(Translation::EmitterContext&) {}
-void InstEmit::Ast(Translation::EmitterContext&) {}
-void InstEmit::Atom(Translation::EmitterContext&) {}
-void InstEmit::Atoms(Translation::EmitterContext&) {}
-void InstEmit::Bar(Translation::EmitterContext&) {}
-void InstEmit::BfeR(Translation::EmitterContext&) {}
-void InstEmit::BfeI(Translation::EmitterContext&) {}
-void InstEmit::BfeC(Translation::EmitterContext&) {}
-void InstEmit::BfiR(Translation::EmitterContext&) {}
-void InstEmit::BfiI(Translation::EmitterContext&) {}
-void InstEmit::BfiC(Translation::EmitterContext&) {}
-void InstEmit::BfiRc(Translation::EmitterContext&) {}
-void InstEmit::Bra(Translation::EmitterContext&) {}
-void InstEmit::Brk(Translation::EmitterContext&) {}
-void InstEmit::Brx(Translation::EmitterContext&) {}
-void InstEmit::Cal(Translation::EmitterContext&) {}
-void InstEmit::Cont(Translation::EmitterContext&) {}
-void InstEmit::Cset(Translation::EmitterContext&) {}
-void InstEmit::Csetp(Translation::EmitterContext&) {}
-void InstEmit::DaddR(Translation::EmitterContext&) {}
-void InstEmit::DaddI(Translation::EmitterContext&) {}
-void InstEmit::DaddC(Translation::EmitterContext&) {}
-void InstEmit::Depbar(Translation::EmitterContext&) {}
-void InstEmit::DfmaR(Translation::EmitterContext&) {}
-void InstEmit::DfmaI(Translation::EmitterContext&) {}
-void InstEmit::DfmaC(Translation::EmitterContext&) {}
-void InstEmit::DfmaRc(Translation::EmitterContext&) {}
-void InstEmit::DmnmxR(Translation::EmitterContext&) {}
-void InstEmit::DmnmxI(Translation::EmitterContext&) {}
-void InstEmit::DmnmxC(Translation::EmitterContext&) {}
-void InstEmit::DmulR(Translation::EmitterContext&) {}
-void InstEmit::DmulI(Translation::EmitterContext&) {}
-void InstEmit::DmulC(Translation::EmitterContext&) {}
-void InstEmit::DsetR(Translation::EmitterContext&) {}
-void InstEmit::DsetI(Translation::EmitterContext&) {}
-void InstEmit::DsetC(Translation::EmitterContext&) {}
-void InstEmit::DsetpR(Translation::EmitterContext&) {}
-void InstEmit::DsetpI(Translation::EmitterContext&) {}
-void InstEmit::DsetpC(Translation::EmitterContext&) {}
-void InstEmit::Exit(Translation::EmitterContext&) {}
-void InstEmit::F2fR(Translation::EmitterContext&) {}
-void InstEmit::F2fI(Translation::EmitterContext&) {}
-void InstEmit::F2fC(Translation::EmitterContext&) {}
-void InstEmit::F2iR(Translation::EmitterContext&) {}
-void InstEmit::F2iI(Translation::EmitterContext&) {}
-void InstEmit::F2iC(Translation::EmitterContext&) {}
-void InstEmit::FaddR(Translation::EmitterContext&) {}
-void InstEmit::FaddI(Translation::EmitterContext&) {}
-void InstEmit::FaddC(Translation::EmitterContext&) {}
-void InstEmit::Fadd32i(Translation::EmitterContext&) {}
-void InstEmit::FcmpR(Translation::EmitterContext&) {}
-void InstEmit::FcmpI(Translation::EmitterContext&) {}
-void InstEmit::FcmpC(Translation::EmitterContext&) {}
-void InstEmit::FcmpRc(Translation::EmitterContext&) {}
-void InstEmit::FfmaR(Translation::EmitterContext&) {}
-void InstEmit::FfmaI(Translation::EmitterContext&) {}
-void InstEmit::FfmaC(Translation::EmitterContext&) {}
-void InstEmit::FfmaRc(Translation::EmitterContext&) {}
-void InstEmit::Ffma32i(Translation::EmitterContext&) {}
-void InstEmit::FloR(Translation::EmitterContext&) {}
-void InstEmit::FloI(Translation::EmitterContext&) {}
-void InstEmit::FloC(Translation::EmitterContext&) {}
-void InstEmit::FmnmxR(Translation::EmitterContext&) {}
-void InstEmit::FmnmxI(Translation::EmitterContext&) {}
-void InstEmit::FmnmxC(Translation::EmitterContext&) {}
-void InstEmit::FmulR(Translation::EmitterContext&) {}
-void InstEmit::FmulI(Translation::EmitterContext&) {}
-void InstEmit::FmulC(Translation::EmitterContext&) {}
-void InstEmit::Fmul32i(Translation::EmitterContext&) {}
-void InstEmit::FsetR(Translation::EmitterContext&) {}
-void InstEmit::FsetI(Translation::EmitterContext&) {}
-void InstEmit::FsetC(Translation::EmitterContext&) {}
-void InstEmit::FsetpR(Translation::EmitterContext&) {}
-void InstEmit::FsetpI(Translation::EmitterContext&) {}
-void InstEmit::FsetpC(Translation::EmitterContext&) {}
-void InstEmit::Fswzadd(Translation::EmitterContext&) {}
-void InstEmit::Hadd2R(Translation::EmitterContext&) {}
-void InstEmit::Hadd2I(Translation::EmitterContext&) {}
-void InstEmit::Hadd2C(Translation::EmitterContext&) {}
-void InstEmit::Hadd232i(Translation::EmitterContext&) {}
-void InstEmit::Hfma2R(Translation::EmitterContext&) {}
-void InstEmit::Hfma2I(Translation::EmitterContext&) {}
-void InstEmit::Hfma2C(Translation::EmitterContext&) {}
-void InstEmit::Hfma2Rc(Translation::EmitterContext&) {}
-void InstEmit::Hfma232i(Translation::EmitterContext&) {}
-void InstEmit::Hmul2R(Translation::EmitterContext&) {}
-void InstEmit::Hmul2I(Translation::EmitterContext&) {}
-void InstEmit::Hmul2C(Translation::EmitterContext&) {}
-void InstEmit::Hmul232i(Translation::EmitterContext&) {}
-void InstEmit::Hset2R(Translation::EmitterContext&) {}
-void InstEmit::Hset2I(Translation::EmitterContext&) {}
-void InstEmit::Hset2C(Translation::EmitterContext&) {}
-void InstEmit::Hsetp2R(Translation::EmitterContext&) {}
-void InstEmit::Hsetp2I(Translation::EmitterContext&) {}
-void InstEmit::Hsetp2C(Translation::EmitterContext&) {}
-void InstEmit::I2fR(Translation::EmitterContext&) {}
-void InstEmit::I2fI(Translation::EmitterContext&) {}
-void InstEmit::I2fC(Translation::EmitterContext&) {}
-void InstEmit::I2iR(Translation::EmitterContext&) {}
-void InstEmit::I2iI(Translation::EmitterContext&) {}
-void InstEmit::I2iC(Translation::EmitterContext&) {}
-void InstEmit::IaddR(Translation::EmitterContext&) {}
-void InstEmit::IaddI(Translation::EmitterContext&) {}
-void InstEmit::IaddC(Translation::EmitterContext&) {}
-void InstEmit::Iadd32i(Translation::EmitterContext&) {}
-void InstEmit::Iadd3R(Translation::EmitterContext&) {}
-void InstEmit::Iadd3I(Translation::EmitterContext&) {}
-void InstEmit::Iadd3C(Translation::EmitterContext&) {}
-void InstEmit::IcmpR(Translation::EmitterContext&) {}
-void InstEmit::IcmpI(Translation::EmitterContext&) {}
-void InstEmit::IcmpC(Translation::EmitterContext&) {}
-void InstEmit::IcmpRc(Translation::EmitterContext&) {}
-void InstEmit::ImadR(Translation::EmitterContext&) {}
-void InstEmit::ImadI(Translation::EmitterContext&) {}
-void InstEmit::ImadC(Translation::EmitterContext&) {}
-void InstEmit::ImadRc(Translation::EmitterContext&) {}
-void InstEmit::Imad32i(Translation::EmitterContext&) {}
-void InstEmit::ImnmxR(Translation::EmitterContext&) {}
-void InstEmit::ImnmxI(Translation::EmitterContext&) {}
-void InstEmit::ImnmxC(Translation::EmitterContext&) {}
-void InstEmit::ImulR(Translation::EmitterContext&) {}
-void InstEmit::ImulI(Translation::EmitterContext&) {}
-void InstEmit::ImulC(Translation::EmitterContext&) {}
-void InstEmit::Imul32i(Translation::EmitterContext&) {}
-void InstEmit::Ipa(Translation::EmitterContext&) {}
-void InstEmit::Isberd(Translation::EmitterContext&) {}
-void InstEmit::IscaddR(Translation::EmitterContext&) {}
-void InstEmit::IscaddI(Translation::EmitterContext&) {}
-void InstEmit::IscaddC(Translation::EmitterContext&) {}
-void InstEmit::Iscadd32i(Translation::EmitterContext&) {}
-void InstEmit::IsetR(Translation::EmitterContext&) {}
-void InstEmit::IsetI(Translation::EmitterContext&) {}
-void InstEmit::IsetC(Translation::EmitterContext&) {}
-void InstEmit::IsetpR(Translation::EmitterContext&) {}
-void InstEmit::IsetpI(Translation::EmitterContext&) {}
-void InstEmit::IsetpC(Translation::EmitterContext&) {}
-void InstEmit::Kil(Translation::EmitterContext&) {}
-void InstEmit::Ldc(Translation::EmitterContext&) {}
-void InstEmit::Ldg(Translation::EmitterContext&) {}
-void InstEmit::Ldl(Translation::EmitterContext&) {}
-void InstEmit::Lds(Translation::EmitterContext&) {}
-void InstEmit::LeaR(Translation::EmitterContext&) {}
-void InstEmit::LeaI(Translation::EmitterContext&) {}
-void InstEmit::LeaC(Translation::EmitterContext&) {}
-void InstEmit::LeaHiR(Translation::EmitterContext&) {}
-void InstEmit::LeaHiC(Translation::EmitterContext&) {}
-void InstEmit::LopR(Translation::EmitterContext&) {}
-void InstEmit::LopI(Translation::EmitterContext&) {}
-void InstEmit::LopC(Translation::EmitterContext&) {}
-void InstEmit::Lop3R(Translation::EmitterContext&) {}
-void InstEmit::Lop3I(Translation::EmitterContext&) {}
-void InstEmit::Lop3C(Translation::EmitterContext&) {}
-void InstEmit::Lop32i(Translation::EmitterContext&) {}
-void InstEmit::Membar(Translation::EmitterContext&) {}
-void InstEmit::MovR(Translation::EmitterContext&) {}
-void InstEmit::MovI(Translation::EmitterContext&) {}
-void InstEmit::MovC(Translation::EmitterContext&) {}
-void InstEmit::Mov32i(Translation::EmitterContext&) {}
-void InstEmit::Mufu(Translation::EmitterContext&) {}
-void InstEmit::Nop(Translation::EmitterContext&) {}
-void InstEmit::OutR(Translation::EmitterContext&) {}
-void InstEmit::OutI(Translation::EmitterContext&) {}
-void InstEmit::OutC(Translation::EmitterContext&) {}
-void InstEmit::P2rR(Translation::EmitterContext&) {}
-void InstEmit::P2rI(Translation::EmitterContext&) {}
-void InstEmit::P2rC(Translation::EmitterContext&) {}
-void InstEmit::Pbk(Translation::EmitterContext&) {}
-void InstEmit::Pcnt(Translation::EmitterContext&) {}
-void InstEmit::PopcR(Translation::EmitterContext&) {}
-void InstEmit::PopcI(Translation::EmitterContext&) {}
-void InstEmit::PopcC(Translation::EmitterContext&) {}
-void InstEmit::Pset(Translation::EmitterContext&) {}
-void InstEmit::Psetp(Translation::EmitterContext&) {}
-void InstEmit::R2pR(Translation::EmitterContext&) {}
-void InstEmit::R2pI(Translation::EmitterContext&) {}
-void InstEmit::R2pC(Translation::EmitterContext&) {}
-void InstEmit::Red(Translation::EmitterContext&) {}
-void InstEmit::Ret(Translation::EmitterContext&) {}
-void InstEmit::RroR(Translation::EmitterContext&) {}
-void InstEmit::RroI(Translation::EmitterContext&) {}
-void InstEmit::RroC(Translation::EmitterContext&) {}
-void InstEmit::S2r(Translation::EmitterContext&) {}
-void InstEmit::SelR(Translation::EmitterContext&) {}
-void InstEmit::SelI(Translation::EmitterContext&) {}
-void InstEmit::SelC(Translation::EmitterContext&) {}
-void InstEmit::ShfLR(Translation::EmitterContext&) {}
-void InstEmit::ShfRR(Translation::EmitterContext&) {}
-void InstEmit::ShfLI(Translation::EmitterContext&) {}
-void InstEmit::ShfRI(Translation::EmitterContext&) {}
-void InstEmit::Shfl(Translation::EmitterContext&) {}
-void InstEmit::ShlR(Translation::EmitterContext&) {}
-void InstEmit::ShlI(Translation::EmitterContext&) {}
-void InstEmit::ShlC(Translation::EmitterContext&) {}
-void InstEmit::ShrR(Translation::EmitterContext&) {}
-void InstEmit::ShrI(Translation::EmitterContext&) {}
-void InstEmit::ShrC(Translation::EmitterContext&) {}
-void InstEmit::Ssy(Translation::EmitterContext&) {}
-void InstEmit::Stg(Translation::EmitterContext&) {}
-void InstEmit::Stl(Translation::EmitterContext&) {}
-void InstEmit::Sts(Translation::EmitterContext&) {}
-void InstEmit::SuatomB(Translation::EmitterContext&) {}
-void InstEmit::Suatom(Translation::EmitterContext&) {}
-void InstEmit::SuatomB2(Translation::EmitterContext&) {}
-void InstEmit::SuatomCasB(Translation::EmitterContext&) {}
-void InstEmit::SuatomCas(Translation::EmitterContext&) {}
-void InstEmit::SuldDB(Translation::EmitterContext&) {}
-void InstEmit::SuldD(Translation::EmitterContext&) {}
-void InstEmit::SuldB(Translation::EmitterContext&) {}
-void InstEmit::Suld(Translation::EmitterContext&) {}
-void InstEmit::SuredB(Translation::EmitterContext&) {}
-void InstEmit::Sured(Translation::EmitterContext&) {}
-void InstEmit::SustDB(Translation::EmitterContext&) {}
-void InstEmit::SustD(Translation::EmitterContext&) {}
-void InstEmit::SustB(Translation::EmitterContext&) {}
-void InstEmit::Sust(Translation::EmitterContext&) {}
-void InstEmit::Sync(Translation::EmitterContext&) {}
-void InstEmit::Tex(Translation::EmitterContext&) {}
-void InstEmit::TexB(Translation::EmitterContext&) {}
-void InstEmit::Texs(Translation::EmitterContext&) {}
-void InstEmit::TexsF16(Translation::EmitterContext&) {}
-void InstEmit::Tld(Translation::EmitterContext&) {}
-void InstEmit::TldB(Translation::EmitterContext&) {}
-void InstEmit::Tlds(Translation::EmitterContext&) {}
-void InstEmit::TldsF16(Translation::EmitterContext&) {}
-void InstEmit::Tld4(Translation::EmitterContext&) {}
-void InstEmit::Tld4B(Translation::EmitterContext&) {}
-void InstEmit::Tld4s(Translation::EmitterContext&) {}
-void InstEmit::Tld4sF16(Translation::EmitterContext&) {}
-void InstEmit::Tmml(Translation::EmitterContext&) {}
-void InstEmit::TmmlB(Translation::EmitterContext&) {}
-void InstEmit::Txd(Translation::EmitterContext&) {}
-void InstEmit::TxdB(Translation::EmitterContext&) {}
-void InstEmit::Txq(Translation::EmitterContext&) {}
-void InstEmit::TxqB(Translation::EmitterContext&) {}
-void InstEmit::Vmad(Translation::EmitterContext&) {}
-void InstEmit::Vmnmx(Translation::EmitterContext&) {}
-void InstEmit::Vote(Translation::EmitterContext&) {}
-void InstEmit::Vsetp(Translation::EmitterContext&) {}
-void InstEmit::XmadR(Translation::EmitterContext&) {}
-void InstEmit::XmadI(Translation::EmitterContext&) {}
-void InstEmit::XmadC(Translation::EmitterContext&) {}
-void InstEmit::XmadRc(Translation::EmitterContext&) {}
+void InstEmit::Al2p(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
 
-// The emitter context does not reach the accessor yet, so the warning is dropped here. Once it does,
-// the text is "Shader instruction " + ToString(name) + " is not supported.".
-void InstEmit::LogUnsupported(Translation::EmitterContext&, Decoders::InstName) {}
+void InstEmit::Ald(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Ast(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Atom(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Atoms(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Bar(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::BfeR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::BfeI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::BfeC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::BfiR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::BfiI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::BfiC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::BfiRc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Bra(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Brk(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Brx(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Cal(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Cont(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Cset(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Csetp(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DaddR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DaddI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DaddC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Depbar(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DfmaR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DfmaI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DfmaC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DfmaRc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DmnmxR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DmnmxI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DmnmxC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DmulR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DmulI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DmulC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DsetR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DsetI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DsetC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DsetpR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DsetpI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::DsetpC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Exit(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::F2fR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::F2fI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::F2fC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::F2iR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::F2iI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::F2iC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FaddR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FaddI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FaddC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Fadd32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FcmpR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FcmpI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FcmpC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FcmpRc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FfmaR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FfmaI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FfmaC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FfmaRc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Ffma32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FloR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FloI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FloC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FmnmxR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FmnmxI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FmnmxC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FmulR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FmulI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FmulC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Fmul32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FsetR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FsetI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FsetC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FsetpR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FsetpI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::FsetpC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Fswzadd(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hadd2R(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hadd2I(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hadd2C(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hadd232i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hfma2R(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hfma2I(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hfma2C(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hfma2Rc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hfma232i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hmul2R(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hmul2I(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hmul2C(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hmul232i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hset2R(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hset2I(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hset2C(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hsetp2R(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hsetp2I(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Hsetp2C(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::I2fR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::I2fI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::I2fC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::I2iR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::I2iI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::I2iC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IaddR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IaddI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IaddC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Iadd32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Iadd3R(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Iadd3I(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Iadd3C(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IcmpR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IcmpI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IcmpC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IcmpRc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImadR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImadI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImadC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImadRc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Imad32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImnmxR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImnmxI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImnmxC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImulR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImulI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ImulC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Imul32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Ipa(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Isberd(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IscaddR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IscaddI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IscaddC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Iscadd32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IsetR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IsetI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IsetC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IsetpR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IsetpI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::IsetpC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Kil(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Ldc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Ldg(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Ldl(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Lds(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LeaR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LeaI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LeaC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LeaHiR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LeaHiC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LopR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LopI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LopC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Lop3R(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Lop3I(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Lop3C(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Lop32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Membar(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::MovR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::MovI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::MovC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Mov32i(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Mufu(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Nop(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::OutR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::OutI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::OutC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::P2rR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::P2rI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::P2rC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Pbk(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Pcnt(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::PopcR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::PopcI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::PopcC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Pset(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Psetp(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::R2pR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::R2pI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::R2pC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Red(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Ret(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::RroR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::RroI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::RroC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::S2r(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SelR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SelI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SelC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShfLR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShfRR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShfLI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShfRI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Shfl(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShlR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShlI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShlC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShrR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShrI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::ShrC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Ssy(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Stg(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Stl(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Sts(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SuatomB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Suatom(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SuatomB2(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SuatomCasB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SuatomCas(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SuldDB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SuldD(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SuldB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Suld(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SuredB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Sured(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SustDB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SustD(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::SustB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Sust(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Sync(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Tex(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::TexB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Texs(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::TexsF16(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Tld(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::TldB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Tlds(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::TldsF16(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Tld4(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Tld4B(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Tld4s(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Tld4sF16(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Tmml(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::TmmlB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Txd(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::TxdB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Txq(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::TxqB(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Vmad(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Vmnmx(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Vote(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::Vsetp(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::XmadR(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::XmadI(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::XmadC(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::XmadRc(Translation::EmitterContext& context) {
+    LogNotImplemented(context);
+}
+
+void InstEmit::LogNotImplemented(Translation::EmitterContext& context) {
+    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(context.CurrentOp().Name) +
+                              " is not implemented.");
+}
 
 } // namespace Shader::Instructions
