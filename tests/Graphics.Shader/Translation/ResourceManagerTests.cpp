@@ -5,6 +5,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "tool/Accessor.h"
 
 #include <gtest/gtest.h>
 
@@ -619,6 +620,26 @@ TEST_F(ResourceManagerTest, BindingsFromOneCounterFollowFirstUseAcrossKinds) {
               (std::vector<std::string>{"ReserveConstantBufferBinding(3)", "ReserveTextureBinding(1)",
                                         "ReserveStorageBufferBinding(0)", "ReserveImageBinding(1)",
                                         "ReserveConstantBufferBinding(0)"}));
+}
+
+// The tool's own accessor hands out the numbers that the result file reports.
+TEST(ResourceManagerToolTest, BindingsFromTheToolsCounter) {
+    DromViruv::Json job = DromViruv::Json::parse(R"({"code": "shader.bin"})");
+    DromViruv::Accessor accessor({}, job);
+    ResourceManager rm(ShaderStage::Fragment, accessor, ResourceReservations(false, false));
+
+    EXPECT_EQ(rm.GetConstantBufferBinding(4), 1);
+    EXPECT_EQ(rm.Properties().ConstantBuffers().find(1)->Name, "fp_c4");
+    SetBindingPair array = rm.GetTextureOrImageBinding(Instruction::TextureSample, SamplerType::Texture2D,
+                                                       TextureFormat::Unknown, TextureFlags::None, 2, 0x30, 4);
+    EXPECT_EQ(array, SetBindingPair(0, 2));
+    SetBindingPair single = rm.GetTextureOrImageBinding(Instruction::TextureSample, SamplerType::Texture2D,
+                                                        TextureFormat::Unknown, TextureFlags::None, -1, 0x5A);
+    EXPECT_EQ(single, SetBindingPair(0, 6));
+    EXPECT_EQ(rm.Properties().Textures().find(single)->Name, "fp_t_tcb_5A");
+    std::int32_t binding = -1;
+    EXPECT_TRUE(rm.TryGetStorageBufferBinding(0, 0x44, false, binding));
+    EXPECT_EQ(binding, 7);
 }
 
 } // namespace
