@@ -26,11 +26,6 @@ private:
     std::string reason_;
 };
 
-Json ParseJson(const std::string& text) {
-    // Strict RFC 8259: no comments, no trailing commas.
-    return Json::parse(text, nullptr, true, false);
-}
-
 int Serve(Console& console, const TranslateFunction& translate) {
     for (;;) {
         std::optional<std::string> line = console.ReadLine();
@@ -43,7 +38,7 @@ int Serve(Console& console, const TranslateFunction& translate) {
         std::optional<std::string> key = "?";
         std::optional<std::string> error;
         try {
-            Json request = ParseJson(*line);
+            Json request = JobValue::Parse(*line);
             if (!request.is_object()) {
                 throw Common::JsonException("The request must be a JSON object, not " + JobValue::KindName(request) +
                                             ".");
@@ -74,7 +69,7 @@ int Batch(const std::string& jobsFile, const std::string& outputFolder, Console&
           const TranslateFunction& translate) {
     Json jobs;
     try {
-        jobs = ParseJson(FileSystem::ReadAllText(jobsFile));
+        jobs = JobValue::Parse(FileSystem::ReadAllText(jobsFile));
         if (!jobs.is_array()) {
             throw Common::JsonException("The jobs file must hold a JSON array, not " + JobValue::KindName(jobs) + ".");
         }

@@ -7,6 +7,31 @@
 
 namespace DromViruv {
 
+Json JobValue::Parse(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                i++;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxDepth) {
+                throw Common::JsonException("The JSON text nests arrays and objects deeper than " +
+                                            Common::StringFormat::Dec(MaxDepth) + " levels.");
+            }
+        } else if (c == ']' || c == '}') {
+            depth--;
+        }
+    }
+    return Json::parse(text, nullptr, true, false);
+}
+
 const Json* JobValue::Find(const Json& object, std::string_view name) {
     if (!object.is_object()) {
         return nullptr;

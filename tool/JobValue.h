@@ -16,6 +16,14 @@ using Json = nlohmann::ordered_json;
 // fails with JsonException naming the member, never truncated or wrapped.
 class JobValue {
 public:
+    // The deepest nesting of arrays and objects that a request or jobs file may have.
+    static constexpr int MaxDepth = 512;
+
+    // Parses strict RFC 8259 JSON (no comments, no trailing commas). Text nested deeper than
+    // MaxDepth fails with JsonException before it is parsed: the reader copies and frees values
+    // recursively, so unbounded nesting would exhaust the stack.
+    static Json Parse(std::string_view text);
+
     // The member's value, or null when the value is no object, the member is absent or null.
     static const Json* Find(const Json& object, std::string_view name);
 

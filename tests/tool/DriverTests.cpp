@@ -189,3 +189,20 @@ TEST(BatchModeTest, CommandLineChoosesTheMode) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServeModeTest, DeeplyNestedRequestFailsWithoutExhaustingTheStack) {
+    std::string nested = std::string(200000, '[') + std::string(200000, ']');
+    Outcome run = RunMain({"--serve"}, "{\"job\": " + nested + ", \"out\": \"o\"}\n" + nested + "\n");
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string tooDeep =
+        "fail ? JsonException: The JSON text nests arrays and objects deeper than 512 levels.\r\n";
+    EXPECT_EQ(run.out, tooDeep + tooDeep);
+    // Within the limit the request is read; brackets inside strings do not count.
+    std::string deepest = std::string(511, '[') + std::string(511, ']');
+    Outcome within = RunMain({"--serve"}, "{\"job\": " + deepest + ", \"out\": \"[[[[\\\"{{\"}\n");
+    EXPECT_EQ(within.out, "fail ? JsonException: \"job\" must be an object, not an array.\r\n");
+}
+
+} // namespace
