@@ -1,4 +1,5 @@
 #include "Common/Exception.h"
+#include "Graphics.Shader/ShaderProgram.h"
 #include "Graphics.Shader/Translation/TranslationOptions.h"
 #include "tool/Accessor.h"
 #include "tool/DromViruv.h"
@@ -14,14 +15,9 @@ namespace DromViruv {
 
 namespace {
 
-struct TranslatedShader {
-    std::vector<std::uint8_t> Module;
-    ResultFile Result;
-};
-
-// The one place where the tool calls the shader library: decode at address 0, translate, and
-// take the module bytes and the program information.
-TranslatedShader RunLibrary(Accessor&, const Shader::Translation::TranslationOptions&) {
+// The one place where the tool calls the shader library: decode at address 0 through the
+// accessor, translate, and hand back the program.
+Shader::ShaderProgram RunLibrary(Accessor&, const Shader::Translation::TranslationOptions&) {
     throw Common::NotImplementedException("The shader translator is not part of this build yet.");
 }
 
@@ -59,13 +55,16 @@ std::optional<std::string> Translate(const Json& job, const std::string& outputF
         Shader::Translation::TranslationOptions options(Shader::Translation::TargetLanguage::Spirv,
                                                         Shader::Translation::TargetGraphicsApi::Vulkan, flags);
 
-        TranslatedShader shader = RunLibrary(accessor, options);
+        Shader::ShaderProgram program = RunLibrary(accessor, options);
+        if (!program.BinaryCode()) {
+            throw Common::InvalidOperationException("The shader library returned no SPIR-V module.");
+        }
+        const std::vector<std::uint8_t>& module = *program.BinaryCode();
+        FileSystem::WriteAllBytes(FileSystem::Combine(outputFolder, name + ".spv"),
+                                  std::string_view(reinterpret_cast<const char*>(module.data()), module.size()));
 
-        FileSystem::WriteAllBytes(
-            FileSystem::Combine(outputFolder, name + ".spv"),
-            std::string_view(reinterpret_cast<const char*>(shader.Module.data()), shader.Module.size()));
-
-        ResultFile& result = shader.Result;
+        ResultFile result;
+        result.SetProgramInfo(program.Info());
         result.Key = key;
         result.Stage = stage;
         result.Notes = accessor.Notes();

@@ -1,5 +1,6 @@
 #include "tool/ResultFile.h"
 
+#include "Graphics.Shader/ShaderProgramInfo.h"
 #include "tool/JsonWriter.h"
 
 namespace DromViruv {
@@ -25,7 +26,40 @@ Json TextureObject(const ResultFile::Texture& texture) {
     return object;
 }
 
+ResultFile::Buffer FromDescriptor(const Shader::BufferDescriptor& descriptor) {
+    return {descriptor.Binding, descriptor.Slot, descriptor.SbCbSlot, descriptor.SbCbOffset, descriptor.Flags};
+}
+
+ResultFile::Texture FromDescriptor(const Shader::TextureDescriptor& descriptor) {
+    return {descriptor.Binding,
+            static_cast<std::int32_t>(descriptor.Type),
+            Shader::ToString(descriptor.Format),
+            descriptor.CbufSlot,
+            descriptor.HandleIndex,
+            descriptor.ArrayLength,
+            descriptor.Separate,
+            static_cast<std::int32_t>(descriptor.Flags)};
+}
+
+template <typename Out, typename In> std::vector<Out> Convert(std::span<const In> descriptors) {
+    std::vector<Out> result;
+    result.reserve(descriptors.size());
+    for (const In& descriptor : descriptors) {
+        result.push_back(FromDescriptor(descriptor));
+    }
+    return result;
+}
+
 } // namespace
+
+void ResultFile::SetProgramInfo(const Shader::ShaderProgramInfo& info) {
+    ConstantBuffers = Convert<Buffer>(info.CBuffers());
+    StorageBuffers = Convert<Buffer>(info.SBuffers());
+    Textures = Convert<Texture>(info.Textures());
+    Images = Convert<Texture>(info.Images());
+    UsesFragCoord = info.UsesFragCoord();
+    FragOutMap = info.FragmentOutputMap();
+}
 
 std::string ResultFile::ToJson() const {
     Json result = Json::object();

@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+namespace Shader {
+class ShaderProgramInfo;
+} // namespace Shader
+
 namespace DromViruv {
 
 // The resource description of one translated job (the ".res.json" file), as plain values taken
@@ -46,6 +50,11 @@ public:
     // The output attribute and the redirected bank mask, present only when the job asked for
     // the motion-previous output.
     std::optional<std::pair<std::int32_t, std::int32_t>> MotionPrevious;
+
+    // Takes the descriptor lists, the fragment-coordinate flag and the fragment output map from
+    // the program information; key, stage, notes, queried slots and motion-previous results
+    // come from the job and the accessor.
+    void SetProgramInfo(const Shader::ShaderProgramInfo& info);
 
     // The file's bytes: members in their fixed order, "cb_offset" in bytes.
     std::string ToJson() const;

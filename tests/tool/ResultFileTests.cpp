@@ -1,5 +1,7 @@
 #include "tool/ResultFile.h"
 
+#include "Graphics.Shader/ShaderProgramInfo.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +108,36 @@ TEST(ResultFileTest, LargestWordOffsetStaysExactInBytes) {
     ResultFile result;
     result.StorageBuffers = {{1, 15, 31, 0xFFFF, 0}};
     EXPECT_NE(result.ToJson().find("\"cb_offset\": 262140,"), std::string::npos);
+}
+
+TEST(ResultFileTest, DescriptorsComeFromTheProgramInformation) {
+    using namespace Shader;
+    ShaderProgramInfo info(
+        {BufferDescriptor(0, 3, 1)}, {BufferDescriptor(0, 1, 0, 0, 0x44, 1), BufferDescriptor(0, 2, 1, 2, 7, 0)},
+        {TextureDescriptor(0, 4, SamplerType::TextureCube | SamplerType::Array, TextureFormat::Unknown, 2, 0x5A, 1,
+                           false, TextureUsageFlags::NeedsScaleValue)},
+        {TextureDescriptor(0, 5, SamplerType::Texture2D, TextureFormat::R11G11B10Float, 2, 0x5C, 4, true,
+                           TextureUsageFlags::ImageStore | TextureUsageFlags::ImageCoherent)},
+        ShaderStage::Fragment, 0, 0, 0, true, false, false, false, 0, 0xF0);
+    DromViruv::ResultFile result;
+    result.SetProgramInfo(info);
+    std::string json = result.ToJson();
+    const char* expected[] = {
+        "  \"cbufs\": [\r\n    {\r\n      \"binding\": 3,\r\n      \"slot\": 1\r\n    }\r\n  ],\r\n",
+        "      \"binding\": 1,\r\n      \"slot\": 0,\r\n      \"cb_slot\": 0,\r\n      \"cb_offset\": 272,\r\n"
+        "      \"flags\": 1\r\n",
+        "      \"binding\": 2,\r\n      \"slot\": 1,\r\n      \"cb_slot\": 2,\r\n      \"cb_offset\": 28,\r\n"
+        "      \"flags\": 0\r\n",
+        "      \"binding\": 4,\r\n      \"type\": 261,\r\n      \"format\": \"Unknown\",\r\n      \"cbuf_slot\": 2,\r\n"
+        "      \"handle\": 90,\r\n      \"array\": 1,\r\n      \"separate\": false,\r\n      \"flags\": 2\r\n",
+        "      \"binding\": 5,\r\n      \"type\": 3,\r\n      \"format\": \"R11G11B10Float\",\r\n      \"cbuf_slot\": "
+        "2,\r\n"
+        "      \"handle\": 92,\r\n      \"array\": 4,\r\n      \"separate\": true,\r\n      \"flags\": 12\r\n",
+        "  \"uses_frag_coord\": true,\r\n  \"frag_out_map\": 240,\r\n",
+    };
+    for (const char* part : expected) {
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\nin\n" << json;
+    }
 }
 
 } // namespace
