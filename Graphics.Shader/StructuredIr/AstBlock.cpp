@@ -7,8 +7,25 @@
 
 namespace Shader::StructuredIr {
 
-AstBlock::AstBlock(AstBlockType type, IAstNode* condition) : AstNode(AstNodeKind::Block), type_(type) {
+namespace {
+
+// Nothing makes ElseIf or While blocks, and nothing defines how their conditions chain or when they
+// are evaluated, so a tree that holds one could not be generated faithfully.
+AstBlockType CheckSupported(AstBlockType type) {
+    if (type == AstBlockType::ElseIf || type == AstBlockType::While) {
+        throw Common::NotSupportedException("Blocks of type \"" + ToString(type) + "\" are not supported.");
+    }
+    return type;
+}
+
+} // namespace
+
+AstBlock::AstBlock(AstBlockType type, IAstNode* condition) : AstNode(AstNodeKind::Block), type_(CheckSupported(type)) {
     SetCondition(condition);
+}
+
+void AstBlock::SetType(AstBlockType type) {
+    type_ = CheckSupported(type);
 }
 
 void AstBlock::SetCondition(IAstNode* condition) {

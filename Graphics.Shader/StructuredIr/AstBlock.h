@@ -14,7 +14,8 @@ public:
     AstBlock(AstBlockType type, IAstNode* condition = nullptr);
 
     AstBlockType Type() const noexcept { return type_; }
-    void SetType(AstBlockType type) noexcept { type_ = type; }
+    // ElseIf and While fail with NotSupportedException, here and in the constructor.
+    void SetType(AstBlockType type);
 
     // The Bool-valued loop or branch condition; null for Main and Else.
     IAstNode* Condition() const noexcept { return condition_; }

@@ -1,0 +1,414 @@
+#include "Graphics.Shader/StructuredIr/PropagationSafety.h"
+
+#include "Common/EnumFlags.h"
+#include "Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Graphics.Shader/StructuredIr/AstTextureOperation.h"
+
+#include <algorithm>
+
+namespace Shader::StructuredIr {
+
+using IR::Instruction;
+using IR::StorageKind;
+
+namespace {
+
+Instruction Opcode(const AstOperation* operation) noexcept {
+    return operation->Inst() & Instruction::Mask;
+}
+
+bool IsLoop(const AstBlock* block) noexcept {
+    return block->Type() == AstBlockType::DoWhile || block->Type() == AstBlockType::While;
+}
+
+bool IsAtomic(Instruction opcode) noexcept {
+    return opcode >= Instruction::AtomicAdd && opcode <= Instruction::AtomicXor;
+}
+
+bool ReadsWritableMemory(const AstOperation* operation) noexcept {
+    switch (Opcode(operation)) {
+    case Instruction::Load:
+        return operation->StorageKind() != StorageKind::ConstantBuffer &&
+               operation->StorageKind() != StorageKind::Input && operation->StorageKind() != StorageKind::InputPerPatch;
+    case Instruction::ImageLoad:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Subgroup operations and implicit derivatives depend on which invocations evaluate them together.
+bool DependsOnInvocationGroup(AstOperation* operation) noexcept {
+    switch (Opcode(operation)) {
+    case Instruction::Ballot:
+    case Instruction::Ddx:
+    case Instruction::Ddy:
+    case Instruction::Lod:
+    case Instruction::Shuffle:
+    case Instruction::ShuffleDown:
+    case Instruction::ShuffleUp:
+    case Instruction::ShuffleXor:
+    case Instruction::SwizzleAdd:
+    case Instruction::VoteAll:
+    case Instruction::VoteAllEqual:
+    case Instruction::VoteAny:
+        return true;
+    case Instruction::TextureSample: {
+        AstTextureOperation* texOp = operation->AsTextureOperation();
+        constexpr IR::TextureFlags explicitLod = IR::TextureFlags::LodLevel | IR::TextureFlags::IntCoords |
+                                                 IR::TextureFlags::Derivatives | IR::TextureFlags::Gather;
+        return texOp == nullptr || !Common::HasAnyFlag(texOp->Flags(), explicitLod);
+    }
+    default:
+        return false;
+    }
+}
+
+bool IsClobberingOperation(const AstOperation* operation) noexcept {
+    Instruction opcode = Opcode(operation);
+    if (IsAtomic(opcode)) {
+        return true;
+    }
+    switch (opcode) {
+    case Instruction::Barrier:
+    case Instruction::Call:
+    case Instruction::EmitVertex:
+    case Instruction::EndPrimitive:
+    case Instruction::FSIBegin:
+    case Instruction::FSIEnd:
+    case Instruction::GroupMemoryBarrier:
+    case Instruction::ImageAtomic:
+    case Instruction::ImageStore:
+    case Instruction::MemoryBarrier:
+    case Instruction::Store:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PropagationSafety::PropagationSafety(AstBlock* mainBlock) {
+    Number(mainBlock);
+}
+
+bool PropagationSafety::IsMemoryClobber(IAstNode* statement) {
+    if (AstOperation* operation = statement->AsOperation()) {
+        return IsClobberingOperation(operation);
+    }
+    if (AstAssignment* assignment = statement->AsAssignment()) {
+        AstOperation* source = assignment->Source() != nullptr ? assignment->Source()->AsOperation() : nullptr;
+        return source != nullptr && IsClobberingOperation(source);
+    }
+    return false;
+}
+
+void PropagationSafety::Number(AstBlock* mainBlock) {
+    struct Frame {
+        AstBlock* Block;
+        AstNodeCell* Cell;
+    };
+
+    std::int32_t counter = 0;
+    std::vector<std::int32_t> flags;
+    std::vector<Frame> stack;
+
+    positions_[mainBlock] = counter++;
+    depths_[mainBlock] = 1;
+    flags.push_back(0);
+    stack.push_back(Frame{mainBlock, mainBlock->Nodes().First()});
+
+    while (!stack.empty()) {
+        std::size_t top = stack.size() - 1;
+        AstNodeCell* cell = stack[top].Cell;
+        AstBlock* parent = stack[top].Block;
+
+        if (cell == nullptr) {
+            closes_[parent] = counter++;
+            flags.push_back(0);
+            stack.pop_back();
+            continue;
+        }
+
+        stack[top].Cell = cell->Next();
+        IAstNode* node = cell->Value();
+
+        if (AstBlock* block = node->AsBlock()) {
+            positions_[block] = counter++;
+            depths_[block] = depths_[parent] + 1;
+            flags.push_back(0);
+            if (block->Condition() != nullptr) {
+                AnchorTree(block->Condition(), block);
+            }
+            stack.push_back(Frame{block, block->Nodes().First()});
+            continue;
+        }
+
+        std::int32_t position = counter++;
+        positions_[node] = position;
+        flags.push_back(IsMemoryClobber(node) ? 1 : 0);
+
+        if (AstAssignment* assignment = node->AsAssignment()) {
+            AnchorTree(assignment->Source(), node);
+            AstOperand* dest = assignment->Destination() != nullptr ? assignment->Destination()->AsOperand() : nullptr;
+            if (dest != nullptr && dest->Type() == IR::OperandType::Argument) {
+                argumentWrites_[dest->Value()].push_back(position);
+            }
+        } else if (AstOperation* operation = node->AsOperation()) {
+            for (IAstNode* source : operation->GetSources()) {
+                AnchorTree(source, node);
+            }
+        }
+    }
+
+    clobbers_.assign(flags.size() + 1, 0);
+    for (std::size_t index = 0; index < flags.size(); index++) {
+        clobbers_[index + 1] = clobbers_[index] + flags[index];
+    }
+}
+
+void PropagationSafety::AnchorTree(IAstNode* root, IAstNode* anchor) {
+    std::vector<IAstNode*> pending{root};
+    while (!pending.empty()) {
+        IAstNode* node = pending.back();
+        pending.pop_back();
+
+        AstOperation* operation = node != nullptr ? node->AsOperation() : nullptr;
+        if (operation == nullptr) {
+            continue;
+        }
+
+        auto found = anchors_.find(operation);
+        if (found == anchors_.end()) {
+            anchors_.emplace(operation, anchor);
+        } else if (found->second != nullptr && found->second != anchor) {
+            found->second = nullptr;
+        } else {
+            continue;
+        }
+
+        for (IAstNode* source : operation->GetSources()) {
+            pending.push_back(source);
+        }
+    }
+}
+
+void PropagationSafety::Reanchor(IAstNode* root, IAstNode* anchor) {
+    std::unordered_set<IAstNode*> visited;
+    std::vector<IAstNode*> pending{root};
+    while (!pending.empty()) {
+        IAstNode* node = pending.back();
+        pending.pop_back();
+
+        AstOperation* operation = node != nullptr ? node->AsOperation() : nullptr;
+        if (operation == nullptr || !visited.insert(operation).second) {
+            continue;
+        }
+
+        anchors_[operation] = anchor;
+        for (IAstNode* source : operation->GetSources()) {
+            pending.push_back(source);
+        }
+    }
+}
+
+bool PropagationSafety::TryGetPosition(IAstNode* node, std::int32_t& position) const {
+    auto found = positions_.find(node);
+    if (found == positions_.end()) {
+        return false;
+    }
+    position = found->second;
+    return true;
+}
+
+bool PropagationSafety::TryGetAnchorLocation(IAstNode* anchor, Location& location) const {
+    if (AstBlock* block = anchor->AsBlock()) {
+        // A loop evaluates its condition after its body, every iteration; a conditional evaluates
+        // it in its parent, before it is entered.
+        if (IsLoop(block)) {
+            auto close = closes_.find(block);
+            if (close == closes_.end()) {
+                return false;
+            }
+            location = Location{block, close->second};
+            return true;
+        }
+        if (block->Parent() == nullptr) {
+            return false;
+        }
+        location.Block = block->Parent();
+        return depths_.contains(location.Block) && TryGetPosition(block, location.Position);
+    }
+
+    // Every ancestor of a numbered block is numbered too, so the walks up from here stay in the maps.
+    if (anchor->Parent() == nullptr || !depths_.contains(anchor->Parent())) {
+        return false;
+    }
+    location.Block = anchor->Parent();
+    return TryGetPosition(anchor, location.Position);
+}
+
+bool PropagationSafety::TryGetUseLocation(IAstNode* use, Location& location, IAstNode*& anchor) const {
+    anchor = use;
+    if (use->AsBlock() == nullptr && use->Parent() == nullptr) {
+        auto found = anchors_.find(use);
+        if (found == anchors_.end() || found->second == nullptr) {
+            return false;
+        }
+        anchor = found->second;
+    }
+    return TryGetAnchorLocation(anchor, location);
+}
+
+AstBlock* PropagationSafety::CommonAncestor(AstBlock* a, AstBlock* b) const {
+    std::int32_t depthA = depths_.at(a);
+    std::int32_t depthB = depths_.at(b);
+    while (depthA > depthB) {
+        a = a->Parent();
+        depthA--;
+    }
+    while (depthB > depthA) {
+        b = b->Parent();
+        depthB--;
+    }
+    while (a != b) {
+        a = a->Parent();
+        b = b->Parent();
+    }
+    return a;
+}
+
+PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) const {
+    Summary summary;
+    std::unordered_set<IAstNode*> visited;
+    std::vector<IAstNode*> pending{source};
+
+    while (!pending.empty()) {
+        IAstNode* node = pending.back();
+        pending.pop_back();
+
+        if (node == nullptr || !visited.insert(node).second) {
+            continue;
+        }
+
+        if (AstOperand* operand = node->AsOperand()) {
+            if (operand->Type() == IR::OperandType::LocalVariable) {
+                summary.Locals.push_back(operand);
+            } else if (operand->Type() == IR::OperandType::Argument) {
+                summary.Arguments.push_back(operand->Value());
+            }
+        } else if (AstOperation* operation = node->AsOperation()) {
+            summary.ReadsMemory |= ReadsWritableMemory(operation);
+            summary.NeedsSameBlock |= DependsOnInvocationGroup(operation);
+            for (IAstNode* child : operation->GetSources()) {
+                pending.push_back(child);
+            }
+        }
+    }
+
+    return summary;
+}
+
+bool PropagationSafety::IsRegionSafe(const Summary& summary, std::int32_t low, std::int32_t high) const {
+    if (low > high) {
+        return true;
+    }
+
+    if (summary.ReadsMemory &&
+        clobbers_[static_cast<std::size_t>(high) + 1] != clobbers_[static_cast<std::size_t>(low)]) {
+        return false;
+    }
+
+    for (AstOperand* local : summary.Locals) {
+        for (IAstNode* def : local->Defs()) {
+            std::int32_t position;
+            if (!TryGetPosition(def, position)) {
+                return false;
+            }
+            if (position >= low && position <= high) {
+                return false;
+            }
+        }
+    }
+
+    for (std::int32_t argument : summary.Arguments) {
+        auto writes = argumentWrites_.find(argument);
+        if (writes == argumentWrites_.end()) {
+            continue;
+        }
+        for (std::int32_t position : writes->second) {
+            if (position >= low && position <= high) {
+                return false;
+            }
+        }
+    }
+
+    return true;
+}
+
+bool PropagationSafety::CanPropagate(AstAssignment* assignment, AstOperand* variable, IAstNode* source) {
+    pendingAnchors_.clear();
+
+    Location def;
+    if (!TryGetAnchorLocation(assignment, def)) {
+        return false;
+    }
+
+    Summary summary = Summarize(source);
+
+    for (IAstNode* use : variable->Uses()) {
+        Location location;
+        IAstNode* anchor;
+        if (!TryGetUseLocation(use, location, anchor)) {
+            return false;
+        }
+
+        // A use before the assignment reads the value of an earlier iteration.
+        if (location.Position <= def.Position) {
+            return false;
+        }
+        if (summary.NeedsSameBlock && location.Block != def.Block) {
+            return false;
+        }
+
+        std::int32_t low = def.Position + 1;
+        std::int32_t high = location.Position - 1;
+
+        AstBlock* common = CommonAncestor(def.Block, location.Block);
+        for (AstBlock* block = def.Block; block != common; block = block->Parent()) {
+            if (IsLoop(block)) {
+                low = std::min(low, positions_.at(block));
+            }
+        }
+        for (AstBlock* block = location.Block; block != common; block = block->Parent()) {
+            if (IsLoop(block)) {
+                high = std::max(high, closes_.at(block));
+            }
+        }
+
+        if (!IsRegionSafe(summary, low, high)) {
+            return false;
+        }
+
+        pendingAnchors_.push_back(anchor);
+    }
+
+    return true;
+}
+
+void PropagationSafety::Propagated(IAstNode* source) {
+    IAstNode* anchor = pendingAnchors_.empty() ? nullptr : pendingAnchors_.front();
+    for (IAstNode* other : pendingAnchors_) {
+        if (other != anchor) {
+            anchor = nullptr;
+            break;
+        }
+    }
+    Reanchor(source, anchor);
+    pendingAnchors_.clear();
+}
+
+} // namespace Shader::StructuredIr

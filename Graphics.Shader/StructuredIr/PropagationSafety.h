@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Shader::StructuredIr {
+
+class AstAssignment;
+class AstBlock;
+class AstOperand;
+class IAstNode;
+
+// Decides whether the AST optimizer may move the value of an assignment into the places that read
+// the variable. Moving an expression is only sound when it reads the same values at its new
+// place: nothing between the assignment and a use may write a variable the expression reads, no
+// memory write, barrier or call may lie between them when the expression reads writable memory,
+// and subgroup and derivative operations must stay in the block they were computed in (their
+// result depends on which invocations run them together). A use inside a loop that does not
+// hold the assignment sees the whole loop in between, and so does a use after a loop that holds
+// the assignment.
+//
+// The tree is numbered once, in program order, before the optimizer walks it; assignments are
+// only removed afterwards, and removal keeps the numbering valid.
+class PropagationSafety {
+public:
+    explicit PropagationSafety(AstBlock* mainBlock);
+    PropagationSafety(const PropagationSafety&) = delete;
+    PropagationSafety& operator=(const PropagationSafety&) = delete;
+
+    // Whether source, the value of assignment, may replace variable at each of its uses.
+    bool CanPropagate(AstAssignment* assignment, AstOperand* variable, IAstNode* source);
+
+    // Records that source now lives at the uses checked by the last CanPropagate.
+    void Propagated(IAstNode* source);
+
+private:
+    struct Location {
+        AstBlock* Block = nullptr;
+        std::int32_t Position = -1;
+    };
+
+    struct Summary {
+        std::vector<AstOperand*> Locals;
+        std::vector<std::int32_t> Arguments;
+        bool ReadsMemory = false;
+        bool NeedsSameBlock = false;
+    };
+
+    void Number(AstBlock* mainBlock);
+    void AnchorTree(IAstNode* root, IAstNode* anchor);
+    void Reanchor(IAstNode* root, IAstNode* anchor);
+    bool TryGetUseLocation(IAstNode* use, Location& location, IAstNode*& anchor) const;
+    bool TryGetAnchorLocation(IAstNode* anchor, Location& location) const;
+    bool TryGetPosition(IAstNode* node, std::int32_t& position) const;
+    AstBlock* CommonAncestor(AstBlock* a, AstBlock* b) const;
+    Summary Summarize(IAstNode* source) const;
+    bool IsRegionSafe(const Summary& summary, std::int32_t low, std::int32_t high) const;
+
+    static bool IsMemoryClobber(IAstNode* statement);
+
+    // Statement and block positions in program order; a loop's condition is evaluated at its close.
+    std::unordered_map<IAstNode*, std::int32_t> positions_;
+    std::unordered_map<AstBlock*, std::int32_t> closes_;
+    std::unordered_map<AstBlock*, std::int32_t> depths_;
+    // clobbers_[i]: memory writes, barriers and calls at positions below i.
+    std::vector<std::int32_t> clobbers_;
+    // Positions of the assignments to each function argument.
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> argumentWrites_;
+    // The statement (or the block, for conditions) that evaluates each nested operation; null
+    // when several do.
+    std::unordered_map<IAstNode*, IAstNode*> anchors_;
+
+    std::vector<IAstNode*> pendingAnchors_;
+};
+
+} // namespace Shader::StructuredIr

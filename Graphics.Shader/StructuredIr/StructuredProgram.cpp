@@ -1,0 +1,384 @@
+#include "Graphics.Shader/StructuredIr/StructuredProgram.h"
+
+#include "Common/Exception.h"
+#include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
+#include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
+#include "Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Graphics.Shader/StructuredIr/AstComment.h"
+#include "Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Graphics.Shader/StructuredIr/AstOptimizer.h"
+#include "Graphics.Shader/StructuredIr/AstTextureOperation.h"
+#include "Graphics.Shader/StructuredIr/GotoElimination.h"
+#include "Graphics.Shader/StructuredIr/InstructionInfo.h"
+#include "Graphics.Shader/StructuredIr/OperandInfo.h"
+#include "Graphics.Shader/StructuredIr/PhiFunctions.h"
+#include "Graphics.Shader/StructuredIr/StructuredFunction.h"
+#include "Graphics.Shader/StructuredIr/StructuredProgramContext.h"
+#include "Graphics.Shader/TextureFormatExtensions.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
+
+#include <algorithm>
+#include <bit>
+#include <deque>
+#include <unordered_set>
+#include <vector>
+
+namespace Shader::StructuredIr {
+
+using IR::Instruction;
+using IR::IoVariable;
+using IR::IrArena;
+using IR::OperandType;
+using IR::StorageKind;
+using Translation::AggregateType;
+using Translation::TargetLanguage;
+
+namespace {
+
+bool IsBranchInst(Instruction inst) noexcept {
+    return inst == Instruction::Branch || inst == Instruction::BranchIfFalse || inst == Instruction::BranchIfTrue;
+}
+
+bool IsBitwiseInst(Instruction inst) noexcept {
+    return inst == Instruction::BitwiseAnd || inst == Instruction::BitwiseExclusiveOr ||
+           inst == Instruction::BitwiseNot || inst == Instruction::BitwiseOr;
+}
+
+Instruction Opcode(Instruction inst) noexcept {
+    return inst & Instruction::Mask;
+}
+
+AstTextureOperation* MakeTextureNode(Instruction inst, IR::TextureOperation* texOp,
+                                     std::span<IAstNode* const> sources) {
+    return IrArena::New<AstTextureOperation>(inst, texOp->Type(), texOp->Format(), texOp->Flags(), texOp->Set(),
+                                             texOp->Binding(), texOp->SamplerSet(), texOp->SamplerBinding(),
+                                             texOp->Index(), sources);
+}
+
+AstOperation* MakeOperation(Instruction inst, IR::Operation* operation, std::span<IAstNode* const> sources) {
+    AstOperation* astOperation = IrArena::New<AstOperation>(inst, operation->StorageKind(), operation->ForcePrecise(),
+                                                            sources, operation->SourcesCount());
+    astOperation->SetIndex(operation->Index());
+    return astOperation;
+}
+
+void AddIoDefinition(StructuredProgramContext& context, IR::Operation* operation) {
+    StorageKind storageKind = operation->StorageKind();
+    IoVariable ioVariable = static_cast<IoVariable>(operation->GetSource(0)->Value());
+    bool isOutput = storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch;
+    std::int32_t location = 0;
+    std::int32_t component = 0;
+
+    const Translation::ShaderDefinitions& definitions = context.Definitions();
+    if (definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
+        location = operation->GetSource(1)->Value();
+
+        if (operation->SourcesCount() > 2 && operation->GetSource(2)->Type() == OperandType::Constant &&
+            ioVariable == IoVariable::UserDefined && definitions.HasTransformFeedbackOutputs(isOutput) &&
+            definitions.GetTransformFeedbackOutputComponents(location, operation->GetSource(2)->Value()) == 1) {
+            component = operation->GetSource(2)->Value();
+        }
+    }
+
+    context.Info().IoDefinitions.add(IoDefinition(storageKind, ioVariable, location, component));
+}
+
+} // namespace
+
+StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Function* const> functions,
+                                                               const Translation::AttributeUsage& attributeUsage,
+                                                               const Translation::ShaderDefinitions& definitions,
+                                                               Translation::ResourceManager& resourceManager,
+                                                               TargetLanguage targetLanguage, bool debugMode) {
+    StructuredProgramContext context(attributeUsage, definitions, resourceManager, debugMode);
+
+    for (IR::Function* function : functions) {
+        if (function == nullptr) {
+            throw Common::ArgumentNullException("Value cannot be null. (Parameter 'function')");
+        }
+
+        AggregateType returnType = function->ReturnsValue() ? AggregateType::S32 : AggregateType::Void;
+        std::vector<AggregateType> inArguments(static_cast<std::size_t>(std::max(0, function->InArgumentsCount())),
+                                               AggregateType::S32);
+        std::vector<AggregateType> outArguments(static_cast<std::size_t>(std::max(0, function->OutArgumentsCount())),
+                                                AggregateType::S32);
+
+        const std::vector<IR::BasicBlock*>& blocks = function->Blocks();
+        context.EnterFunction(static_cast<std::int32_t>(blocks.size()), function->Name(), returnType,
+                              std::move(inArguments), std::move(outArguments));
+
+        PhiFunctions::Remove(blocks);
+
+        for (IR::BasicBlock* block : blocks) {
+            context.EnterBlock(block);
+
+            for (IR::INode* node : block->Operations()) {
+                IR::Operation* operation = node->AsOperation();
+                if (operation == nullptr) {
+                    throw Common::InvalidCastException();
+                }
+                if (IsBranchInst(operation->Inst())) {
+                    context.LeaveBlock(block, operation);
+                } else {
+                    AddOperation(context, operation, targetLanguage, functions);
+                }
+            }
+        }
+
+        GotoElimination::Eliminate(context.GetGotos());
+        AstOptimizer::Optimize(context);
+
+        context.LeaveFunction();
+    }
+
+    return std::move(context.Info());
+}
+
+void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Operation* operation,
+                                     TargetLanguage targetLanguage, std::span<IR::Function* const> functions) {
+    Instruction inst = operation->Inst();
+    StorageKind storageKind = operation->StorageKind();
+
+    if (inst == Instruction::Load || inst == Instruction::Store) {
+        if (storageKind == StorageKind::Input || storageKind == StorageKind::InputPerPatch ||
+            storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch) {
+            AddIoDefinition(context, operation);
+        } else if (storageKind == StorageKind::ConstantBuffer &&
+                   operation->GetSource(0)->Type() == OperandType::Constant) {
+            context.ResourceManager().MarkConstantBufferBindingUsed(operation->GetSource(0)->Value());
+        }
+    }
+
+    bool vectorDest = IsVectorDestInst(inst);
+    std::int32_t sourcesCount = operation->SourcesCount();
+    std::int32_t outDestsCount = operation->DestsCount() != 0 && !vectorDest ? operation->DestsCount() - 1 : 0;
+
+    std::vector<IAstNode*> sources(static_cast<std::size_t>(sourcesCount + outDestsCount));
+
+    if (Opcode(inst) == Instruction::Call && targetLanguage == TargetLanguage::Spirv) {
+        std::int32_t functionId = operation->GetSource(0)->Value();
+        if (functionId < 0 || static_cast<std::size_t>(functionId) >= functions.size() ||
+            functions[static_cast<std::size_t>(functionId)] == nullptr) {
+            throw Common::IndexOutOfRangeException();
+        }
+        std::int32_t inArgumentsCount = functions[static_cast<std::size_t>(functionId)]->InArgumentsCount();
+
+        sources[0] = AstOperand::Constant(functionId);
+
+        // SPIR-V passes arguments by pointer, so every in-argument is first stored to a variable.
+        for (std::int32_t index = 1; index < sourcesCount; index++) {
+            IAstNode* node = context.GetOperandOrCbLoad(operation->GetSource(index));
+            if (index - 1 < inArgumentsCount) {
+                AstOperand* temp = context.NewTemp(AggregateType::S32);
+                context.AddNode(IrArena::New<AstAssignment>(temp, node));
+                node = temp;
+            }
+            sources[static_cast<std::size_t>(index)] = node;
+        }
+    } else {
+        for (std::int32_t index = 0; index < sourcesCount; index++) {
+            sources[static_cast<std::size_t>(index)] = context.GetOperandOrCbLoad(operation->GetSource(index));
+        }
+    }
+
+    for (std::int32_t index = 0; index < outDestsCount; index++) {
+        AstOperand* outArgument = context.GetOperand(operation->GetDest(1 + index));
+        if (outArgument != nullptr) {
+            outArgument->SetVarType(InstructionInfo::GetSrcVarType(inst, sourcesCount + index));
+        }
+        sources[static_cast<std::size_t>(sourcesCount + index)] = outArgument;
+    }
+
+    std::int32_t componentsCount = std::popcount(static_cast<std::uint32_t>(operation->Index()));
+    IR::TextureOperation* texOp = operation->AsTextureOperation();
+
+    if (vectorDest && componentsCount > 1) {
+        AggregateType destType = InstructionInfo::GetDestVarType(inst);
+        IAstNode* source;
+
+        if (texOp != nullptr) {
+            if (Opcode(inst) == Instruction::ImageLoad) {
+                destType = TextureFormatExtensions::GetComponentType(texOp->Format());
+            }
+            source = MakeTextureNode(inst, texOp, sources);
+        } else {
+            source = MakeOperation(inst, operation, sources);
+        }
+
+        AggregateType destElemType = destType;
+        switch (componentsCount) {
+        case 2:
+            destType |= AggregateType::Vector2;
+            break;
+        case 3:
+            destType |= AggregateType::Vector3;
+            break;
+        default:
+            destType |= AggregateType::Vector4;
+            break;
+        }
+
+        AstOperand* destVec = context.NewTemp(destType);
+        context.AddNode(IrArena::New<AstAssignment>(destVec, source));
+
+        for (std::int32_t index = 0; index < operation->DestsCount(); index++) {
+            AstOperand* dest = context.GetOperand(operation->GetDest(index));
+            if (dest == nullptr) {
+                continue;
+            }
+            dest->SetVarType(destElemType);
+
+            AstOperation* extract = IrArena::New<AstOperation>(
+                Instruction::VectorExtract, std::initializer_list<IAstNode*>{destVec, AstOperand::Constant(index)});
+            context.AddNode(IrArena::New<AstAssignment>(dest, extract));
+        }
+    } else if (operation->Dest() != nullptr) {
+        AstOperand* dest = context.GetOperand(operation->Dest());
+
+        // A bitwise operation over Bool values is the logical one; the code generators need the
+        // logical form for booleans.
+        if (IsBitwiseInst(inst) && AreAllSourceTypesEqual(sources, AggregateType::Bool)) {
+            inst = GetLogicalFromBitwiseInst(inst);
+        }
+
+        bool isCondSel = Opcode(inst) == Instruction::ConditionalSelect;
+        bool isCopy = Opcode(inst) == Instruction::Copy;
+
+        AggregateType destType;
+        if (isCondSel || isCopy) {
+            destType = GetVarTypeFromUses(operation->Dest());
+            if (isCondSel && destType == AggregateType::FP32) {
+                inst |= Instruction::FP32;
+            }
+        } else {
+            destType = InstructionInfo::GetDestVarType(inst);
+        }
+        dest->SetVarType(destType);
+
+        IAstNode* source;
+        if (texOp != nullptr) {
+            if (Opcode(inst) == Instruction::ImageLoad) {
+                dest->SetVarType(TextureFormatExtensions::GetComponentType(texOp->Format()));
+            }
+            source = MakeTextureNode(inst, texOp, sources);
+        } else if (isCopy) {
+            if (sources.empty()) {
+                throw Common::IndexOutOfRangeException();
+            }
+            source = sources[0];
+        } else {
+            source = MakeOperation(inst, operation, sources);
+        }
+
+        context.AddNode(IrArena::New<AstAssignment>(dest, source));
+    } else if (inst == Instruction::Comment) {
+        IR::CommentNode* comment = operation->AsComment();
+        if (comment == nullptr) {
+            throw Common::InvalidCastException();
+        }
+        context.AddNode(IrArena::New<AstComment>(comment->Comment()));
+    } else if (texOp != nullptr) {
+        context.AddNode(MakeTextureNode(inst, texOp, sources));
+    } else {
+        context.AddNode(MakeOperation(inst, operation, sources));
+    }
+
+    HelperFunctionUsage& helpers = context.Info().HelperFunctionsMask;
+    switch (operation->Inst()) {
+    case Instruction::MultiplyHighS32:
+        helpers |= HelperFunctionUsage::MultiplyHighS32;
+        break;
+    case Instruction::MultiplyHighU32:
+        helpers |= HelperFunctionUsage::MultiplyHighU32;
+        break;
+    case Instruction::SwizzleAdd:
+        helpers |= HelperFunctionUsage::SwizzleAdd;
+        break;
+    case Instruction::FSIBegin:
+    case Instruction::FSIEnd:
+        helpers |= HelperFunctionUsage::FSI;
+        break;
+    default:
+        break;
+    }
+}
+
+AggregateType StructuredProgram::GetVarTypeFromUses(IR::Operand* dest) {
+    std::unordered_set<IR::Operand*> visited;
+    std::deque<IR::Operand*> pending;
+
+    visited.insert(dest);
+    pending.push_back(dest);
+
+    while (!pending.empty()) {
+        IR::Operand* operand = pending.front();
+        pending.pop_front();
+
+        for (IR::INode* useNode : operand->UseOps()) {
+            IR::Operation* operation = useNode->AsOperation();
+            if (operation == nullptr) {
+                continue;
+            }
+
+            if (operation->Inst() == Instruction::Copy) {
+                IR::Operand* copyDest = operation->Dest();
+                if (copyDest == nullptr) {
+                    continue;
+                }
+                if (copyDest->Type() != OperandType::LocalVariable) {
+                    return OperandInfo::GetVarType(copyDest->Type());
+                }
+                if (visited.insert(copyDest).second) {
+                    pending.push_back(copyDest);
+                    break;
+                }
+            } else {
+                for (std::int32_t index = 0; index < operation->SourcesCount(); index++) {
+                    if (operation->GetSource(index) == operand) {
+                        return InstructionInfo::GetSrcVarType(operation->Inst(), index);
+                    }
+                }
+            }
+        }
+    }
+
+    return AggregateType::S32;
+}
+
+bool StructuredProgram::AreAllSourceTypesEqual(std::span<IAstNode* const> sources, AggregateType type) {
+    for (IAstNode* node : sources) {
+        AstOperand* operand = node != nullptr ? node->AsOperand() : nullptr;
+        if (operand == nullptr || operand->VarType() != type) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StructuredProgram::IsVectorDestInst(Instruction inst) noexcept {
+    return Opcode(inst) == Instruction::ImageLoad || Opcode(inst) == Instruction::TextureSample;
+}
+
+Instruction StructuredProgram::GetLogicalFromBitwiseInst(Instruction inst) {
+    switch (inst) {
+    case Instruction::BitwiseAnd:
+        return Instruction::LogicalAnd;
+    case Instruction::BitwiseExclusiveOr:
+        return Instruction::LogicalExclusiveOr;
+    case Instruction::BitwiseNot:
+        return Instruction::LogicalNot;
+    case Instruction::BitwiseOr:
+        return Instruction::LogicalOr;
+    default:
+        throw Common::ArgumentException("Unexpected instruction \"" + IR::ToString(inst) + "\".");
+    }
+}
+
+} // namespace Shader::StructuredIr

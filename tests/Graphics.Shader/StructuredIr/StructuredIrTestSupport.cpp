@@ -1,0 +1,262 @@
+#include "StructuredIrTestSupport.h"
+
+#include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Graphics.Shader/StructuredIr/AstAssignment.h"
+#include "Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Graphics.Shader/StructuredIr/AstComment.h"
+#include "Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Graphics.Shader/StructuredIr/AstOperation.h"
+#include "Graphics.Shader/StructuredIr/StructuredFunction.h"
+
+#include <stdexcept>
+
+namespace StructuredIrTests {
+
+using namespace Shader::StructuredIr;
+using Shader::IR::Instruction;
+using Shader::IR::IrArena;
+using Shader::IR::OperandType;
+using Shader::IR::StorageKind;
+
+std::string FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Common::Exception& e) {
+        return e.Kind() + ": " + e.Message();
+    }
+    return "";
+}
+
+std::string AstDump::Dump(const StructuredFunction& function) {
+    AstDump dump;
+    std::string text;
+    dump.Block(function.MainBlock(), 0, text);
+    return text;
+}
+
+void AstDump::Block(IAstNode* node, std::int32_t depth, std::string& text) {
+    AstBlock* block = node->AsBlock();
+    text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + ToString(block->Type());
+    if (block->Condition() != nullptr) {
+        text += " " + Node(block->Condition());
+    }
+    text += "\n";
+    for (IAstNode* child : *block) {
+        if (child->AsBlock() != nullptr) {
+            Block(child, depth + 1, text);
+        } else {
+            text += std::string(static_cast<std::size_t>(depth + 1) * 2, ' ') + Node(child) + "\n";
+        }
+    }
+}
+
+std::string AstDump::Node(IAstNode* node) {
+    if (node == nullptr) {
+        return "null";
+    }
+    if (AstOperand* operand = node->AsOperand()) {
+        switch (operand->Type()) {
+        case OperandType::Constant:
+            return std::to_string(operand->Value());
+        case OperandType::Argument:
+            return "a" + std::to_string(operand->Value());
+        case OperandType::Undefined:
+            return "undef";
+        case OperandType::LocalVariable: {
+            auto found = locals_.find(operand);
+            if (found == locals_.end()) {
+                found = locals_.emplace(operand, static_cast<std::int32_t>(locals_.size())).first;
+            }
+            return "%" + std::to_string(found->second);
+        }
+        default:
+            return Shader::IR::ToString(operand->Type()) + "(" + std::to_string(operand->Value()) + ")";
+        }
+    }
+    if (AstAssignment* assignment = node->AsAssignment()) {
+        std::string dest = Node(assignment->Destination());
+        return dest + " = " + Node(assignment->Source());
+    }
+    if (AstComment* comment = node->AsComment()) {
+        return "// " + comment->Comment();
+    }
+    if (AstOperation* operation = node->AsOperation()) {
+        std::string text = Shader::IR::ToString(operation->Inst() & Instruction::Mask);
+        if ((operation->Inst() & Instruction::FP32) == Instruction::FP32) {
+            text += "|FP32";
+        }
+        if (operation->StorageKind() != StorageKind::None) {
+            text += "<" + Shader::IR::ToString(operation->StorageKind()) + ">";
+        }
+        if (operation->Index() != 0) {
+            text += "#" + std::to_string(operation->Index());
+        }
+        text += "(";
+        for (std::int32_t index = 0; index < operation->SourcesCount(); index++) {
+            text += (index == 0 ? "" : ", ") + Node(operation->GetSource(index));
+        }
+        return text + ")";
+    }
+    return node->GetTypeName();
+}
+
+CfgBuilder::CfgBuilder(std::int32_t blockCount) {
+    for (std::int32_t index = 0; index < blockCount; index++) {
+        blocks_.push_back(IrArena::New<Shader::IR::BasicBlock>(index));
+    }
+}
+
+Shader::IR::Operation* CfgBuilder::Add(std::int32_t block, Instruction inst, Shader::IR::Operand* dest,
+                                       std::initializer_list<Shader::IR::Operand*> sources) {
+    return Add(block, inst, StorageKind::None, dest, sources);
+}
+
+Shader::IR::Operation* CfgBuilder::Add(std::int32_t block, Instruction inst, StorageKind storageKind,
+                                       Shader::IR::Operand* dest, std::initializer_list<Shader::IR::Operand*> sources) {
+    Shader::IR::Operation* operation = IrArena::New<Shader::IR::Operation>(inst, storageKind, dest, sources);
+    Append(block, operation);
+    return operation;
+}
+
+void CfgBuilder::Append(std::int32_t block, Shader::IR::Operation* operation) {
+    (*this)[block]->Operations().AddLast(operation);
+}
+
+void CfgBuilder::Fall(std::int32_t block) {
+    (*this)[block]->SetNext((*this)[block + 1]);
+}
+
+void CfgBuilder::BranchIf(std::int32_t block, Instruction inst, Shader::IR::Operand* cond, std::int32_t target) {
+    Add(block, inst, nullptr, {cond});
+    (*this)[block]->SetNext((*this)[block + 1]);
+    (*this)[block]->SetBranch((*this)[target]);
+}
+
+void CfgBuilder::Jump(std::int32_t block, std::int32_t target) {
+    Add(block, Instruction::Branch, nullptr, {});
+    (*this)[block]->SetBranch((*this)[target]);
+}
+
+void CfgBuilder::Return(std::int32_t block) {
+    Add(block, Instruction::Return, nullptr, {});
+}
+
+Shader::IR::Function* CfgBuilder::Function(std::string name, std::int32_t inArguments, std::int32_t outArguments,
+                                           bool returnsValue) {
+    return IrArena::New<Shader::IR::Function>(blocks_, std::move(name), returnsValue, inArguments, outArguments);
+}
+
+Shader::IR::Operand* Const(std::int32_t value) {
+    return Shader::IR::OperandHelper::Constant(value);
+}
+
+Shader::IR::Operand* Local() {
+    return Shader::IR::OperandHelper::Local();
+}
+
+std::uint32_t IrRunner::Value(Shader::IR::Operand* operand) {
+    switch (operand->Type()) {
+    case OperandType::Constant:
+        return static_cast<std::uint32_t>(operand->Value());
+    case OperandType::Undefined:
+        return 0;
+    case OperandType::LocalVariable:
+    case OperandType::Argument: {
+        auto found = values_.find(operand);
+        return found == values_.end() ? 0 : found->second;
+    }
+    default:
+        throw std::logic_error("an IR operand of kind " + Shader::IR::ToString(operand->Type()));
+    }
+}
+
+void IrRunner::Run(Shader::IR::Function& function) {
+    try {
+        Shader::IR::BasicBlock* previous = nullptr;
+        Shader::IR::BasicBlock* block = function.Blocks().empty() ? nullptr : function.Blocks()[0];
+
+        while (block != nullptr) {
+            // Phis read their sources on the edge, all at once.
+            std::vector<std::pair<Shader::IR::Operand*, std::uint32_t>> phiValues;
+            for (Shader::IR::INode* node : block->Operations()) {
+                if (Shader::IR::PhiNode* phi = node->AsPhi()) {
+                    for (const auto& source : phi->Sources()) {
+                        if (source.Block == previous) {
+                            phiValues.emplace_back(phi->Dest(), Value(source.Operand));
+                        }
+                    }
+                }
+            }
+            for (const auto& [dest, value] : phiValues) {
+                values_[dest] = value;
+            }
+
+            Shader::IR::BasicBlock* next = block->Next();
+            bool ended = false;
+
+            for (Shader::IR::INode* node : block->Operations()) {
+                Shader::IR::Operation* operation = node->AsOperation();
+                if (operation == nullptr) {
+                    continue;
+                }
+                machine_.Step();
+
+                std::vector<std::uint32_t> values;
+                for (Shader::IR::Operand* source : operation->Sources()) {
+                    values.push_back(Value(source));
+                }
+
+                Instruction inst = operation->Inst();
+                if (inst == Instruction::Branch) {
+                    next = block->Branch();
+                } else if (inst == Instruction::BranchIfTrue) {
+                    next = values.at(0) != 0 ? block->Branch() : block->Next();
+                } else if (inst == Instruction::BranchIfFalse) {
+                    next = values.at(0) == 0 ? block->Branch() : block->Next();
+                } else if (inst == Instruction::Return) {
+                    ended = true;
+                } else if (inst == Instruction::Discard) {
+                    machine_.Record("Discard");
+                    ended = true;
+                } else if (inst == Instruction::Barrier || inst == Instruction::MemoryBarrier) {
+                    machine_.Record(Shader::IR::ToString(inst));
+                } else if (inst == Instruction::Store) {
+                    std::uint32_t value = values.back();
+                    values.pop_back();
+                    machine_.Store(operation->StorageKind(), values, value);
+                } else if (inst == Instruction::Load) {
+                    values_[operation->Dest()] = machine_.Load(operation->StorageKind(), values);
+                } else if (inst != Instruction::Comment) {
+                    std::uint32_t value = TestKit::AstInterpreter::Machine::Compute(inst, values);
+                    if (operation->Dest() != nullptr) {
+                        values_[operation->Dest()] = value;
+                    }
+                }
+                if (ended) {
+                    break;
+                }
+            }
+
+            if (ended) {
+                break;
+            }
+            previous = block;
+            block = next;
+        }
+    } catch (const TestKit::AstInterpreter::StopRun&) {
+    }
+}
+
+Shader::StructuredIr::StructuredProgramInfo StructuredIrTest::Structure(std::vector<Shader::IR::Function*> functions,
+                                                                        bool debugMode,
+                                                                        Shader::Translation::TargetLanguage language) {
+    return StructuredProgram::MakeStructuredProgram(functions, attributeUsage, definitions, resources, language,
+                                                    debugMode);
+}
+
+std::string StructuredIrTest::DumpOf(Shader::IR::Function* function, bool debugMode) {
+    StructuredProgramInfo info = Structure({function}, debugMode);
+    return AstDump::Dump(*info.Functions.at(0));
+}
+
+} // namespace StructuredIrTests
