@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Common/Arena.h"
+#include "Common/Exception.h"
+#include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Graphics.Shader/ShaderStage.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/ResourceReservations.h"
+#include "IrEvaluator.h"
+#include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IrDump.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OptimizerTest {
+
+using Shader::IR::BasicBlock;
+using Shader::IR::Instruction;
+using Shader::IR::IoVariable;
+using Shader::IR::IrArena;
+using Shader::IR::Operand;
+using Shader::IR::OperandHelper;
+using Shader::IR::OperandType;
+using Shader::IR::Operation;
+using Shader::IR::PhiNode;
+using Shader::IR::StorageKind;
+
+constexpr Instruction FP32(Instruction inst) {
+    return inst | Instruction::FP32;
+}
+
+// Builds IR straight into blocks, in one arena, as a translation after SSA renaming has it.
+class OptimizerFixture : public ::testing::Test {
+protected:
+    Common::Arena arena;
+    IrArena::Scope scope{arena};
+    TestKit::FakeGpuAccessor accessor;
+    Shader::Translation::ResourceManager resources{Shader::ShaderStage::Compute, accessor,
+                                                   Shader::Translation::ResourceReservations(false, false)};
+    std::vector<BasicBlock*> blocks;
+
+    BasicBlock* NewBlock() {
+        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
+        blocks.push_back(block);
+        return block;
+    }
+    // The block operations go to: the last one made, or a new one.
+    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
+
+    Operation* Op(Instruction inst, Operand* dest, std::initializer_list<Operand*> sources) {
+        Operation* operation = IrArena::New<Operation>(inst, dest, sources);
+        Current()->Operations().AddLast(operation);
+        return operation;
+    }
+    // dest = inst(sources) into a new local; returns the local.
+    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources) {
+        Operand* dest = L();
+        Op(inst, dest, sources);
+        return dest;
+    }
+    Operand* Input(std::int32_t location, std::int32_t component = 0) {
+        Operand* dest = L();
+        Current()->Operations().AddLast(IrArena::New<Operation>(
+            Instruction::Load, StorageKind::Input, dest, std::initializer_list<Operand*>{C(location), C(component)}));
+        return dest;
+    }
+    Operation* Store(Operand* value, std::int32_t slot = 0) {
+        Operation* operation = IrArena::New<Operation>(Instruction::Store, StorageKind::Output, nullptr,
+                                                       std::initializer_list<Operand*>{C(slot), C(0), value});
+        Current()->Operations().AddLast(operation);
+        return operation;
+    }
+    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
+        PhiNode* phi = IrArena::New<PhiNode>(dest);
+        for (const auto& [source, operand] : sources) {
+            phi->AddSource(source, operand);
+        }
+        block->Operations().AddFirst(phi);
+        return phi;
+    }
+
+    static Operand* L() { return OperandHelper::Local(); }
+    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
+    static Operand* CU(std::uint32_t value) { return OperandHelper::Constant(static_cast<std::int32_t>(value)); }
+    static Operand* CF(float value) { return OperandHelper::ConstantFloat(value); }
+
+    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
+
+    // The evaluator's lines for each set of inputs (location 0 and 1, component 0).
+    std::vector<std::vector<std::string>> Evaluate(const std::vector<std::vector<std::uint32_t>>& inputSets) {
+        std::vector<std::vector<std::string>> results;
+        for (const auto& inputs : inputSets) {
+            IrEvaluator evaluator;
+            for (std::size_t i = 0; i < inputs.size(); i++) {
+                evaluator.Inputs[{static_cast<std::int32_t>(i), 0}] = inputs[i];
+            }
+            evaluator.BindingToSlot = [this](std::int32_t binding) {
+                std::int32_t slot = 0;
+                resources.TryGetConstantBufferSlot(binding, slot);
+                return slot;
+            };
+            results.push_back(evaluator.Run(blocks));
+        }
+        return results;
+    }
+
+    // Runs the pass and checks that every input set gives the same stores before and after.
+    void ExpectSameValues(const std::function<void()>& pass, const std::vector<std::vector<std::uint32_t>>& inputSets) {
+        auto before = Evaluate(inputSets);
+        for (const auto& lines : before) {
+            for (const auto& line : lines) {
+                ASSERT_EQ(line.rfind("error:", 0), std::string::npos) << line << "\n" << Dump();
+            }
+        }
+        pass();
+        auto after = Evaluate(inputSets);
+        EXPECT_EQ(before, after) << Dump();
+    }
+
+    // Every local source's use set lists the node and every local destination names its
+    // assigning node: the bookkeeping the passes must leave exact.
+    void ExpectExactUseSets() {
+        for (BasicBlock* block : blocks) {
+            for (Shader::IR::INode* node : block->Operations()) {
+                for (std::int32_t i = 0; i < node->SourcesCount(); i++) {
+                    Operand* source = node->GetSource(i);
+                    if (source != nullptr && source->Type() == OperandType::LocalVariable) {
+                        EXPECT_TRUE(source->UseOps().Contains(node)) << Dump();
+                    }
+                }
+                for (std::int32_t i = 0; i < node->DestsCount(); i++) {
+                    Operand* dest = node->GetDest(i);
+                    if (dest != nullptr && dest->Type() == OperandType::LocalVariable) {
+                        EXPECT_EQ(dest->AsgOp(), node) << Dump();
+                        for (Shader::IR::INode* user : dest->UseOps()) {
+                            EXPECT_NE(user->ListCell(), nullptr) << "a removed node still uses a value\n" << Dump();
+                        }
+                    }
+                }
+            }
+        }
+    }
+};
+
+// "Kind: message" of the failure the action raises, or "" when none.
+inline std::string FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Common::Exception& e) {
+        return e.Kind() + ": " + e.Message();
+    }
+    return "";
+}
+
+} // namespace OptimizerTest
