@@ -1,0 +1,257 @@
+#include "Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
+
+#include "Graphics.Shader/CodeGen/Spirv/Instructions.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandType.h"
+#include "Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Graphics.Shader/StructuredIr/AstOperation.h"
+#include "Graphics.Shader/StructuredIr/IAstNode.h"
+#include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
+#include "Graphics.Shader/Translation/CodeGenParameters.h"
+
+#include <bit>
+
+namespace Shader::CodeGen::Spirv {
+
+using Spv::Instruction;
+using Spv::LiteralInteger;
+using StructuredIr::AstOperand;
+using Translation::AggregateType;
+
+namespace {
+
+// SPIR-V 1.3.
+constexpr std::uint32_t SpirvVersion = 0x10300;
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\".";
+}
+
+} // namespace
+
+Instruction* CodeGenContext::BlockState::GetLabel(CodeGenContext& context, std::int32_t index) {
+    if (index < 0) {
+        throw Common::IndexOutOfRangeException();
+    }
+    while (labels_.size() <= static_cast<std::size_t>(index)) {
+        labels_.push_back(context.Label());
+    }
+    return labels_[static_cast<std::size_t>(index)];
+}
+
+CodeGenContext::CodeGenContext(StructuredIr::StructuredProgramInfo& info,
+                               const Translation::CodeGenParameters& parameters,
+                               Spv::GeneratorPool<Spv::Instruction>* instructionPool,
+                               Spv::GeneratorPool<Spv::LiteralInteger>* literalPool)
+    : Module(SpirvVersion, instructionPool, literalPool), info_(&info), attributeUsage_(&parameters.AttributeUsage),
+      definitions_(&parameters.Definitions), properties_(&parameters.Properties),
+      hostCapabilities_(&parameters.HostCapabilities), logger_(&parameters.Logger), targetApi_(parameters.TargetApi),
+      delegates_(&SpirvDelegates::Instance()) {}
+
+void CodeGenContext::StartFunction(bool isMainFunction) {
+    IsMainFunction = isMainFunction;
+    MayHaveReturned = false;
+    Locals.clear();
+    Arguments.clear();
+}
+
+void CodeGenContext::EnterBlock(StructuredIr::AstBlock* block) {
+    CurrentBlock = block;
+    BlockState& state = GetBlockStateLazy(block);
+    Instruction* label = state.GetLabel(*this, state.EntryCount++);
+    AddLabel(label);
+}
+
+CodeGenContext::BlockState& CodeGenContext::GetBlockStateLazy(const StructuredIr::AstBlock* block) {
+    return blockStates_[block];
+}
+
+Instruction* CodeGenContext::NewBlock() {
+    Instruction* label = Label();
+    Branch(label);
+    AddLabel(label);
+    return label;
+}
+
+std::vector<Instruction*> CodeGenContext::GetMainInterface() const {
+    std::vector<Instruction*> interface;
+    interface.reserve(Inputs.size() + Outputs.size() + InputsPerPatch.size() + OutputsPerPatch.size());
+    for (const IoMapType* map : {&Inputs, &Outputs, &InputsPerPatch, &OutputsPerPatch}) {
+        for (const auto& entry : *map) {
+            interface.push_back(entry.second);
+        }
+    }
+    return interface;
+}
+
+Instruction* CodeGenContext::Get(AggregateType type, StructuredIr::IAstNode* node) {
+    if (node == nullptr) {
+        throw Common::ArgumentNullException("Value cannot be null. (Parameter 'node')");
+    }
+    if (StructuredIr::AstOperation* operation = node->AsOperation()) {
+        OperationResult result = Instructions::Generate(*this, *operation);
+        return BitcastIfNeeded(type, result.Type, result.Value);
+    }
+    if (AstOperand* operand = node->AsOperand()) {
+        switch (operand->Type()) {
+        case IR::OperandType::Argument:
+            return GetArgument(type, *operand);
+        case IR::OperandType::Constant:
+            return GetConstant(type, *operand);
+        case IR::OperandType::LocalVariable:
+            return GetLocal(type, *operand);
+        case IR::OperandType::Undefined:
+            return GetUndefined(type);
+        default:
+            throw Common::ArgumentException("Invalid operand type " + Quoted(IR::ToString(operand->Type())));
+        }
+    }
+    throw Common::NotImplementedException(node->GetTypeName());
+}
+
+Instruction* CodeGenContext::GetWithType(StructuredIr::IAstNode* node, AggregateType& type) {
+    if (node == nullptr) {
+        throw Common::ArgumentNullException("Value cannot be null. (Parameter 'node')");
+    }
+    if (StructuredIr::AstOperation* operation = node->AsOperation()) {
+        OperationResult result = Instructions::Generate(*this, *operation);
+        type = result.Type;
+        return result.Value;
+    }
+    if (AstOperand* operand = node->AsOperand()) {
+        if (operand->Type() != IR::OperandType::LocalVariable) {
+            throw Common::ArgumentException("Invalid operand type " + Quoted(IR::ToString(operand->Type())));
+        }
+        type = operand->VarType();
+        return GetLocal(type, *operand);
+    }
+    throw Common::NotImplementedException(node->GetTypeName());
+}
+
+Instruction* CodeGenContext::GetUndefined(AggregateType type) {
+    switch (type) {
+    case AggregateType::Bool:
+        return ConstantFalse(TypeBool());
+    case AggregateType::FP32:
+        return ConstantFP32(0.0f);
+    case AggregateType::FP64:
+        return Constant(TypeFP64(), LiteralInteger::FromDouble(0.0));
+    case AggregateType::S32:
+        return ConstantS32(0);
+    case AggregateType::U32:
+        return ConstantU32(0);
+    default:
+        return Constant(GetType(type), LiteralInteger::FromInt32(0));
+    }
+}
+
+Instruction* CodeGenContext::GetConstant(AggregateType type, const AstOperand& operand) {
+    std::uint32_t bits = static_cast<std::uint32_t>(operand.Value());
+    switch (type) {
+    case AggregateType::Bool:
+        return bits != 0 ? ConstantTrue(TypeBool()) : ConstantFalse(TypeBool());
+    case AggregateType::FP32:
+        return ConstantFP32(std::bit_cast<float>(bits));
+    case AggregateType::FP64:
+        // The IR holds 32-bit float bits even for a double constant.
+        return Constant(TypeFP64(), LiteralInteger::FromDouble(static_cast<double>(std::bit_cast<float>(bits))));
+    case AggregateType::S32:
+        return ConstantS32(static_cast<std::int32_t>(bits));
+    case AggregateType::U32:
+        return ConstantU32(bits);
+    default:
+        throw Common::ArgumentException("Invalid type " + Quoted(Translation::ToString(type)));
+    }
+}
+
+Instruction* CodeGenContext::GetLocal(AggregateType type, const AstOperand& operand) {
+    Instruction* variable = Lookup(Locals, &operand);
+    AggregateType varType = operand.VarType();
+    Instruction* value = Load(GetType(varType), variable);
+    return BitcastIfNeeded(type, varType, value);
+}
+
+Instruction* CodeGenContext::GetArgument(AggregateType type, const AstOperand& operand) {
+    Instruction* parameter = Lookup(Arguments, operand.Value());
+    AggregateType varType = operand.VarType();
+    Instruction* value = Load(GetType(varType), parameter);
+    return BitcastIfNeeded(type, varType, value);
+}
+
+Instruction* CodeGenContext::GetType(AggregateType type, std::int32_t length) {
+    if (Common::HasFlag(type, AggregateType::Array)) {
+        Instruction* elementType = GetType(type & ~AggregateType::Array);
+        if (length < 1) {
+            return TypeRuntimeArray(elementType);
+        }
+        return TypeArray(elementType, ConstantU32(static_cast<std::uint32_t>(length)));
+    }
+    AggregateType vectorBits = type & AggregateType::ElementCountMask;
+    if (vectorBits != AggregateType::Scalar) {
+        std::int32_t count = (static_cast<std::int32_t>(vectorBits) >> 8) + 1;
+        Instruction* componentType = GetType(type & ~AggregateType::ElementCountMask);
+        return TypeVector(componentType, LiteralInteger::FromInt32(count));
+    }
+    switch (type) {
+    case AggregateType::Void:
+        return TypeVoid();
+    case AggregateType::Bool:
+        return TypeBool();
+    case AggregateType::FP32:
+        return TypeFP32();
+    case AggregateType::FP64:
+        return TypeFP64();
+    case AggregateType::S32:
+        return TypeS32();
+    case AggregateType::U32:
+        return TypeU32();
+    default:
+        throw Common::ArgumentException("Invalid attribute type " + Quoted(Translation::ToString(type)));
+    }
+}
+
+Instruction* CodeGenContext::BitcastIfNeeded(AggregateType dstType, AggregateType srcType, Instruction* value) {
+    if (dstType == srcType) {
+        return value;
+    }
+    if (dstType == AggregateType::Bool) {
+        Instruction* asS32 = BitcastIfNeeded(AggregateType::S32, srcType, value);
+        return INotEqual(TypeBool(), asS32, ConstantS32(0));
+    }
+    if (srcType == AggregateType::Bool) {
+        // IR booleans are -1 and 0.
+        Instruction* asS32 = Select(TypeS32(), value, ConstantS32(-1), ConstantS32(0));
+        return dstType == AggregateType::S32 ? asS32 : Bitcast(GetType(dstType), asS32);
+    }
+    return Bitcast(GetType(dstType), value);
+}
+
+Instruction* CodeGenContext::TypeS32() {
+    return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(1));
+}
+
+Instruction* CodeGenContext::TypeU32() {
+    return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(0));
+}
+
+Instruction* CodeGenContext::TypeFP32() {
+    return TypeFloat(LiteralInteger::FromInt32(32));
+}
+
+Instruction* CodeGenContext::TypeFP64() {
+    return TypeFloat(LiteralInteger::FromInt32(64));
+}
+
+Instruction* CodeGenContext::ConstantS32(std::int32_t value) {
+    return Constant(TypeS32(), LiteralInteger::FromInt32(value));
+}
+
+Instruction* CodeGenContext::ConstantU32(std::uint32_t value) {
+    return Constant(TypeU32(), LiteralInteger::FromUInt32(value));
+}
+
+Instruction* CodeGenContext::ConstantFP32(float value) {
+    return Constant(TypeFP32(), LiteralInteger::FromFloat(value));
+}
+
+} // namespace Shader::CodeGen::Spirv

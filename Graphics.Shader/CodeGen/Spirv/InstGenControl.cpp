@@ -1,0 +1,251 @@
+#include "Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
+#include "Graphics.Shader/CodeGen/Spirv/Instructions.h"
+#include "Graphics.Shader/CodeGen/Spirv/IoMap.h"
+
+#include "Common/Exception.h"
+#include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
+#include "Graphics.Shader/StructuredIr/AstBlock.h"
+#include "Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Graphics.Shader/StructuredIr/AstOperation.h"
+#include "Graphics.Shader/StructuredIr/StructuredFunction.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
+
+#include <string>
+#include <vector>
+
+namespace Shader::CodeGen::Spirv {
+
+using Spv::Instruction;
+using Spv::LiteralInteger;
+using StructuredIr::AstBlock;
+using StructuredIr::AstBlockType;
+using StructuredIr::AstOperand;
+using StructuredIr::AstOperation;
+using Translation::AggregateType;
+
+namespace {
+
+// SPIR-V scopes.
+constexpr std::uint32_t ScopeDevice = 1;
+constexpr std::uint32_t ScopeWorkgroup = 2;
+constexpr std::uint32_t ScopeSubgroup = 3;
+
+// AcquireRelease | WorkgroupMemory.
+constexpr std::uint32_t BarrierSemantics = 0x108;
+// AcquireRelease | UniformMemory | WorkgroupMemory | AtomicCounterMemory | ImageMemory.
+constexpr std::uint32_t MemoryBarrierSemantics = 0xD48;
+
+// The innermost loop around the block being generated.
+AstBlock* FindInnermostLoop(CodeGenContext& context, const AstOperation& operation) {
+    for (AstBlock* block = context.CurrentBlock; block != nullptr; block = block->Parent()) {
+        if (block->Type() == AstBlockType::DoWhile) {
+            return block;
+        }
+    }
+    throw Common::InvalidOperationException(IR::ToString(operation.Inst()) + " is not inside a loop.");
+}
+
+AstOperand* RequireOperand(StructuredIr::IAstNode* node, const char* what) {
+    AstOperand* operand = node != nullptr ? node->AsOperand() : nullptr;
+    if (operand == nullptr) {
+        throw Common::InvalidCastException(std::string("Call ") + what + " must be an operand.");
+    }
+    return operand;
+}
+
+using ShuffleEmit = Instruction* (Spv::Module::*)(Instruction*, Instruction*, Instruction*, Instruction*);
+
+OperationResult EmitShuffle(CodeGenContext& context, AstOperation& operation, ShuffleEmit emit) {
+    Instruction* value = context.Get(AggregateType::FP32, operation.GetSource(0));
+    Instruction* index = context.Get(AggregateType::U32, operation.GetSource(1));
+    Instruction* result = (context.*emit)(context.TypeFP32(), context.ConstantU32(ScopeSubgroup), value, index);
+    return OperationResult(AggregateType::FP32, result);
+}
+
+using VoteEmit = Instruction* (Spv::Module::*)(Instruction*, Instruction*, Instruction*);
+
+OperationResult EmitVote(CodeGenContext& context, AstOperation& operation, VoteEmit emit) {
+    Instruction* predicate = context.Get(AggregateType::Bool, operation.GetSource(0));
+    Instruction* result = (context.*emit)(context.TypeBool(), context.ConstantU32(ScopeSubgroup), predicate);
+    return OperationResult(AggregateType::Bool, result);
+}
+
+} // namespace
+
+Instruction* Instructions::GetScalarInput(CodeGenContext& context, IR::IoVariable ioVariable) {
+    AggregateType varType = IoMap::GetSpirvBuiltIn(ioVariable).Type;
+    Instruction* type = context.GetType(varType & AggregateType::ElementTypeMask);
+    Instruction* variable =
+        CodeGenContext::Lookup(context.Inputs, StructuredIr::IoDefinition(IR::StorageKind::Input, ioVariable));
+    return context.Load(type, variable);
+}
+
+OperationResult Instructions::GenerateBallot(CodeGenContext& context, AstOperation& operation) {
+    Instruction* uvec4Type = context.GetType(AggregateType::U32 | AggregateType::Vector4);
+    Instruction* predicate = context.Get(AggregateType::Bool, operation.GetSource(0));
+    Instruction* ballot = context.GroupNonUniformBallot(uvec4Type, context.ConstantU32(ScopeSubgroup), predicate);
+    Instruction* word =
+        context.CompositeExtract(context.TypeU32(), ballot, {LiteralInteger::FromInt32(operation.Index())});
+    return OperationResult(AggregateType::U32, word);
+}
+
+OperationResult Instructions::GenerateBarrier(CodeGenContext& context, AstOperation&) {
+    // Without divergent barriers only a barrier that every invocation certainly reaches is kept:
+    // at the top level of the entry function, before any return.
+    bool reachedByAll = context.CurrentBlock != nullptr && context.CurrentBlock->Type() == AstBlockType::Main &&
+                        context.IsMainFunction && !context.MayHaveReturned;
+    if (context.HostCapabilities().HasBarrierDivergence || reachedByAll) {
+        context.ControlBarrier(context.ConstantU32(ScopeWorkgroup), context.ConstantU32(ScopeWorkgroup),
+                               context.ConstantU32(BarrierSemantics));
+    }
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateCall(CodeGenContext& context, AstOperation& operation) {
+    AstOperand* functionId = RequireOperand(operation.GetSource(0), "target");
+    const CodeGenContext::FunctionEntry& entry = CodeGenContext::Lookup(context.Functions, functionId->Value());
+
+    std::vector<Instruction*> arguments;
+    arguments.reserve(static_cast<std::size_t>(operation.SourcesCount() - 1));
+    for (std::int32_t i = 1; i < operation.SourcesCount(); i++) {
+        // Arguments pass the caller's variable, so out-arguments come back through it.
+        AstOperand* argument = RequireOperand(operation.GetSource(i), "argument");
+        arguments.push_back(CodeGenContext::Lookup(context.Locals, static_cast<const AstOperand*>(argument)));
+    }
+
+    AggregateType returnType = entry.Function->ReturnType();
+    Instruction* call = context.FunctionCall(context.GetType(returnType), entry.SpvFunction, arguments);
+    return OperationResult(returnType, call);
+}
+
+OperationResult Instructions::GenerateComment(CodeGenContext&, AstOperation&) {
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateDiscard(CodeGenContext& context, AstOperation&) {
+    context.Kill();
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateEmitVertex(CodeGenContext& context, AstOperation&) {
+    context.EmitVertex();
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateEndPrimitive(CodeGenContext& context, AstOperation&) {
+    context.EndPrimitive();
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateFSIBegin(CodeGenContext& context, AstOperation&) {
+    if (context.HostCapabilities().HasFragmentInterlock) {
+        context.BeginInvocationInterlockEXT();
+    }
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateFSIEnd(CodeGenContext& context, AstOperation&) {
+    if (context.HostCapabilities().HasFragmentInterlock) {
+        context.EndInvocationInterlockEXT();
+    }
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateGroupMemoryBarrier(CodeGenContext& context, AstOperation&) {
+    context.MemoryBarrier(context.ConstantU32(ScopeWorkgroup), context.ConstantU32(MemoryBarrierSemantics));
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateLoopBreak(CodeGenContext& context, AstOperation& operation) {
+    AstBlock* loop = FindInnermostLoop(context, operation);
+    // Where the loop's parent resumes after the loop: its next label.
+    CodeGenContext::BlockState& parentState = context.GetBlockStateLazy(loop->Parent());
+    context.Branch(parentState.GetLabel(context, parentState.EntryCount));
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateLoopContinue(CodeGenContext& context, AstOperation& operation) {
+    AstBlock* loop = FindInnermostLoop(context, operation);
+    auto found = context.LoopTargets.find(loop);
+    if (found == context.LoopTargets.end()) {
+        throw Common::KeyNotFoundException("The given key 'AstBlock' was not present in the dictionary.");
+    }
+    context.Branch(found->second.Continue);
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateMemoryBarrier(CodeGenContext& context, AstOperation&) {
+    context.MemoryBarrier(context.ConstantU32(ScopeDevice), context.ConstantU32(MemoryBarrierSemantics));
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateReturn(CodeGenContext& context, AstOperation& operation) {
+    context.MayHaveReturned = true;
+    if (operation.SourcesCount() == 0) {
+        context.Return();
+    } else {
+        AggregateType returnType = context.CurrentFunction->ReturnType();
+        Instruction* value = context.Get(returnType, operation.GetSource(0));
+        context.ReturnValue(value);
+    }
+    return OperationResult::Invalid();
+}
+
+OperationResult Instructions::GenerateShuffle(CodeGenContext& context, AstOperation& operation) {
+    return EmitShuffle(context, operation, &Spv::Module::GroupNonUniformShuffle);
+}
+
+OperationResult Instructions::GenerateShuffleDown(CodeGenContext& context, AstOperation& operation) {
+    return EmitShuffle(context, operation, &Spv::Module::GroupNonUniformShuffleDown);
+}
+
+OperationResult Instructions::GenerateShuffleUp(CodeGenContext& context, AstOperation& operation) {
+    return EmitShuffle(context, operation, &Spv::Module::GroupNonUniformShuffleUp);
+}
+
+OperationResult Instructions::GenerateShuffleXor(CodeGenContext& context, AstOperation& operation) {
+    return EmitShuffle(context, operation, &Spv::Module::GroupNonUniformShuffleXor);
+}
+
+OperationResult Instructions::GenerateSwizzleAdd(CodeGenContext& context, AstOperation& operation) {
+    Instruction* x = context.Get(AggregateType::FP32, operation.GetSource(0));
+    Instruction* y = context.Get(AggregateType::FP32, operation.GetSource(1));
+    Instruction* mask = context.Get(AggregateType::U32, operation.GetSource(2));
+
+    Instruction* floatType = context.TypeFP32();
+    Instruction* vec4Type = context.GetType(AggregateType::FP32 | AggregateType::Vector4);
+    Instruction* one = context.ConstantFP32(1.0f);
+    Instruction* minusOne = context.ConstantFP32(-1.0f);
+    Instruction* zero = context.ConstantFP32(0.0f);
+    // Per 2-bit code: 0 gives x + y, 1 gives y - x, 2 gives x - y, 3 gives y.
+    Instruction* xFactors = context.ConstantComposite(vec4Type, {one, minusOne, one, zero});
+    Instruction* yFactors = context.ConstantComposite(vec4Type, {one, one, minusOne, one});
+
+    Instruction* lane = GetScalarInput(context, IR::IoVariable::SubgroupLaneId);
+    Instruction* uintType = context.TypeU32();
+    Instruction* three = context.ConstantU32(3);
+    Instruction* laneInQuad = context.BitwiseAnd(uintType, lane, three);
+    Instruction* shift = context.ShiftLeftLogical(uintType, laneInQuad, context.ConstantU32(1));
+    Instruction* shifted = context.ShiftRightLogical(uintType, mask, shift);
+    Instruction* code = context.BitwiseAnd(uintType, shifted, three);
+
+    Instruction* xFactor = context.VectorExtractDynamic(floatType, xFactors, code);
+    Instruction* yFactor = context.VectorExtractDynamic(floatType, yFactors, code);
+    Instruction* xProduct = context.FMul(floatType, x, xFactor);
+    Instruction* yProduct = context.FMul(floatType, y, yFactor);
+    return OperationResult(AggregateType::FP32, context.FAdd(floatType, xProduct, yProduct));
+}
+
+OperationResult Instructions::GenerateVoteAll(CodeGenContext& context, AstOperation& operation) {
+    return EmitVote(context, operation, &Spv::Module::GroupNonUniformAll);
+}
+
+OperationResult Instructions::GenerateVoteAllEqual(CodeGenContext& context, AstOperation& operation) {
+    return EmitVote(context, operation, &Spv::Module::GroupNonUniformAllEqual);
+}
+
+OperationResult Instructions::GenerateVoteAny(CodeGenContext& context, AstOperation& operation) {
+    return EmitVote(context, operation, &Spv::Module::GroupNonUniformAny);
+}
+
+} // namespace Shader::CodeGen::Spirv
