@@ -998,6 +998,10 @@ Instruction* Module::Kill() {
     return AppendCode(Op::OpKill, nullptr, {});
 }
 
+Instruction* Module::Unreachable() {
+    return AppendCode(Op::OpUnreachable, nullptr, {});
+}
+
 Instruction* Module::EmitVertex() {
     return AppendCode(Op::OpEmitVertex, nullptr, {});
 }

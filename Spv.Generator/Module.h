@@ -292,6 +292,7 @@ public:
     // Instructions without operands or result.
     Instruction* Return();
     Instruction* Kill();
+    Instruction* Unreachable();
     Instruction* EmitVertex();
     Instruction* EndPrimitive();
     Instruction* FunctionEnd();

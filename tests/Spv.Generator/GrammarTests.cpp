@@ -439,6 +439,7 @@ std::vector<EmitCase> EmitCases() {
         {"MemoryBarrier", [](Fixture& f) { return f.m.MemoryBarrier(f.v, f.v); }},
         NULLARY(Return),
         NULLARY(Kill),
+        NULLARY(Unreachable),
         NULLARY(EmitVertex),
         NULLARY(EndPrimitive),
         NULLARY(FunctionEnd),
