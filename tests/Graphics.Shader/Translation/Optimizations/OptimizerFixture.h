@@ -45,7 +45,7 @@ constexpr Instruction FP32(Instruction inst) {
 
 // Builds IR straight into blocks, in one arena, as a translation after SSA renaming has it.
 class OptimizerFixture : public ::testing::Test {
-protected:
+public:
     Common::Arena arena;
     IrArena::Scope scope{arena};
     TestKit::FakeGpuAccessor accessor;
