@@ -220,6 +220,25 @@ enum class ISrcFmt : std::int32_t {};
 // The byte or half-word selection of the video instructions (4 bits).
 enum class VectorSelect : std::int32_t {};
 
+// The byte of a register that R2P reads, P2R writes and I2F/I2I start at (2 bits).
+enum class ByteSel : std::int32_t {};
+
+// The access size of LDG, also used by the small-integer helpers: the LsSize2 values, and 7 as
+// a second 128-bit size.
+enum class LsSize : std::int32_t {
+    U8 = 0,
+    S8 = 1,
+    U16 = 2,
+    S16 = 3,
+    B32 = 4,
+    B64 = 5,
+    B128 = 6,
+    UB128 = 7,
+};
+
+// The 3-bit operation of RED and SURED; the numbers are those of AtomOp.
+enum class RedOp : std::int32_t {};
+
 std::string ToString(AtomOp value);
 std::string ToString(AtomSize value);
 std::string ToString(BarOp value);
