@@ -33,6 +33,20 @@ using IR::OperandType;
 using IR::Operation;
 using IR::PhiNode;
 
+namespace {
+
+// The users of a value as they are now, for walks that change uses. Each walk has its own
+// buffer, reused across calls; none of the walks re-enters itself.
+std::vector<INode*>& SnapshotUses(Operand* operand, std::vector<INode*>& buffer) {
+    buffer.clear();
+    for (INode* node : operand->UseOps()) {
+        buffer.push_back(node);
+    }
+    return buffer;
+}
+
+} // namespace
+
 void Optimizer::RunPass(TransformContext& context) {
     std::span<BasicBlock* const> blocks = context.Blocks;
 
@@ -135,7 +149,8 @@ void Optimizer::ReplaceUses(Operand* from, Operand* to) {
     if (from == nullptr) {
         return;
     }
-    for (INode* useNode : from->UseOps().Snapshot()) {
+    thread_local std::vector<INode*> buffer;
+    for (INode* useNode : SnapshotUses(from, buffer)) {
         for (std::int32_t index = 0; index < useNode->SourcesCount(); index++) {
             if (useNode->GetSource(index) == from) {
                 useNode->SetSource(index, to);
@@ -168,7 +183,8 @@ bool Optimizer::PropagatePack(Operation* packOp) {
     Operand* high = packOp->GetSource(1);
 
     bool modified = false;
-    for (INode* useNode : dest->UseOps().Snapshot()) {
+    thread_local std::vector<INode*> buffer;
+    for (INode* useNode : SnapshotUses(dest, buffer)) {
         Operation* unpack = useNode->AsOperation();
         if (unpack == nullptr || unpack->Inst() != Instruction::UnpackHalf2x16 || unpack->SourcesCount() < 1 ||
             unpack->GetSource(0) != dest) {
@@ -198,7 +214,8 @@ bool Optimizer::MatchDdxOrDdy(Operation* operation) {
     }
 
     bool modified = false;
-    for (INode* useNode : dest->UseOps().Snapshot()) {
+    thread_local std::vector<INode*> buffer;
+    for (INode* useNode : SnapshotUses(dest, buffer)) {
         Operation* swizzleAdd = useNode->AsOperation();
         if (swizzleAdd == nullptr || swizzleAdd->Inst() != Instruction::SwizzleAdd || swizzleAdd->SourcesCount() != 3 ||
             swizzleAdd->GetSource(0) != dest || swizzleAdd->GetSource(1) != value ||
@@ -303,7 +320,9 @@ void Optimizer::RemoveNode(BasicBlock* block, NodeCell* cell) {
     INode* first = cell->Value();
     block->Operations().Remove(cell);
 
-    std::vector<INode*> queue{first};
+    thread_local std::vector<INode*> queue;
+    queue.clear();
+    queue.push_back(first);
     for (std::size_t position = 0; position < queue.size(); position++) {
         INode* node = queue[position];
         for (std::int32_t index = 0; index < node->SourcesCount(); index++) {
