@@ -239,6 +239,46 @@ enum class LsSize : std::int32_t {
 // The 3-bit operation of RED and SURED; the numbers are those of AtomOp.
 enum class RedOp : std::int32_t {};
 
+// The addend negation of IADD, IMAD and ISCADD (2 bits): 1 negates the second addend, 2 the
+// first; 0 and 3 negate nothing.
+enum class AvgMode : std::int32_t {
+    NoNeg = 0,
+    NegB = 1,
+    NegA = 2,
+};
+
+// The operation of LOP and LOP32I (2 bits); PassB yields source B after its inversion.
+enum class LogicOp : std::int32_t {
+    And = 0,
+    Or = 1,
+    Xor = 2,
+    PassB = 3,
+};
+
+// The shift IADD3 applies to the sum of A and B before adding C (2 bits); 3 shifts nothing.
+enum class Lrs : std::int32_t {
+    None = 0,
+    RightShift = 1,
+    LeftShift = 2,
+};
+
+// The operand width of SHF (2 bits): 0 and 1 shift 32 bits, 2 and 3 the 64-bit pair, 3 with an
+// arithmetic right shift.
+enum class MaxShift : std::int32_t {
+    U32 = 0,
+    S32 = 1,
+    U64 = 2,
+    S64 = 3,
+};
+
+// What a logic instruction writes to its predicate destination (2 bits).
+enum class PredicateOp : std::int32_t {
+    F = 0,
+    T = 1,
+    Z = 2,
+    Nz = 3,
+};
+
 std::string ToString(AtomOp value);
 std::string ToString(AtomSize value);
 std::string ToString(BarOp value);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of IADD32I in its 32-bit-immediate form.
@@ -20,6 +22,7 @@ struct InstIadd32i {
     constexpr bool WriteCC() const { return ((RawOpCode >> 52) & 1) != 0; }
     constexpr bool X() const { return ((RawOpCode >> 53) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 54) & 1) != 0; }
+    constexpr Decoders::AvgMode AvgMode() const { return static_cast<Decoders::AvgMode>((RawOpCode >> 55) & 0x3); }
 };
 
 } // namespace Shader::Decoders

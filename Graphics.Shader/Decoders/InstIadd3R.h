@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of IADD3 in its register form.
@@ -21,6 +23,10 @@ struct InstIadd3R {
     constexpr bool NegC() const { return ((RawOpCode >> 49) & 1) != 0; }
     constexpr bool NegB() const { return ((RawOpCode >> 50) & 1) != 0; }
     constexpr bool NegA() const { return ((RawOpCode >> 51) & 1) != 0; }
+    constexpr Decoders::Lrs Lrs() const { return static_cast<Decoders::Lrs>((RawOpCode >> 37) & 0x3); }
+    constexpr Decoders::HalfSelect Apart() const { return static_cast<Decoders::HalfSelect>((RawOpCode >> 35) & 0x3); }
+    constexpr Decoders::HalfSelect Bpart() const { return static_cast<Decoders::HalfSelect>((RawOpCode >> 33) & 0x3); }
+    constexpr Decoders::HalfSelect Cpart() const { return static_cast<Decoders::HalfSelect>((RawOpCode >> 31) & 0x3); }
 };
 
 } // namespace Shader::Decoders

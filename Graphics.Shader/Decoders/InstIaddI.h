@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of IADD in its immediate form.
@@ -22,6 +24,7 @@ struct InstIaddI {
     }
     constexpr bool X() const { return ((RawOpCode >> 43) & 1) != 0; }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+    constexpr Decoders::AvgMode AvgMode() const { return static_cast<Decoders::AvgMode>((RawOpCode >> 48) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of IADD in its register form.
@@ -19,6 +21,7 @@ struct InstIaddR {
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr bool X() const { return ((RawOpCode >> 43) & 1) != 0; }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+    constexpr Decoders::AvgMode AvgMode() const { return static_cast<Decoders::AvgMode>((RawOpCode >> 48) & 0x3); }
 };
 
 } // namespace Shader::Decoders

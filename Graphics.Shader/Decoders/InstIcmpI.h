@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of ICMP in its immediate form.
@@ -22,6 +24,7 @@ struct InstIcmpI {
     }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
     constexpr bool Signed() const { return ((RawOpCode >> 48) & 1) != 0; }
+    constexpr Decoders::IComp IComp() const { return static_cast<Decoders::IComp>((RawOpCode >> 49) & 0x7); }
 };
 
 } // namespace Shader::Decoders

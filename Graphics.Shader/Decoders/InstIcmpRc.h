@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of ICMP in its register and constant-buffer swapped form.
@@ -21,6 +23,7 @@ struct InstIcmpRc {
     constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
     constexpr bool Signed() const { return ((RawOpCode >> 48) & 1) != 0; }
+    constexpr Decoders::IComp IComp() const { return static_cast<Decoders::IComp>((RawOpCode >> 49) & 0x7); }
 };
 
 } // namespace Shader::Decoders

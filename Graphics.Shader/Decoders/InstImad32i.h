@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of IMAD32I in its 32-bit-immediate form.
@@ -20,6 +22,7 @@ struct InstImad32i {
     constexpr bool Hilo() const { return ((RawOpCode >> 53) & 1) != 0; }
     constexpr bool ASigned() const { return ((RawOpCode >> 54) & 1) != 0; }
     constexpr bool BSigned() const { return ((RawOpCode >> 57) & 1) != 0; }
+    constexpr Decoders::AvgMode AvgMode() const { return static_cast<Decoders::AvgMode>((RawOpCode >> 55) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of IMAD in its register and constant-buffer swapped form.
@@ -23,6 +25,7 @@ struct InstImadRc {
     constexpr bool ASigned() const { return ((RawOpCode >> 48) & 1) != 0; }
     constexpr bool BSigned() const { return ((RawOpCode >> 53) & 1) != 0; }
     constexpr bool Hilo() const { return ((RawOpCode >> 54) & 1) != 0; }
+    constexpr Decoders::AvgMode AvgMode() const { return static_cast<Decoders::AvgMode>((RawOpCode >> 51) & 0x3); }
 };
 
 } // namespace Shader::Decoders

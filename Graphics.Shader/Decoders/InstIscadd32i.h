@@ -18,6 +18,8 @@ struct InstIscadd32i {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr std::uint32_t Imm32() const { return static_cast<std::uint32_t>((RawOpCode >> 20) & 0xFFFFFFFF); }
     constexpr bool WriteCC() const { return ((RawOpCode >> 52) & 1) != 0; }
+    // Shift amount.
+    constexpr int Imm5() const { return static_cast<int>((RawOpCode >> 53) & 0x1F); }
 };
 
 } // namespace Shader::Decoders

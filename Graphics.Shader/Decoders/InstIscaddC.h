@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of ISCADD in its constant-buffer form.
@@ -20,6 +22,9 @@ struct InstIscaddC {
     constexpr int CbufOffset() const { return static_cast<int>((RawOpCode >> 20) & 0x3FFF); }
     constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+    // Shift amount.
+    constexpr int Imm5() const { return static_cast<int>((RawOpCode >> 39) & 0x1F); }
+    constexpr Decoders::AvgMode AvgMode() const { return static_cast<Decoders::AvgMode>((RawOpCode >> 48) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of ISCADD in its immediate form.
@@ -21,6 +23,9 @@ struct InstIscaddI {
         return static_cast<int>(((RawOpCode >> 20) & 0x7FFFF) | (((RawOpCode >> 56) & 1) << 19));
     }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+    // Shift amount.
+    constexpr int Imm5() const { return static_cast<int>((RawOpCode >> 39) & 0x1F); }
+    constexpr Decoders::AvgMode AvgMode() const { return static_cast<Decoders::AvgMode>((RawOpCode >> 48) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -31,6 +31,7 @@ struct InstIsetpI {
     // Combination with the predicate source.
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
     constexpr bool Signed() const { return ((RawOpCode >> 48) & 1) != 0; }
+    constexpr Decoders::IComp IComp() const { return static_cast<Decoders::IComp>((RawOpCode >> 49) & 0x7); }
 };
 
 } // namespace Shader::Decoders

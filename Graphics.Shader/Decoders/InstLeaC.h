@@ -22,6 +22,8 @@ struct InstLeaC {
     constexpr bool NegA() const { return ((RawOpCode >> 45) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
+    // Shift amount.
+    constexpr int ImmU5() const { return static_cast<int>((RawOpCode >> 39) & 0x1F); }
 };
 
 } // namespace Shader::Decoders

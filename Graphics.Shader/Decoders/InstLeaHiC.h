@@ -23,6 +23,8 @@ struct InstLeaHiC {
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
     constexpr bool NegA() const { return ((RawOpCode >> 56) & 1) != 0; }
+    // Shift amount.
+    constexpr int ImmU5() const { return static_cast<int>((RawOpCode >> 51) & 0x1F); }
 };
 
 } // namespace Shader::Decoders

@@ -21,6 +21,8 @@ struct InstLeaHiR {
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
+    // Shift amount.
+    constexpr int ImmU5() const { return static_cast<int>((RawOpCode >> 28) & 0x1F); }
 };
 
 } // namespace Shader::Decoders

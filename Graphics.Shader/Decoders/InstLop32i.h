@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of LOP32I in its 32-bit-immediate form.
@@ -21,6 +23,7 @@ struct InstLop32i {
     constexpr bool NegA() const { return ((RawOpCode >> 55) & 1) != 0; }
     constexpr bool NegB() const { return ((RawOpCode >> 56) & 1) != 0; }
     constexpr bool X() const { return ((RawOpCode >> 57) & 1) != 0; }
+    constexpr Decoders::LogicOp LogicOp() const { return static_cast<Decoders::LogicOp>((RawOpCode >> 53) & 0x3); }
 };
 
 } // namespace Shader::Decoders

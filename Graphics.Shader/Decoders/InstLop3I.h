@@ -22,6 +22,8 @@ struct InstLop3I {
     }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+    // Truth table.
+    constexpr int Imm() const { return static_cast<int>((RawOpCode >> 48) & 0xFF); }
 };
 
 } // namespace Shader::Decoders

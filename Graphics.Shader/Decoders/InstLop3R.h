@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of LOP3 in its register form.
@@ -22,6 +24,11 @@ struct InstLop3R {
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
+    // Truth table.
+    constexpr int Imm() const { return static_cast<int>((RawOpCode >> 28) & 0xFF); }
+    constexpr Decoders::PredicateOp PredicateOp() const {
+        return static_cast<Decoders::PredicateOp>((RawOpCode >> 36) & 0x3);
+    }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of LOP in its immediate form.
@@ -26,6 +28,10 @@ struct InstLopI {
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
+    constexpr Decoders::LogicOp LogicOp() const { return static_cast<Decoders::LogicOp>((RawOpCode >> 41) & 0x3); }
+    constexpr Decoders::PredicateOp PredicateOp() const {
+        return static_cast<Decoders::PredicateOp>((RawOpCode >> 44) & 0x3);
+    }
 };
 
 } // namespace Shader::Decoders

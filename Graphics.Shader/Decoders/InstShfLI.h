@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SHF in its immediate form.
@@ -19,6 +21,9 @@ struct InstShfLI {
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
     constexpr bool M() const { return ((RawOpCode >> 50) & 1) != 0; }
+    constexpr Decoders::MaxShift MaxShift() const { return static_cast<Decoders::MaxShift>((RawOpCode >> 37) & 0x3); }
+    // Unsigned 6-bit shift count.
+    constexpr int Imm6() const { return static_cast<int>((RawOpCode >> 20) & 0x3F); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of XMAD in its constant-buffer form.
@@ -28,6 +30,7 @@ struct InstXmadC {
     constexpr bool X() const { return ((RawOpCode >> 54) & 1) != 0; }
     constexpr bool Psl() const { return ((RawOpCode >> 55) & 1) != 0; }
     constexpr bool Mrg() const { return ((RawOpCode >> 56) & 1) != 0; }
+    constexpr Decoders::XmadCop2 XmadCop() const { return static_cast<Decoders::XmadCop2>((RawOpCode >> 50) & 0x3); }
 };
 
 } // namespace Shader::Decoders

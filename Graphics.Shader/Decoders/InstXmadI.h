@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of XMAD in its immediate form.
@@ -24,6 +26,9 @@ struct InstXmadI {
     constexpr bool ASigned() const { return ((RawOpCode >> 48) & 1) != 0; }
     constexpr bool BSigned() const { return ((RawOpCode >> 49) & 1) != 0; }
     constexpr bool HiloA() const { return ((RawOpCode >> 53) & 1) != 0; }
+    constexpr Decoders::XmadCop XmadCop() const { return static_cast<Decoders::XmadCop>((RawOpCode >> 50) & 0x7); }
+    // Unsigned 16-bit immediate (source B).
+    constexpr int Imm16() const { return static_cast<int>((RawOpCode >> 20) & 0xFFFF); }
 };
 
 } // namespace Shader::Decoders

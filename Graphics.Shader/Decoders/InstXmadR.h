@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of XMAD in its register form.
@@ -26,6 +28,7 @@ struct InstXmadR {
     constexpr bool ASigned() const { return ((RawOpCode >> 48) & 1) != 0; }
     constexpr bool BSigned() const { return ((RawOpCode >> 49) & 1) != 0; }
     constexpr bool HiloA() const { return ((RawOpCode >> 53) & 1) != 0; }
+    constexpr Decoders::XmadCop XmadCop() const { return static_cast<Decoders::XmadCop>((RawOpCode >> 50) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of XMAD in its register and constant-buffer swapped form.
@@ -26,6 +28,7 @@ struct InstXmadRc {
     constexpr bool HiloB() const { return ((RawOpCode >> 52) & 1) != 0; }
     constexpr bool HiloA() const { return ((RawOpCode >> 53) & 1) != 0; }
     constexpr bool X() const { return ((RawOpCode >> 54) & 1) != 0; }
+    constexpr Decoders::XmadCop2 XmadCop() const { return static_cast<Decoders::XmadCop2>((RawOpCode >> 50) & 0x3); }
 };
 
 } // namespace Shader::Decoders
