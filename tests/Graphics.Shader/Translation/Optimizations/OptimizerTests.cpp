@@ -63,7 +63,7 @@ TEST_F(OptimizerTest, CopyChainCollapsesIntoTheUse) {
     Operand* first = Def(Instruction::Copy, {x});
     Operand* second = Def(Instruction::Copy, {first});
     Operation* store = Store(second);
-    Sweeps();
+    ExpectSameValues([&] { Sweeps(); }, {{0}, {0x80000000u}});
     EXPECT_EQ(Instructions(blocks[0]), (std::vector<Instruction>{Instruction::Load, Instruction::Store}));
     EXPECT_EQ(store->GetSource(2), x);
     EXPECT_EQ(x->UseOps().Count(), 1);
@@ -85,12 +85,12 @@ TEST_F(OptimizerTest, FoldingChainsCollapseOverSweeps) {
 TEST_F(OptimizerTest, PhiOfOneValueIsReplacedAndPhiOfTwoLocalsStays) {
     BasicBlock* entry = NewBlock();
     Operand* x = Input(0);
+    Operand* z = Def(Instruction::Add, {x, C(1)});
     Operand* condition = Def(Instruction::CompareLess, {x, C(10)});
     Operand* label = OperandHelper::Label();
     Op(Instruction::BranchIfTrue, label, {condition});
     BasicBlock* left = NewBlock();
     Operand* y = Def(Instruction::Add, {x, C(1)});
-    Operand* z = Def(Instruction::Add, {x, C(1)});
     BasicBlock* join = NewBlock();
     entry->SetNext(left);
     entry->SetBranch(join);
@@ -102,7 +102,7 @@ TEST_F(OptimizerTest, PhiOfOneValueIsReplacedAndPhiOfTwoLocalsStays) {
     Operation* storeConstant = Store(sameConstant, 0);
     Store(twoLocals, 1);
 
-    Sweeps();
+    ExpectSameValues([&] { Sweeps(); }, {{0}, {10}, {0xFFFFFFFFu}});
     EXPECT_EQ(storeConstant->GetSource(2)->Type(), OperandType::Constant);
     EXPECT_EQ(storeConstant->GetSource(2)->Value(), 7);
     EXPECT_EQ(Instructions(join), (std::vector<Instruction>{PhiNodeMark, Instruction::Store, Instruction::Store}));
@@ -276,7 +276,7 @@ TEST_F(OptimizerTest, ConditionalBranchToWhereTheFallThroughJumpsIsRemoved) {
         jump->SetBranch(end);
         middle->SetNext(end);
 
-        Sweeps();
+        ExpectSameValues([&] { Sweeps(); }, {{0}, {3}, {0xFFFFFFFFu}});
         if (c.sameLabel) {
             EXPECT_FALSE(head->HasBranch()) << c.name;
             EXPECT_EQ(end->Predecessors(), std::vector<BasicBlock*>({jump, middle})) << c.name;
