@@ -1,0 +1,199 @@
+#include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
+
+#include "Common/Exception.h"
+#include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Register.h"
+#include "Graphics.Shader/Translation/EmitterContextInsts.h"
+
+#include <string>
+
+namespace Shader::Instructions {
+
+using Decoders::IDstFmt;
+using Decoders::ISrcDstFmt;
+using IR::Operand;
+using IR::OperandHelper;
+using IR::RegisterType;
+using Insts = Translation::EmitterContextInsts;
+
+namespace {
+
+[[noreturn]] void ThrowUnsupportedType(const std::string& name) {
+    throw Common::ArgumentException("The type \"" + name + "\" is not a supported integer type.");
+}
+
+Operand* Flag(std::int32_t index) {
+    return OperandHelper::Register(index, RegisterType::Flag);
+}
+
+} // namespace
+
+std::int64_t InstEmitAluHelper::GetIntMin(IDstFmt type) {
+    switch (type) {
+    case IDstFmt::U16:
+    case IDstFmt::U32:
+        return 0;
+    case IDstFmt::S16:
+        return -32768;
+    case IDstFmt::S32:
+        return -2147483648LL;
+    default:
+        ThrowUnsupportedType(Decoders::ToString(type));
+    }
+}
+
+std::int64_t InstEmitAluHelper::GetIntMax(IDstFmt type) {
+    switch (type) {
+    case IDstFmt::U16:
+        return 65535;
+    case IDstFmt::U32:
+        return 4294967295LL;
+    case IDstFmt::S16:
+        return 32767;
+    case IDstFmt::S32:
+        return 2147483647;
+    default:
+        ThrowUnsupportedType(Decoders::ToString(type));
+    }
+}
+
+std::int64_t InstEmitAluHelper::GetIntMin(ISrcDstFmt type) {
+    switch (type) {
+    case ISrcDstFmt::U8:
+    case ISrcDstFmt::U16:
+    case ISrcDstFmt::U32:
+        return 0;
+    case ISrcDstFmt::S8:
+        return -128;
+    case ISrcDstFmt::S16:
+        return -32768;
+    case ISrcDstFmt::S32:
+        return -2147483648LL;
+    default:
+        ThrowUnsupportedType(Decoders::ToString(type));
+    }
+}
+
+std::int64_t InstEmitAluHelper::GetIntMax(ISrcDstFmt type) {
+    switch (type) {
+    case ISrcDstFmt::U8:
+        return 255;
+    case ISrcDstFmt::U16:
+        return 65535;
+    case ISrcDstFmt::U32:
+        return 4294967295LL;
+    case ISrcDstFmt::S8:
+        return 127;
+    case ISrcDstFmt::S16:
+        return 32767;
+    case ISrcDstFmt::S32:
+        return 2147483647;
+    default:
+        ThrowUnsupportedType(Decoders::ToString(type));
+    }
+}
+
+Operand* InstEmitAluHelper::GetPredLogicalOp(EmitterContext& context, Decoders::BoolOp op, Operand* a, Operand* b) {
+    // Predicates hold -1 or 0, so the bitwise operations are the logical ones.
+    switch (static_cast<std::int32_t>(op)) {
+    case 0:
+        return Insts::BitwiseAnd(context, a, b);
+    case 1:
+        return Insts::BitwiseOr(context, a, b);
+    case 2:
+        return Insts::BitwiseExclusiveOr(context, a, b);
+    default:
+        return a;
+    }
+}
+
+Operand* InstEmitAluHelper::Extend(EmitterContext& context, Operand* src, Decoders::VectorSelect select) {
+    std::int32_t value = static_cast<std::int32_t>(select);
+    std::int32_t shift = 0;
+    std::int32_t size = 0;
+    bool isSigned = false;
+    switch (value) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        shift = value * 8;
+        size = 8;
+        break;
+    case 4:
+    case 5:
+        shift = (value - 4) * 16;
+        size = 16;
+        break;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        shift = (value - 8) * 8;
+        size = 8;
+        isSigned = true;
+        break;
+    case 12:
+    case 13:
+        shift = (value - 12) * 16;
+        size = 16;
+        isSigned = true;
+        break;
+    default:
+        return src;
+    }
+
+    Operand* shifted = Insts::ShiftRightU32(context, src, OperandHelper::Constant(shift));
+    if (isSigned) {
+        return Insts::BitfieldExtractS32(context, shifted, OperandHelper::Constant(0), OperandHelper::Constant(size));
+    }
+    return InstEmitHelper::ZeroExtendTo32(context, shifted, size);
+}
+
+void InstEmitAluHelper::SetZnFlags(EmitterContext& context, Operand* dest, bool setCC, bool extended) {
+    if (!setCC) {
+        return;
+    }
+    Operand* isZero = Insts::ICompareEqual(context, dest, OperandHelper::Constant(0));
+    if (extended) {
+        // A multi-word result is zero only while every word so far was.
+        isZero = Insts::BitwiseAnd(context, isZero, Flag(IR::Register::FlagZero));
+    }
+    Insts::Copy(context, Flag(IR::Register::FlagZero), isZero);
+    Operand* isNegative = Insts::ICompareLess(context, dest, OperandHelper::Constant(0));
+    Insts::Copy(context, Flag(IR::Register::FlagNegative), isNegative);
+}
+
+void InstEmitAluHelper::SetFPZnFlags(EmitterContext& context, Operand* dest, bool setCC, IR::Instruction fpType) {
+    if (!setCC) {
+        return;
+    }
+    Operand* zero = OperandHelper::Constant(0);
+    if (fpType == IR::Instruction::FP64) {
+        zero = Insts::FP32ConvertToFP64(context, zero);
+    }
+    Operand* isZero = Insts::FPCompareEqual(context, dest, zero, fpType);
+    Insts::Copy(context, Flag(IR::Register::FlagZero), isZero);
+    Operand* isNegative = Insts::FPCompareLess(context, dest, zero, fpType);
+    Insts::Copy(context, Flag(IR::Register::FlagNegative), isNegative);
+}
+
+std::pair<Operand*, Operand*> InstEmitAluHelper::NegateLong(EmitterContext& context, Operand* low, Operand* high) {
+    low = Insts::BitwiseNot(context, low);
+    high = Insts::BitwiseNot(context, high);
+    Operand* carry = nullptr;
+    low = AddWithCarry(context, low, OperandHelper::Constant(1), carry);
+    high = Insts::IAdd(context, high, carry);
+    return {low, high};
+}
+
+Operand* InstEmitAluHelper::AddWithCarry(EmitterContext& context, Operand* a, Operand* b, Operand*& carry) {
+    Operand* sum = Insts::IAdd(context, a, b);
+    // The comparison yields -1 for true; negated it is the integer carry 1.
+    Operand* wrapped = Insts::ICompareLessUnsigned(context, sum, a);
+    carry = Insts::INegate(context, wrapped);
+    return sum;
+}
+
+} // namespace Shader::Instructions
