@@ -12,6 +12,8 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgramContext.h"
 
 #include <deque>
+#include <unordered_set>
+#include <utility>
 
 namespace Shader::StructuredIr {
 
@@ -39,6 +41,10 @@ void AstOptimizer::Optimize(StructuredProgramContext& context) {
         PropagationSafety safety(mainBlock);
         AstBlockVisitor visitor(mainBlock);
 
+        // Dropped from the locals once the walk is done: removing from the ordered set one by one
+        // would cost a pass over the set each time.
+        std::unordered_set<AstOperand*> removedLocals;
+
         for (IAstNode* node : visitor.Visit()) {
             AstAssignment* assignment = node->AsAssignment();
             if (assignment == nullptr) {
@@ -62,8 +68,18 @@ void AstOptimizer::Optimize(StructuredProgramContext& context) {
 
             if (propVar->Type() == IR::OperandType::LocalVariable && !hasSideEffects && propVar->Uses().IsEmpty()) {
                 visitor.CurrentBlock()->Remove(assignment);
-                function->Locals().remove(propVar);
+                removedLocals.insert(propVar);
             }
+        }
+
+        if (!removedLocals.empty()) {
+            Common::InsertionOrderedSet<AstOperand*> locals;
+            for (AstOperand* local : function->Locals()) {
+                if (!removedLocals.contains(local)) {
+                    locals.add(local);
+                }
+            }
+            function->Locals() = std::move(locals);
         }
     }
 

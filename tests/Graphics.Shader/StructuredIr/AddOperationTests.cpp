@@ -207,6 +207,22 @@ TEST_F(AddOperationTest, InputsOutputsAndHelperNeedsAreRecorded) {
               HelperFunctionUsage::MultiplyHighS32 | HelperFunctionUsage::SwizzleAdd | HelperFunctionUsage::FSI);
 }
 
+TEST_F(AddOperationTest, PassthroughGeometryShadersDeclareTheInputsTheyPassOn) {
+    Shader::Translation::ShaderDefinitions geometry(Shader::ShaderStage::Geometry, Shader::GpuGraphicsState(), true, 1,
+                                                    Shader::OutputTopology::TriangleStrip, 3, {}, 0, false, false, true,
+                                                    0, std::nullopt);
+    CfgBuilder cfg(1);
+    cfg.Return(0);
+    StructuredProgramInfo info =
+        StructuredProgram::MakeStructuredProgram(std::vector<Shader::IR::Function*>{cfg.Function()}, attributeUsage,
+                                                 geometry, resources, TargetLanguage::Spirv, true);
+    std::vector<std::string> io;
+    for (const IoDefinition& definition : info.IoDefinitions) {
+        io.push_back(definition.ToString());
+    }
+    EXPECT_EQ(io, (std::vector<std::string>{"Input.Position.0.0", "Input.PointSize.0.0", "Input.ClipDistance.0.0"}));
+}
+
 TEST_F(AddOperationTest, PhisBecomeCopiesAtTheEndOfTheirSourceBlocks) {
     CfgBuilder cfg(3);
     Shader::IR::Operand* c = Local();

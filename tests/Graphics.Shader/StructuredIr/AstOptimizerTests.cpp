@@ -213,6 +213,26 @@ TEST_F(AstOptimizerTest, NothingMovesPastAWriteOfWhatItReads) {
                            "  Store<StorageBuffer>(0, Add(%1, 2))\n");
 }
 
+TEST_F(AstOptimizerTest, NothingMovesPastAWriteOfTheArgumentItReads) {
+    Begin(false);
+    AstOperand* x = Var();
+    AstOperand* argument = IrArena::New<AstOperand>(Shader::IR::OperandType::Argument, 0);
+    Assign(main, x, Op(Instruction::Add, {argument, C(1)}));
+    // Every read or write of an argument has an operand of its own.
+    Assign(main, IrArena::New<AstOperand>(Shader::IR::OperandType::Argument, 0), C(5));
+    Emit(main, x);
+
+    AstOperand* y = Var();
+    Assign(main, y, Op(Instruction::Add, {IrArena::New<AstOperand>(Shader::IR::OperandType::Argument, 1), C(1)}));
+    Emit(main, y);
+
+    EXPECT_EQ(Optimized(), "Main\n"
+                           "  %0 = Add(a0, 1)\n"
+                           "  a0 = 5\n"
+                           "  Store<StorageBuffer>(0, %0)\n"
+                           "  Store<StorageBuffer>(0, Add(a1, 1))\n");
+}
+
 TEST_F(AstOptimizerTest, MemoryReadsStayBeforeWritesBarriersAndCalls) {
     struct Case {
         const char* What;
