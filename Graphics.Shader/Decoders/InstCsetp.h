@@ -24,6 +24,8 @@ struct InstCsetp {
     constexpr bool SrcPredInv() const { return ((RawOpCode >> 42) & 1) != 0; }
     // Combination with the predicate source.
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
+    // Condition-code test.
+    constexpr Decoders::Ccc Ccc() const { return static_cast<Decoders::Ccc>((RawOpCode >> 8) & 0x1F); }
 };
 
 } // namespace Shader::Decoders

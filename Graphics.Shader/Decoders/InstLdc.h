@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of LDC.
@@ -21,6 +23,7 @@ struct InstLdc {
     constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 36) & 0x1F); }
     // Address mode; 0 is the plain form.
     constexpr int AddressMode() const { return static_cast<int>((RawOpCode >> 44) & 0x3); }
+    constexpr Decoders::LsSize2 LsSize() const { return static_cast<Decoders::LsSize2>((RawOpCode >> 48) & 0x7); }
 };
 
 } // namespace Shader::Decoders

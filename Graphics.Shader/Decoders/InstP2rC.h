@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of P2R in its constant-buffer form.
@@ -20,6 +22,7 @@ struct InstP2rC {
     constexpr int CbufOffset() const { return static_cast<int>((RawOpCode >> 20) & 0x3FFF); }
     constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
     constexpr bool Ccpr() const { return ((RawOpCode >> 40) & 1) != 0; }
+    constexpr Decoders::ByteSel ByteSel() const { return static_cast<Decoders::ByteSel>((RawOpCode >> 41) & 0x3); }
 };
 
 } // namespace Shader::Decoders

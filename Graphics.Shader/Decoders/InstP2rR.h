@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of P2R in its register form.
@@ -18,6 +20,7 @@ struct InstP2rR {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr bool Ccpr() const { return ((RawOpCode >> 40) & 1) != 0; }
+    constexpr Decoders::ByteSel ByteSel() const { return static_cast<Decoders::ByteSel>((RawOpCode >> 41) & 0x3); }
 };
 
 } // namespace Shader::Decoders

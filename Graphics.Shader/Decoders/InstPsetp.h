@@ -25,6 +25,13 @@ struct InstPsetp {
     constexpr bool SrcPredInv() const { return ((RawOpCode >> 42) & 1) != 0; }
     // Combination with the predicate source.
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
+    // First predicate source and its invert bit.
+    constexpr int Src2Pred() const { return static_cast<int>((RawOpCode >> 12) & 0x7); }
+    constexpr bool Src2PredInv() const { return ((RawOpCode >> 15) & 1) != 0; }
+    // Second predicate source (its invert bit is Src1PredInv).
+    constexpr int Src1Pred() const { return static_cast<int>((RawOpCode >> 29) & 0x7); }
+    // Combination of the first two predicate sources.
+    constexpr Decoders::BoolOp BoolOpAB() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 24) & 0x3); }
 };
 
 } // namespace Shader::Decoders

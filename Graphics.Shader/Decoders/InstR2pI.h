@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of R2P in its immediate form.
@@ -20,6 +22,7 @@ struct InstR2pI {
         return static_cast<int>(((RawOpCode >> 20) & 0x7FFFF) | (((RawOpCode >> 56) & 1) << 19));
     }
     constexpr bool Ccpr() const { return ((RawOpCode >> 40) & 1) != 0; }
+    constexpr Decoders::ByteSel ByteSel() const { return static_cast<Decoders::ByteSel>((RawOpCode >> 41) & 0x3); }
 };
 
 } // namespace Shader::Decoders

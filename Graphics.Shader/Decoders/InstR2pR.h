@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of R2P in its register form.
@@ -17,6 +19,7 @@ struct InstR2pR {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr bool Ccpr() const { return ((RawOpCode >> 40) & 1) != 0; }
+    constexpr Decoders::ByteSel ByteSel() const { return static_cast<Decoders::ByteSel>((RawOpCode >> 41) & 0x3); }
 };
 
 } // namespace Shader::Decoders

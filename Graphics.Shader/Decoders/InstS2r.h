@@ -15,6 +15,8 @@ struct InstS2r {
     constexpr int Rd() const { return static_cast<int>(RawOpCode & 0xFF); }
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Special-register number.
+    constexpr int SReg() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of STG.
@@ -17,6 +19,9 @@ struct InstStg {
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr bool E() const { return ((RawOpCode >> 45) & 1) != 0; }
+    // Byte offset, unsigned 24-bit (the emitter sign-extends it).
+    constexpr int Imm24() const { return static_cast<int>((RawOpCode >> 20) & 0xFFFFFF); }
+    constexpr Decoders::LsSize2 LsSize() const { return static_cast<Decoders::LsSize2>((RawOpCode >> 48) & 0x7); }
 };
 
 } // namespace Shader::Decoders

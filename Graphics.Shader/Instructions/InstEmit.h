@@ -1,6 +1,16 @@
 #pragma once
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
 #include "Graphics.Shader/Decoders/InstName.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/Register.h"
+#include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
+
+#include <utility>
+
+namespace Shader::IR {
+class Operand;
+} // namespace Shader::IR
 
 namespace Shader::Translation {
 class EmitterContext;
@@ -305,6 +315,50 @@ public:
     static void XmadI(Translation::EmitterContext& context);
     static void XmadC(Translation::EmitterContext& context);
     static void XmadRc(Translation::EmitterContext& context);
+
+    // Workers of the move, predicate and condition-code emitters.
+
+    // Whether the condition-code test holds over the flags Z, N, C and V, as an IR boolean;
+    // defaultCond (a constant) for the codes without an expression.
+    static IR::Operand* GetCondition(Translation::EmitterContext& context, Decoders::Ccc cond, int defaultCond);
+    // Bits 8 * byteSel + i of value into predicate i (flag i with ccpr) where mask bit i is set.
+    static void EmitR2p(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* mask,
+                        Decoders::ByteSel byteSel, bool ccpr);
+    // The reverse: the predicates (or flags) under the mask merged into byte byteSel of value.
+    static void EmitP2r(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* dest,
+                        IR::Operand* mask, Decoders::ByteSel byteSel, bool ccpr);
+    // The lane within a 32-thread warp, whatever the host's subgroup size.
+    static IR::Operand* EmitLoadSubgroupLaneId(Translation::EmitterContext& context);
+    // The 32-bit word of the host's subgroup mask that holds the current lane.
+    static IR::Operand* EmitLoadSubgroupMask(Translation::EmitterContext& context, IR::IoVariable mask);
+
+    // Workers of the memory emitters.
+
+    // A constant-buffer word; the slot must be a constant, anything else yields 0.
+    static IR::Operand* EmitLoadConstant(Translation::EmitterContext& context, IR::Operand* slot,
+                                         IR::Operand* offset);
+    // The atomic's result, or the constant 0 when the operation or size is not supported.
+    static IR::Operand* EmitAtomicOp(Translation::EmitterContext& context, IR::StorageKind storageKind,
+                                     Decoders::AtomOp op, Decoders::AtomSize size, IR::Operand* a, IR::Operand* b,
+                                     IR::Operand* value);
+    static void EmitLoad(Translation::EmitterContext& context, IR::StorageKind storageKind, Decoders::LsSize2 size,
+                         IR::Operand* address, int rd, int offset);
+    static void EmitStore(Translation::EmitterContext& context, IR::StorageKind storageKind, Decoders::LsSize2 size,
+                          IR::Operand* address, int rd, int offset);
+    static void EmitLdg(Translation::EmitterContext& context, Decoders::LsSize size, int ra, int rd, int offset,
+                        bool extended);
+    static void EmitStg(Translation::EmitterContext& context, Decoders::LsSize2 size, int ra, int rd, int offset,
+                        bool extended);
+    // Low and high word of a global address: the register plus the offset, and with the 40-bit
+    // flag the next register (plus carry and sign) as the high word.
+    static std::pair<IR::Operand*, IR::Operand*> Get40BitsAddress(Translation::EmitterContext& context,
+                                                                  IR::Register reg, bool extended, int offset);
+    static IR::Operand* ExtractSmallInt(Translation::EmitterContext& context, Decoders::LsSize size,
+                                        IR::Operand* bitOffset, IR::Operand* value);
+    static IR::Operand* InsertSmallInt(Translation::EmitterContext& context, Decoders::LsSize size,
+                                       IR::Operand* bitOffset, IR::Operand* word, IR::Operand* value);
+    static IR::StorageKind GetStorageKind(Decoders::LsSize size);
+    static int GetVectorCount(Decoders::LsSize size);
 
     // Passes the warning that an instruction is not supported to the accessor's log.
     static void LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name);
