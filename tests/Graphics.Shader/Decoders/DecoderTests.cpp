@@ -212,6 +212,17 @@ TEST(DecoderTest, PopsSkipPushesOfAnotherKind) {
         EXPECT_TRUE(block->PushOpCodes()[1]->Consumers.empty());
         EXPECT_EQ(Addresses(block->Successors()), (Addrs{0x30}));
     }
+    // CONT returns to its PCNT.
+    {
+        DecodeFixture f;
+        MaxwellCode code;
+        code.Add({Pcnt(0, 3), Mov(0, 1), Cont, Exit});
+        auto program = f.Decode(code);
+        Block* block = BlockAt(program->MainFunction(), 0x00);
+        ASSERT_EQ(block->SyncTargets().size(), 1u);
+        EXPECT_EQ(block->PushOpCodes()[0]->Op.Name, InstName::Pcnt);
+        EXPECT_EQ(Addresses(block->Successors()), (Addrs{0x28}));
+    }
     // A BRK that finds only a SYNC pair consumes nothing.
     {
         DecodeFixture f;
