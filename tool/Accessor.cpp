@@ -128,7 +128,14 @@ std::span<const std::uint64_t> Accessor::GetCode(std::uint64_t address, std::int
     if (address % 8 == 0) {
         return std::span<const std::uint64_t>(codeWords_).subspan(static_cast<std::size_t>(address / 8));
     }
-    return unalignedWindows_.emplace_back(Words(code_, static_cast<std::size_t>(address)));
+    // Only eight alignments exist: one word copy per residue serves every unaligned window, so
+    // many unaligned targets cost no more than eight copies of the code.
+    std::size_t residue = static_cast<std::size_t>(address % 8);
+    std::vector<std::uint64_t>& shifted = unalignedWindows_[residue];
+    if (shifted.empty()) {
+        shifted = Words(code_, residue);
+    }
+    return std::span<const std::uint64_t>(shifted).subspan(static_cast<std::size_t>(address / 8));
 }
 
 std::uint32_t Accessor::ConstantBuffer1Read(std::int32_t offset) {

@@ -84,7 +84,7 @@ private:
     std::vector<std::uint64_t> codeWords_;
     // Windows handed out for addresses that are not a multiple of 8; kept until the job ends
     // because the library holds on to the spans.
-    std::deque<std::vector<std::uint64_t>> unalignedWindows_;
+    std::array<std::vector<std::uint64_t>, 8> unalignedWindows_;
     const Json& job_;
     std::vector<std::uint8_t> constantBuffer1_;
     std::vector<std::string> notes_;
