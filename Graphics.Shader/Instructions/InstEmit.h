@@ -360,6 +360,69 @@ public:
     static IR::StorageKind GetStorageKind(Decoders::LsSize size);
     static int GetVectorCount(Decoders::LsSize size);
 
+    // Workers of the integer arithmetic emitters; the form emitters read the fields and call them.
+    static void EmitIadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
+                         Decoders::AvgMode avgMode, bool extended, bool writeCC);
+    static void EmitIadd3(Translation::EmitterContext& context, Decoders::Lrs mode, IR::Operand* srcA,
+                          IR::Operand* srcB, IR::Operand* srcC, Decoders::HalfSelect partA,
+                          Decoders::HalfSelect partB, Decoders::HalfSelect partC, int rd, bool negateA,
+                          bool negateB, bool negateC);
+    static void EmitImad(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
+                         IR::Operand* srcC, int rd, Decoders::AvgMode avgMode, bool signedA, bool signedB,
+                         bool high);
+    static void EmitIscadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
+                           int shift, Decoders::AvgMode avgMode, bool writeCC);
+    static void EmitLea(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
+                        bool negateA, int shift);
+    static void EmitLeaHi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
+                          IR::Operand* srcC, int rd, bool negateA, int shift);
+    static void EmitXmad(Translation::EmitterContext& context, Decoders::XmadCop2 mode, IR::Operand* srcA,
+                         IR::Operand* srcB, IR::Operand* srcC, int rd, bool signedA, bool signedB, bool highA,
+                         bool highB, bool productShiftLeft, bool merge, bool extended, bool writeCC);
+    static void EmitXmad(Translation::EmitterContext& context, Decoders::XmadCop mode, IR::Operand* srcA,
+                         IR::Operand* srcB, IR::Operand* srcC, int rd, bool signedA, bool signedB, bool highA,
+                         bool highB, bool productShiftLeft, bool merge, bool extended, bool writeCC);
+    // Condition flags of res = a + b (+ the carry flag when extended).
+    static void SetIaddFlags(Translation::EmitterContext& context, IR::Operand* res, IR::Operand* srcA,
+                             IR::Operand* srcB, bool setCC, bool extended);
+
+    // Workers of the integer comparison, logic, shift and bit-field emitters.
+    static void EmitIcmp(Translation::EmitterContext& context, Decoders::IComp cmp, IR::Operand* srcA,
+                         IR::Operand* srcB, IR::Operand* srcC, int rd, bool isSigned);
+    static void EmitIset(Translation::EmitterContext& context, Decoders::IComp cmp, Decoders::BoolOp logicOp,
+                         IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int rd, bool boolFloat,
+                         bool isSigned, bool extended, bool writeCC);
+    static void EmitIsetp(Translation::EmitterContext& context, Decoders::IComp cmp, Decoders::BoolOp logicOp,
+                          IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int destPred,
+                          int destPredInv, bool isSigned, bool extended);
+    // An IR boolean; the video comparisons use it too.
+    static IR::Operand* GetIntComparison(Translation::EmitterContext& context, Decoders::IComp cmp, IR::Operand* a,
+                                         IR::Operand* b, bool isSigned);
+    // Compares the next-higher words of two multi-word values through the flags Z and C that the
+    // lower words left.
+    static IR::Operand* GetIntComparisonExtended(Translation::EmitterContext& context, Decoders::IComp cmp,
+                                                 IR::Operand* a, IR::Operand* b, bool isSigned);
+    static void EmitLop(Translation::EmitterContext& context, Decoders::LogicOp op, Decoders::PredicateOp predOp,
+                        IR::Operand* srcA, IR::Operand* srcB, int rd, int destPred, bool invertA, bool invertB,
+                        bool extended, bool writeCC);
+    static void EmitLopPredWrite(Translation::EmitterContext& context, IR::Operand* result,
+                                 Decoders::PredicateOp predOp, int pred);
+    static void EmitImnmx(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
+                          IR::Operand* srcPred, int rd, bool isSigned, bool writeCC);
+    static void EmitShf(Translation::EmitterContext& context, Decoders::MaxShift maxShift, IR::Operand* srcA,
+                        IR::Operand* srcB, IR::Operand* srcC, int rd, bool mask, bool left, bool writeCC);
+    static void EmitShl(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
+                        bool mask);
+    static void EmitShr(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
+                        bool mask, bool bitReverse, bool isSigned);
+    static void EmitBfe(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
+                        bool bitReverse, bool isSigned);
+    static void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
+                        IR::Operand* srcC, int rd);
+    static void EmitFlo(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert, bool shift,
+                        bool isSigned);
+    static void EmitPopc(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert);
+
     // Passes the warning that an instruction is not supported to the accessor's log.
     static void LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name);
     // Passes the warning that the current instruction's emitter is not written yet to the log.

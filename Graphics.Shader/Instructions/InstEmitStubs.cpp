@@ -32,34 +32,6 @@ void InstEmit::Bar(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::BfeR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::BfeI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::BfeC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::BfiR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::BfiI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::BfiC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::BfiRc(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::Bra(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
@@ -248,18 +220,6 @@ void InstEmit::Ffma32i(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::FloR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::FloI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::FloC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::FmnmxR(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
@@ -416,143 +376,11 @@ void InstEmit::I2iC(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::IaddR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IaddI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IaddC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Iadd32i(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Iadd3R(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Iadd3I(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Iadd3C(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IcmpR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IcmpI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IcmpC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IcmpRc(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImadR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImadI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImadC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImadRc(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Imad32i(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImnmxR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImnmxI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImnmxC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImulR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImulI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ImulC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Imul32i(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::Ipa(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
 void InstEmit::Isberd(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IscaddR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IscaddI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IscaddC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Iscadd32i(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IsetR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IsetI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IsetC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IsetpR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IsetpI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::IsetpC(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
@@ -573,54 +401,6 @@ void InstEmit::Ldl(Translation::EmitterContext& context) {
 }
 
 void InstEmit::Lds(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::LeaR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::LeaI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::LeaC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::LeaHiR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::LeaHiC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::LopR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::LopI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::LopC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Lop3R(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Lop3I(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Lop3C(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Lop32i(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
@@ -684,18 +464,6 @@ void InstEmit::Pcnt(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::PopcR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::PopcI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::PopcC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::Pset(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
@@ -752,47 +520,7 @@ void InstEmit::SelC(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::ShfLR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShfRR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShfLI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShfRI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::Shfl(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShlR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShlI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShlC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShrR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShrI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::ShrC(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
@@ -961,22 +689,6 @@ void InstEmit::Vote(Translation::EmitterContext& context) {
 }
 
 void InstEmit::Vsetp(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::XmadR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::XmadI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::XmadC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::XmadRc(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 

@@ -1,0 +1,191 @@
+#include "Graphics.Shader/Instructions/InstEmit.h"
+
+#include "Graphics.Shader/Decoders/InstBfeC.h"
+#include "Graphics.Shader/Decoders/InstBfeI.h"
+#include "Graphics.Shader/Decoders/InstBfeR.h"
+#include "Graphics.Shader/Decoders/InstBfiC.h"
+#include "Graphics.Shader/Decoders/InstBfiI.h"
+#include "Graphics.Shader/Decoders/InstBfiR.h"
+#include "Graphics.Shader/Decoders/InstBfiRc.h"
+#include "Graphics.Shader/Decoders/InstFloC.h"
+#include "Graphics.Shader/Decoders/InstFloI.h"
+#include "Graphics.Shader/Decoders/InstFloR.h"
+#include "Graphics.Shader/Decoders/InstPopcC.h"
+#include "Graphics.Shader/Decoders/InstPopcI.h"
+#include "Graphics.Shader/Decoders/InstPopcR.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+#include "Graphics.Shader/Translation/EmitterContextInsts.h"
+
+namespace Shader::Instructions {
+
+using IR::Operand;
+using IR::OperandHelper;
+using IR::RegisterType;
+using Translation::EmitterContext;
+using Insts = Translation::EmitterContextInsts;
+
+namespace {
+
+Operand* Reg(std::int32_t index) {
+    return OperandHelper::Register(index, RegisterType::Gpr);
+}
+
+Operand* Const(std::int32_t value) {
+    return OperandHelper::Constant(value);
+}
+
+Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
+    return OperandHelper::ConstantBuffer(slot, offset);
+}
+
+// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
+Operand* Imm20(std::int32_t imm20) {
+    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
+    return OperandHelper::Constant(value);
+}
+
+// The field position (bits 0-7) and length (bits 8-15) that BFE and BFI take from one operand.
+std::pair<Operand*, Operand*> FieldOf(EmitterContext& context, Operand* field) {
+    Operand* position = Insts::BitwiseAnd(context, field, Const(0xFF));
+    Operand* length = Insts::BitfieldExtractU32(context, field, Const(8), Const(8));
+    return {position, length};
+}
+
+} // namespace
+
+// BFE
+
+void InstEmit::EmitBfe(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool bitReverse, bool isSigned) {
+    Operand* a = srcA;
+    if (bitReverse) {
+        a = Insts::BitfieldReverse(context, a);
+    }
+    auto [position, length] = FieldOf(context, srcB);
+    Operand* res = isSigned ? Insts::BitfieldExtractS32(context, a, position, length)
+                            : Insts::BitfieldExtractU32(context, a, position, length);
+    Insts::Copy(context, Reg(rd), res);
+}
+
+void InstEmit::BfeR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstBfeR>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Reg(op.Rb());
+    EmitBfe(context, srcA, srcB, op.Rd(), op.Brev(), op.Signed());
+}
+
+void InstEmit::BfeI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstBfeI>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Imm20(op.Imm20());
+    EmitBfe(context, srcA, srcB, op.Rd(), op.Brev(), op.Signed());
+}
+
+void InstEmit::BfeC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstBfeC>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitBfe(context, srcA, srcB, op.Rd(), op.Brev(), op.Signed());
+}
+
+// BFI
+
+void InstEmit::EmitBfi(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
+    auto [position, length] = FieldOf(context, srcB);
+    Operand* res = Insts::BitfieldInsert(context, srcC, srcA, position, length);
+    Insts::Copy(context, Reg(rd), res);
+}
+
+void InstEmit::BfiR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstBfiR>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Reg(op.Rb());
+    Operand* srcC = Reg(op.Rc());
+    EmitBfi(context, srcA, srcB, srcC, op.Rd());
+}
+
+void InstEmit::BfiI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstBfiI>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Imm20(op.Imm20());
+    Operand* srcC = Reg(op.Rc());
+    EmitBfi(context, srcA, srcB, srcC, op.Rd());
+}
+
+void InstEmit::BfiC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstBfiC>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
+    Operand* srcC = Reg(op.Rc());
+    EmitBfi(context, srcA, srcB, srcC, op.Rd());
+}
+
+void InstEmit::BfiRc(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstBfiRc>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Reg(op.Rc());
+    Operand* srcC = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitBfi(context, srcA, srcB, srcC, op.Rd());
+}
+
+// FLO
+
+void InstEmit::EmitFlo(EmitterContext& context, Operand* src, int rd, bool invert, bool shift, bool isSigned) {
+    Operand* value = src;
+    if (invert) {
+        value = Insts::BitwiseNot(context, value);
+    }
+    Operand* res = nullptr;
+    if (shift) {
+        // The distance of the highest set bit from bit 31.
+        Operand* reversed = Insts::BitfieldReverse(context, value);
+        res = Insts::FindLSB(context, reversed);
+    } else {
+        res = isSigned ? Insts::FindMSBS32(context, value) : Insts::FindMSBU32(context, value);
+    }
+    Insts::Copy(context, Reg(rd), res);
+}
+
+void InstEmit::FloR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFloR>();
+    EmitFlo(context, Reg(op.Rb()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
+}
+
+void InstEmit::FloI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFloI>();
+    EmitFlo(context, Imm20(op.Imm20()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
+}
+
+void InstEmit::FloC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFloC>();
+    EmitFlo(context, Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
+}
+
+// POPC
+
+void InstEmit::EmitPopc(EmitterContext& context, Operand* src, int rd, bool invert) {
+    Operand* value = src;
+    if (invert) {
+        value = Insts::BitwiseNot(context, value);
+    }
+    Operand* res = Insts::BitCount(context, value);
+    Insts::Copy(context, Reg(rd), res);
+}
+
+void InstEmit::PopcR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstPopcR>();
+    EmitPopc(context, Reg(op.Rb()), op.Rd(), op.NegB());
+}
+
+void InstEmit::PopcI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstPopcI>();
+    EmitPopc(context, Imm20(op.Imm20()), op.Rd(), op.NegB());
+}
+
+void InstEmit::PopcC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstPopcC>();
+    EmitPopc(context, Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.NegB());
+}
+
+} // namespace Shader::Instructions

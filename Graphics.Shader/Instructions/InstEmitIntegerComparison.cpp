@@ -1,0 +1,326 @@
+#include "Graphics.Shader/Instructions/InstEmit.h"
+
+#include "Common/Exception.h"
+#include "Graphics.Shader/Decoders/InstIcmpC.h"
+#include "Graphics.Shader/Decoders/InstIcmpI.h"
+#include "Graphics.Shader/Decoders/InstIcmpR.h"
+#include "Graphics.Shader/Decoders/InstIcmpRc.h"
+#include "Graphics.Shader/Decoders/InstImnmxC.h"
+#include "Graphics.Shader/Decoders/InstImnmxI.h"
+#include "Graphics.Shader/Decoders/InstImnmxR.h"
+#include "Graphics.Shader/Decoders/InstIsetC.h"
+#include "Graphics.Shader/Decoders/InstIsetI.h"
+#include "Graphics.Shader/Decoders/InstIsetR.h"
+#include "Graphics.Shader/Decoders/InstIsetpC.h"
+#include "Graphics.Shader/Decoders/InstIsetpI.h"
+#include "Graphics.Shader/Decoders/InstIsetpR.h"
+#include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
+#include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+#include "Graphics.Shader/Translation/EmitterContextInsts.h"
+
+namespace Shader::Instructions {
+
+using Decoders::BoolOp;
+using Decoders::IComp;
+using IR::Instruction;
+using IR::Operand;
+using IR::OperandHelper;
+using IR::RegisterType;
+using Translation::EmitterContext;
+using Insts = Translation::EmitterContextInsts;
+
+namespace {
+
+Operand* Reg(std::int32_t index) {
+    return OperandHelper::Register(index, RegisterType::Gpr);
+}
+
+Operand* Pred(std::int32_t index) {
+    return OperandHelper::Register(index, RegisterType::Predicate);
+}
+
+Operand* Flag(std::int32_t index) {
+    return OperandHelper::Register(index, RegisterType::Flag);
+}
+
+Operand* Const(std::int32_t value) {
+    return OperandHelper::Constant(value);
+}
+
+Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
+    return OperandHelper::ConstantBuffer(slot, offset);
+}
+
+// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
+Operand* Imm20(std::int32_t imm20) {
+    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
+    return OperandHelper::Constant(value);
+}
+
+// One comparison into a new local; the builders do not cover every signed and unsigned form.
+Operand* Compare(EmitterContext& context, Instruction inst, Operand* a, Operand* b) {
+    Operand* result = OperandHelper::Local();
+    context.Add(IR::IrArena::New<IR::Operation>(inst, result, std::initializer_list<Operand*>{a, b}));
+    return result;
+}
+
+std::string ConditionMessage(IComp cmp) {
+    return "Unexpected condition \"" + Decoders::ToString(cmp) + "\".";
+}
+
+Operand* Less(EmitterContext& context, Operand* a, Operand* b, bool isSigned) {
+    return isSigned ? Insts::ICompareLess(context, a, b) : Insts::ICompareLessUnsigned(context, a, b);
+}
+
+Operand* Greater(EmitterContext& context, Operand* a, Operand* b, bool isSigned) {
+    return isSigned ? Insts::ICompareGreater(context, a, b) : Insts::ICompareGreaterUnsigned(context, a, b);
+}
+
+Operand* GetComparison(EmitterContext& context, IComp cmp, Operand* a, Operand* b, bool isSigned, bool extended) {
+    if (extended) {
+        return InstEmit::GetIntComparisonExtended(context, cmp, a, b, isSigned);
+    }
+    return InstEmit::GetIntComparison(context, cmp, a, b, isSigned);
+}
+
+} // namespace
+
+Operand* InstEmit::GetIntComparison(EmitterContext& context, IComp cmp, Operand* a, Operand* b, bool isSigned) {
+    switch (cmp) {
+    case IComp::F:
+        return Const(0);
+    case IComp::Lt:
+        return Compare(context, isSigned ? Instruction::CompareLess : Instruction::CompareLessU32, a, b);
+    case IComp::Eq:
+        return Compare(context, Instruction::CompareEqual, a, b);
+    case IComp::Le:
+        return Compare(context, isSigned ? Instruction::CompareLessOrEqual : Instruction::CompareLessOrEqualU32, a, b);
+    case IComp::Gt:
+        return Compare(context, isSigned ? Instruction::CompareGreater : Instruction::CompareGreaterU32, a, b);
+    case IComp::Ne:
+        return Compare(context, Instruction::CompareNotEqual, a, b);
+    case IComp::Ge:
+        return Compare(context, isSigned ? Instruction::CompareGreaterOrEqual : Instruction::CompareGreaterOrEqualU32,
+                       a, b);
+    case IComp::T:
+        return Const(-1);
+    }
+    throw Common::InvalidOperationException(ConditionMessage(cmp));
+}
+
+Operand* InstEmit::GetIntComparisonExtended(EmitterContext& context, IComp cmp, Operand* a, Operand* b, bool isSigned) {
+    // Z says the lower words were equal and C that they did not borrow (lower a >= lower b).
+    switch (cmp) {
+    case IComp::F:
+        return Const(0);
+    case IComp::Lt: {
+        Operand* notC = Insts::BitwiseNot(context, Flag(IR::Register::FlagCarry));
+        Operand* equal = Insts::ICompareEqual(context, a, b);
+        Operand* equalAndBorrow = Insts::BitwiseAnd(context, equal, notC);
+        Operand* less = Less(context, a, b, isSigned);
+        return Insts::BitwiseOr(context, less, equalAndBorrow);
+    }
+    case IComp::Eq: {
+        Operand* equal = Insts::ICompareEqual(context, a, b);
+        return Insts::BitwiseAnd(context, equal, Flag(IR::Register::FlagZero));
+    }
+    case IComp::Le: {
+        Operand* notC = Insts::BitwiseNot(context, Flag(IR::Register::FlagCarry));
+        Operand* lowerLessOrEqual = Insts::BitwiseOr(context, Flag(IR::Register::FlagZero), notC);
+        Operand* equal = Insts::ICompareEqual(context, a, b);
+        Operand* equalAnd = Insts::BitwiseAnd(context, equal, lowerLessOrEqual);
+        Operand* less = Less(context, a, b, isSigned);
+        return Insts::BitwiseOr(context, less, equalAnd);
+    }
+    case IComp::Gt: {
+        Operand* notZ = Insts::BitwiseNot(context, Flag(IR::Register::FlagZero));
+        Operand* lowerGreater = Insts::BitwiseAnd(context, notZ, Flag(IR::Register::FlagCarry));
+        Operand* equal = Insts::ICompareEqual(context, a, b);
+        Operand* equalAnd = Insts::BitwiseAnd(context, equal, lowerGreater);
+        Operand* greater = Greater(context, a, b, isSigned);
+        return Insts::BitwiseOr(context, greater, equalAnd);
+    }
+    case IComp::Ne: {
+        Operand* notEqual = Insts::ICompareNotEqual(context, a, b);
+        Operand* notZ = Insts::BitwiseNot(context, Flag(IR::Register::FlagZero));
+        return Insts::BitwiseOr(context, notEqual, notZ);
+    }
+    case IComp::Ge: {
+        Operand* equal = Insts::ICompareEqual(context, a, b);
+        Operand* equalAnd = Insts::BitwiseAnd(context, equal, Flag(IR::Register::FlagCarry));
+        Operand* greater = Greater(context, a, b, isSigned);
+        return Insts::BitwiseOr(context, greater, equalAnd);
+    }
+    case IComp::T:
+        return Const(-1);
+    }
+    throw Common::ArgumentException(ConditionMessage(cmp));
+}
+
+// ICMP
+
+void InstEmit::EmitIcmp(EmitterContext& context, IComp cmp, Operand* srcA, Operand* srcB, Operand* srcC, int rd,
+                        bool isSigned) {
+    Operand* condition = GetIntComparison(context, cmp, srcC, Const(0), isSigned);
+    Operand* res = Insts::ConditionalSelect(context, condition, srcA, srcB);
+    Insts::Copy(context, Reg(rd), res);
+}
+
+void InstEmit::IcmpR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIcmpR>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Reg(op.Rb());
+    Operand* srcC = Reg(op.Rc());
+    EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
+}
+
+void InstEmit::IcmpI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIcmpI>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Imm20(op.Imm20());
+    Operand* srcC = Reg(op.Rc());
+    EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
+}
+
+void InstEmit::IcmpC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIcmpC>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
+    Operand* srcC = Reg(op.Rc());
+    EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
+}
+
+void InstEmit::IcmpRc(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIcmpRc>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Reg(op.Rc());
+    Operand* srcC = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
+}
+
+// ISET
+
+void InstEmit::EmitIset(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
+                        bool srcPredInv, int rd, bool boolFloat, bool isSigned, bool extended, bool writeCC) {
+    Operand* res = GetComparison(context, cmp, srcA, srcB, isSigned, extended);
+    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
+    res = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
+
+    if (!boolFloat) {
+        Insts::Copy(context, Reg(rd), res);
+        InstEmitAluHelper::SetZnFlags(context, res, writeCC, extended);
+        return;
+    }
+
+    Operand* value = Insts::ConditionalSelect(context, res, OperandHelper::ConstantFloat(1.0f), Const(0));
+    Insts::Copy(context, Reg(rd), value);
+    if (writeCC) {
+        Operand* isZero = Insts::FPCompareEqual(context, value, Const(0), Instruction::FP32);
+        Insts::Copy(context, Flag(IR::Register::FlagZero), isZero);
+        Operand* isNegative = Insts::FPCompareLess(context, value, Const(0), Instruction::FP32);
+        Insts::Copy(context, Flag(IR::Register::FlagNegative), isNegative);
+    }
+}
+
+void InstEmit::IsetR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIsetR>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Reg(op.Rb());
+    EmitIset(context, op.IComp(), op.BoolOp(), srcA, srcB, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.BVal(),
+             op.Signed(), op.X(), op.WriteCC());
+}
+
+void InstEmit::IsetI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIsetI>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Imm20(op.Imm20());
+    EmitIset(context, op.IComp(), op.BoolOp(), srcA, srcB, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.BVal(),
+             op.Signed(), op.X(), op.WriteCC());
+}
+
+void InstEmit::IsetC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIsetC>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitIset(context, op.IComp(), op.BoolOp(), srcA, srcB, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.BVal(),
+             op.Signed(), op.X(), op.WriteCC());
+}
+
+// ISETP
+
+void InstEmit::EmitIsetp(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
+                         bool srcPredInv, int destPred, int destPredInv, bool isSigned, bool extended) {
+    Operand* res = GetComparison(context, cmp, srcA, srcB, isSigned, extended);
+    Operand* inverted = Insts::BitwiseNot(context, res);
+    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
+    Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
+    Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, inverted, pred);
+    Insts::Copy(context, Pred(destPred), first);
+    Insts::Copy(context, Pred(destPredInv), second);
+}
+
+void InstEmit::IsetpR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIsetpR>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Reg(op.Rb());
+    EmitIsetp(context, op.IComp(), op.BoolOp(), srcA, srcB, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(),
+              op.Signed(), op.X());
+}
+
+void InstEmit::IsetpI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIsetpI>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Imm20(op.Imm20());
+    EmitIsetp(context, op.IComp(), op.BoolOp(), srcA, srcB, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(),
+              op.Signed(), op.X());
+}
+
+void InstEmit::IsetpC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstIsetpC>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitIsetp(context, op.IComp(), op.BoolOp(), srcA, srcB, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(),
+              op.Signed(), op.X());
+}
+
+// IMNMX
+
+void InstEmit::EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcPred, int rd, bool isSigned,
+                         bool writeCC) {
+    Operand* min = isSigned ? Insts::IMinimumS32(context, srcA, srcB) : Insts::IMinimumU32(context, srcA, srcB);
+    Operand* max = isSigned ? Insts::IMaximumS32(context, srcA, srcB) : Insts::IMaximumU32(context, srcA, srcB);
+    Operand* res = Insts::ConditionalSelect(context, srcPred, min, max);
+    Insts::Copy(context, Reg(rd), res);
+    InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
+}
+
+void InstEmit::ImnmxR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstImnmxR>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Reg(op.Rb());
+    Operand* srcPred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
+    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC());
+}
+
+void InstEmit::ImnmxI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstImnmxI>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Imm20(op.Imm20());
+    Operand* srcPred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
+    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC());
+}
+
+void InstEmit::ImnmxC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstImnmxC>();
+    Operand* srcA = Reg(op.Ra());
+    Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
+    Operand* srcPred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
+    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC());
+}
+
+} // namespace Shader::Instructions
