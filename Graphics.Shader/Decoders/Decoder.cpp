@@ -593,6 +593,8 @@ private:
         }
     }
 
+    static constexpr std::int32_t MaxConstantBufferBytes = 0x10000;
+
     // Reads the jump tables of BRX instructions that have no targets yet. True when any
     // table was found: its targets are new blocks to discover.
     bool FindBrxTargets() {
@@ -606,8 +608,11 @@ private:
                 continue;
             }
 
-            const auto [cbOffset, count] = FindBrxTargetRange(block, Bits(lastOp.RawOpCode, 8, 8));
-            if (count == 0) {
+            const auto [cbOffset, tableCount] = FindBrxTargetRange(block, Bits(lastOp.RawOpCode, 8, 8));
+            // A constant buffer holds at most 64 KiB: entries past that cannot exist, and reading
+            // them would let a hostile program ask for a million targets per table.
+            const std::int32_t count = std::min(tableCount, std::max(0, (MaxConstantBufferBytes - cbOffset) / 4));
+            if (count <= 0) {
                 continue;
             }
             hasNewTarget = true;

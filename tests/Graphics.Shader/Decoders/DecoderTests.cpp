@@ -397,6 +397,18 @@ TEST(DecoderTest, BrxWithoutTheTablePatternGetsNoTargets) {
     }
 }
 
+TEST(DecoderTest, BrxTableSizeIsBoundedByTheConstantBuffer) {
+    using TestKit::MaxwellCode;
+    // The largest IMNMX immediate asks for a million entries; only those inside a 64 KiB
+    // constant buffer exist, so only those are read.
+    const std::uint64_t largest = MaxwellCode::SetBits(MaxwellCode::SetBits(ImnmxU32, 20, 19, 0x7FFFF), 56, 1, 1);
+    DecodeFixture f;
+    f.accessor.ConstantBuffer1.assign(0x80, 0);
+    auto program = f.Decode(BrxProgram(largest, ShlBy2, LdcC1));
+    EXPECT_EQ(f.accessor.CountQuestions("ConstantBuffer1Read"), (0x10000u - 0x40u) / 4);
+    EXPECT_EQ(program->Cb1DataSize(), 0x10000);
+}
+
 TEST(DecoderTest, CodeThatRunsOutOrBranchesIntoAnInstructionFails) {
     // Falling through the last word reads an empty window.
     {
