@@ -1,11 +1,15 @@
 #include "StructuredIrTestSupport.h"
 
+#include "Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
 #include "Graphics.Shader/StructuredIr/AstBlockVisitor.h"
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/StructuredFunction.h"
+#include "Graphics.Shader/Translation/CodeGenParameters.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
 #include "TestKit/IrDump.h"
+#include "TestKit/SpirvValidator.h"
 
 #include <random>
 
@@ -28,9 +32,21 @@ protected:
         std::vector<std::uint32_t> Script;
     };
 
+    // Local memory (id 0): word 0 counts the script entries read, words 1 to 3 take the stores.
+    void SetUp() override {
+        resources.SetCurrentLocalMemory(64, true);
+        ASSERT_EQ(resources.LocalMemoryId(), 0);
+        ASSERT_EQ(resources.GetConstantBufferBinding(0), 1);
+    }
+
+    static void Store(CfgBuilder& cfg, std::int32_t block, std::int32_t address, Shader::IR::Operand* value) {
+        cfg.Add(block, Instruction::Store, StorageKind::LocalMemory, nullptr, {Const(0), Const(address), value});
+    }
+
     // Every block stores its number and updates a value that lives across blocks; a conditional
-    // jump reads the next entry of the script, counted in local memory. A value read before the
-    // shared variable changes and stored after it checks that folding keeps reads in place.
+    // jump reads the next entry of the script (constant buffer 0), counted in local memory. A value
+    // read before the shared variable changes and stored after it checks that folding keeps reads
+    // in place.
     Program Generate(std::uint32_t seed) {
         std::mt19937 random(seed);
         auto pick = [&](std::int32_t count) {
@@ -43,15 +59,15 @@ protected:
             Shader::IR::Operand* acc = Local();
 
             for (std::int32_t block = 0; block < blockCount; block++) {
-                cfg.Add(block, Instruction::Store, StorageKind::StorageBuffer, nullptr, {Const(0), Const(block)});
+                Store(cfg, block, 1, Const(block));
 
                 Shader::IR::Operand* before = Local();
                 cfg.Add(block, Instruction::Add, before, {acc, Const(7)});
                 cfg.Add(block, Instruction::Add, acc, {acc, Const(block + 1)});
-                cfg.Add(block, Instruction::Store, StorageKind::StorageBuffer, nullptr, {Const(1), before});
+                Store(cfg, block, 2, before);
 
                 if (block == blockCount - 1) {
-                    cfg.Add(block, Instruction::Store, StorageKind::StorageBuffer, nullptr, {Const(2), acc});
+                    Store(cfg, block, 3, acc);
                     cfg.Return(block);
                     break;
                 }
@@ -64,9 +80,9 @@ protected:
                     Shader::IR::Operand* nextStep = Local();
                     Shader::IR::Operand* entry = Local();
                     Shader::IR::Operand* cond = Local();
-                    cfg.Add(block, Instruction::Load, StorageKind::LocalMemory, step, {Const(0)});
+                    cfg.Add(block, Instruction::Load, StorageKind::LocalMemory, step, {Const(0), Const(0)});
                     cfg.Add(block, Instruction::Add, nextStep, {step, Const(1)});
-                    cfg.Add(block, Instruction::Store, StorageKind::LocalMemory, nullptr, {Const(0), nextStep});
+                    Store(cfg, block, 0, nextStep);
                     cfg.Add(block, Instruction::Load, StorageKind::ConstantBuffer, entry,
                             {Const(1), Const(0), step, Const(0)});
                     cfg.Add(block, Instruction::CompareNotEqual, cond, {entry, Const(0)});
@@ -158,15 +174,45 @@ protected:
         }
 
         bool hasGoto = HasGoto(function);
-        if (actual != expected || !failure.empty() || hasGoto) {
+        std::string validation = validateSpirv ? Validate(info) : "";
+        if (actual != expected || !failure.empty() || hasGoto || !validation.empty()) {
             ADD_FAILURE() << "seed " << seed << (debugMode ? " (debug)" : "") << ": " << failure
-                          << (hasGoto ? " goto left" : "") << "\n"
+                          << (hasGoto ? " goto left" : "") << validation << "\n"
                           << irText << "\n"
                           << AstDump::Dump(function) << "IR trace " << expected.size() << ", AST trace "
                           << actual.size();
         }
     }
+
+    // The structured program as a SPIR-V module, checked by the validator: its loops and
+    // conditionals must make well-formed structured control flow.
+    std::string Validate(StructuredProgramInfo& info) {
+        Shader::Translation::HostCapabilities capabilities(false, true, false, true, true, true, true, false, true,
+                                                           true);
+        Shader::Translation::CodeGenParameters parameters{
+            attributeUsage, definitions, resources.Properties(),
+            capabilities,   accessor,    Shader::Translation::TargetGraphicsApi::Vulkan};
+        try {
+            return TestKit::SpirvValidator::Validate(
+                Shader::CodeGen::Spirv::SpirvGenerator::Generate(info, parameters));
+        } catch (const Common::Exception& e) {
+            return e.Report();
+        }
+    }
+
+    bool validateSpirv = false;
 };
+
+// Fewer seeds: every module goes through the external validator.
+TEST_F(TraceEquivalenceTest, GeneratedGraphsMakeValidSpirv) {
+    validateSpirv = true;
+    for (std::uint32_t seed = 1; seed <= 150; seed++) {
+        CheckSeed(seed, seed % 2 == 0);
+        if (HasFailure()) {
+            break;
+        }
+    }
+}
 
 TEST_F(TraceEquivalenceTest, GeneratedGraphsRunAlikeInDebugMode) {
     for (std::uint32_t seed = 1; seed <= 1500; seed++) {
