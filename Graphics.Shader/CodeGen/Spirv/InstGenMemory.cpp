@@ -154,9 +154,10 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
         }
         elemType = elemType & AggregateType::ElementTypeMask;
 
-        // These three are members of the per-vertex block, declared under Position.
+        // These three are members of the per-vertex block, declared under Position. A fragment
+        // shader has no such block: its clip distances are an input of their own.
         IoVariable keyVariable = ioVariable;
-        if (IsPerVertexBuiltIn(ioVariable)) {
+        if (IsPerVertexBuiltIn(ioVariable) && definitions.Stage() != ShaderStage::Fragment) {
             perVertexBuiltIn = ioVariable;
             keyVariable = IoVariable::Position;
         }

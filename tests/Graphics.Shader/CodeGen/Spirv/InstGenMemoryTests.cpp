@@ -236,6 +236,21 @@ TEST_F(InstGenMemoryTest, ArrayedPerVertexBlocksTakeTheVertexBeforeTheMember) {
     }
 }
 
+TEST_F(InstGenMemoryTest, FragmentClipDistancesAreAnInputOfTheirOwn) {
+    UseGraphics(ShaderStage::Fragment);
+    UseIo(StorageKind::Input, IoVariable::ClipDistance);
+    Fill(Main(), {Assign(Local(F), LoadInput(IoVariable::ClipDistance, {Const(3)}))});
+    SpvModule module = GenerateValid();
+
+    const SpvInstruction& chain = OnlyAccessChain(module);
+    EXPECT_EQ(module.Decoration(chain.Word(2), spv::Decoration::BuiltIn),
+              std::vector<std::uint32_t>{static_cast<std::uint32_t>(spv::BuiltIn::ClipDistance)});
+    std::vector<std::uint32_t> indexes = Indexes(chain);
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(ConstantIndex(module, indexes[0]), C(3));
+    EXPECT_EQ(PointerOf(module, chain), std::make_pair(spv::StorageClass::Input, spv::Op::OpTypeFloat));
+}
+
 TEST_F(InstGenMemoryTest, UserAttributesAreFoundByLocationAndIndexedByComponent) {
     UseGraphics(ShaderStage::Vertex);
     UseIo(StorageKind::Output, IoVariable::UserDefined, 2);
