@@ -184,6 +184,36 @@ protected:
         op.Emitter(*context_);
     }
 
+    enum class Form { R, I, C };
+    struct Forms {
+        std::string_view R, I, C;
+    };
+    static constexpr int SourceBRegister = 2;
+    static constexpr int SourceBSlot = 1;
+    static constexpr int SourceBOffset = 3;
+
+    static bool FitsImm20(std::uint32_t value) {
+        auto v = static_cast<std::int32_t>(value);
+        return v >= -524288 && v <= 524287;
+    }
+
+    // A word of the form with Rd and Ra whose source B reads value: register r2, the immediate
+    // (only for values that fit it sign-extended), or word 3 of constant buffer 1.
+    Word FormWord(Form form, const Forms& patterns, int rd, int ra, std::uint32_t value) {
+        switch (form) {
+        case Form::R:
+            machine.Gpr[SourceBRegister] = value;
+            return R(patterns.R, rd, ra, SourceBRegister);
+        case Form::I:
+            EXPECT_TRUE(FitsImm20(value));
+            return I(patterns.I, rd, ra, static_cast<std::int32_t>(value));
+        case Form::C:
+            machine.ConstantBuffers[{SourceBSlot, SourceBOffset}] = value;
+            return C(patterns.C, rd, ra, SourceBSlot, SourceBOffset);
+        }
+        return Word();
+    }
+
     // Runs everything emitted since the last Fresh on the machine.
     void Run() { machine.Run(context_->Operations()); }
 

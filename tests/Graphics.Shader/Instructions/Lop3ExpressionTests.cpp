@@ -132,8 +132,8 @@ TEST_F(Lop3Test, GetExprKnowsTwentyTables) {
     int known = 0;
     for (int table = 0; table < 256; table++) {
         Fresh();
-        Operand* result = Lop3Expression::GetExpr(static_cast<Lop3Expression::TruthTable>(table), Context(),
-                                                  Reg(1), Reg(2), Reg(3));
+        Operand* result =
+            Lop3Expression::GetExpr(static_cast<Lop3Expression::TruthTable>(table), Context(), Reg(1), Reg(2), Reg(3));
         if (result == nullptr) {
             EXPECT_TRUE(Context().Operations().empty()) << table;
             continue;
