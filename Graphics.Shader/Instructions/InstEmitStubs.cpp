@@ -20,43 +20,7 @@ void InstEmit::Ast(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::Atom(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Atoms(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::Bar(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Bra(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Brk(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Brx(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Cal(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Cont(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Cset(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Csetp(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
@@ -137,10 +101,6 @@ void InstEmit::DsetpI(Translation::EmitterContext& context) {
 }
 
 void InstEmit::DsetpC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Exit(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
@@ -384,43 +344,7 @@ void InstEmit::Isberd(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::Kil(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Ldc(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Ldg(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Ldl(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Lds(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::Membar(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::MovR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::MovI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::MovC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Mov32i(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
@@ -444,54 +368,6 @@ void InstEmit::OutC(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::P2rR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::P2rI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::P2rC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Pbk(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Pcnt(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Pset(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Psetp(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::R2pR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::R2pI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::R2pC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Red(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Ret(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::RroR(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
@@ -504,39 +380,7 @@ void InstEmit::RroC(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
-void InstEmit::S2r(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::SelR(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::SelI(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::SelC(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
 void InstEmit::Shfl(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Ssy(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Stg(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Stl(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Sts(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 
@@ -597,10 +441,6 @@ void InstEmit::SustB(Translation::EmitterContext& context) {
 }
 
 void InstEmit::Sust(Translation::EmitterContext& context) {
-    LogNotImplemented(context);
-}
-
-void InstEmit::Sync(Translation::EmitterContext& context) {
     LogNotImplemented(context);
 }
 

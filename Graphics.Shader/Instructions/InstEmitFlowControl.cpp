@@ -1,0 +1,328 @@
+#include "Graphics.Shader/Instructions/InstEmit.h"
+
+#include "Common/Exception.h"
+#include "Common/StringFormat.h"
+#include "Graphics.Shader/Decoders/Block.h"
+#include "Graphics.Shader/Decoders/DecodedFunction.h"
+#include "Graphics.Shader/Decoders/DecodedProgram.h"
+#include "Graphics.Shader/Decoders/InstBrx.h"
+#include "Graphics.Shader/Decoders/PushOpInfo.h"
+#include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+#include "Graphics.Shader/Translation/EmitterContextInsts.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace Shader::Instructions {
+
+using Decoders::Block;
+using Decoders::InstOp;
+using IR::Instruction;
+using IR::IrArena;
+using IR::Operand;
+using IR::OperandHelper;
+using IR::OperandType;
+using IR::Operation;
+using IR::RegisterType;
+using Translation::EmitterContext;
+using Insts = Translation::EmitterContextInsts;
+
+namespace {
+
+constexpr std::int32_t AlwaysTrue = 15;
+
+// The fields every flow-control word shares.
+std::int32_t ConditionCode(const InstOp& op) {
+    return static_cast<std::int32_t>(op.RawOpCode & 0x1F);
+}
+
+std::int32_t GuardPredicate(const InstOp& op) {
+    return static_cast<std::int32_t>((op.RawOpCode >> 16) & 7);
+}
+
+bool GuardInverted(const InstOp& op) {
+    return ((op.RawOpCode >> 19) & 1) != 0;
+}
+
+void Append(EmitterContext& context, Instruction inst, Operand* dest = nullptr) {
+    context.Add(IrArena::New<Operation>(inst, dest, std::initializer_list<Operand*>{}));
+}
+
+Block& RequireBlock(EmitterContext& context) {
+    Block* block = context.CurrentBlock();
+    if (block == nullptr) {
+        throw Common::InvalidOperationException("No block is being emitted.");
+    }
+    return *block;
+}
+
+// A branch to the block at target under the instruction's guard and condition code. A branch
+// to the next instruction is dropped: control gets there anyway.
+void EmitBranch(EmitterContext& context, std::uint64_t target) {
+    const InstOp& op = context.CurrentOp();
+    if (target == op.Address + 8) {
+        return;
+    }
+    Operand* label = context.EnsureBlockLabel(target).Label;
+    const std::int32_t guard = GuardPredicate(op);
+    const bool inverted = GuardInverted(op);
+    Operand* pred = OperandHelper::Register(guard, RegisterType::Predicate);
+    const std::int32_t code = ConditionCode(op);
+
+    if (code == AlwaysTrue) {
+        if (guard == IR::Register::PredicateTrueIndex) {
+            Append(context, Instruction::Branch, label);
+        } else if (inverted) {
+            Insts::BranchIfFalse(context, label, pred);
+        } else {
+            Insts::BranchIfTrue(context, label, pred);
+        }
+        return;
+    }
+
+    Operand* condition = InstEmit::GetCondition(context, static_cast<Decoders::Ccc>(code), -1);
+    if (guard != IR::Register::PredicateTrueIndex) {
+        Operand* guardValue = inverted ? Insts::BitwiseNot(context, pred) : pred;
+        condition = Insts::BitwiseAnd(context, guardValue, condition);
+    }
+    Insts::BranchIfTrue(context, label, condition);
+}
+
+// The local through which the pushes that a pop consumes tell it where to return. The decoder
+// records one local per push and consumer; every push consumed by one block must write the same
+// one, or the pop would test locals that the push which actually ran never wrote. The local of
+// the block's first sync target serves them all.
+Operand* PopLocal(Block& consumer, std::uint64_t popAddress) {
+    auto& targets = consumer.SyncTargets();
+    Operand* const* local = targets.empty() ? nullptr : targets.begin()->second.PushOp->Consumers.find(&consumer);
+    if (local == nullptr) {
+        throw Common::InvalidOperationException("The pop instruction at 0x" + Common::StringFormat::Hex(popAddress) +
+                                                " has no local for its push identifier.");
+    }
+    return *local;
+}
+
+// SSY, PBK and PCNT: tell every pop that consumes this push which push it returns to.
+void EmitPbkPcntSsy(EmitterContext& context) {
+    Block& block = RequireBlock(context);
+    const InstOp& op = context.CurrentOp();
+    Decoders::PushOpInfo* push = nullptr;
+    for (Decoders::PushOpInfo* candidate : block.PushOpCodes()) {
+        if (candidate->Op.Address == op.Address) {
+            push = candidate;
+            break;
+        }
+    }
+    if (push == nullptr) {
+        throw Common::InvalidOperationException("The push instruction at 0x" + Common::StringFormat::Hex(op.Address) +
+                                                " is not recorded in its block.");
+    }
+    for (const auto& entry : push->Consumers) {
+        Block* consumer = entry.first;
+        const Decoders::SyncTarget* target = consumer->SyncTargets().find(op.Address);
+        if (target == nullptr) {
+            throw Common::InvalidOperationException("The push instruction at 0x" +
+                                                    Common::StringFormat::Hex(op.Address) +
+                                                    " is not a target of its consumer.");
+        }
+        Insts::Copy(context, PopLocal(*consumer, consumer->GetLastOp().Address),
+                    OperandHelper::Constant(target->PushOpId));
+    }
+}
+
+// SYNC, BRK and CONT: back to the target of the push that reached this pop.
+void EmitBrkContSync(EmitterContext& context) {
+    Block& block = RequireBlock(context);
+    auto& targets = block.SyncTargets();
+    if (targets.size() == 1) {
+        EmitBranch(context, targets.begin()->second.PushOp->Op.GetAbsoluteAddress());
+        return;
+    }
+    // Several pushes can reach this pop: the one that ran last left its id in the local.
+    for (const auto& entry : targets) {
+        const Decoders::SyncTarget& target = entry.second;
+        Operand* label = context.EnsureBlockLabel(target.PushOp->Op.GetAbsoluteAddress()).Label;
+        Operand* local = PopLocal(block, context.CurrentOp().Address);
+        Operand* matches = Insts::ICompareEqual(context, local, OperandHelper::Constant(target.PushOpId));
+        Insts::BranchIfTrue(context, label, matches);
+    }
+}
+
+std::int32_t Low32(std::uint64_t address) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(address));
+}
+
+} // namespace
+
+void InstEmit::Bra(EmitterContext& context) {
+    Block& block = RequireBlock(context);
+    if (block.Successors().empty()) {
+        throw Common::InvalidOperationException(
+            "The branch at 0x" + Common::StringFormat::Hex(context.CurrentOp().Address) + " has no target block.");
+    }
+    EmitBranch(context, block.Successors().back()->Address());
+}
+
+void InstEmit::Brx(EmitterContext& context) {
+    Block& block = RequireBlock(context);
+    const InstOp& op = context.CurrentOp();
+    Decoders::InstBrx format = context.GetOp<Decoders::InstBrx>();
+
+    const std::size_t first = block.HasNext() ? 1 : 0;
+    const std::vector<Block*>& successors = block.Successors();
+    if (successors.size() <= first) {
+        context.GpuAccessor().Log("Failed to find targets for BRX instruction at 0x" +
+                                  Common::StringFormat::Hex(op.Address) + ".");
+        return;
+    }
+
+    Operand* ra = OperandHelper::Register(format.Ra(), RegisterType::Gpr);
+    Operand* value = Insts::IAdd(context, ra, OperandHelper::Constant(Low32(op.GetAbsoluteAddress())));
+
+    std::vector<Block*> targets(successors.begin() + static_cast<std::ptrdiff_t>(first), successors.end());
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const Block* a, const Block* b) { return a->Address() < b->Address(); });
+
+    // A chain of tests at the targets' entries works when no other path enters them.
+    bool chain = true;
+    for (std::size_t i = 0; i + 1 < targets.size(); i++) {
+        if (targets[i]->Predecessors().size() > 1 || targets[i]->Address() <= block.Address()) {
+            chain = false;
+            break;
+        }
+    }
+
+    if (chain) {
+        for (std::size_t i = 0; i + 1 < targets.size(); i++) {
+            const std::uint64_t address = targets[i]->Address();
+            const std::uint64_t next = targets[i + 1]->Address();
+            if (address == next) {
+                continue;
+            }
+            EmitterContext::BlockLabel& entry = context.EnsureBlockLabel(address);
+            entry.PendingValue = value;
+            entry.PendingTarget = next;
+            entry.PendingMatch = Low32(address);
+        }
+        Append(context, Instruction::Branch, context.EnsureBlockLabel(targets.front()->Address()).Label);
+        return;
+    }
+
+    // Otherwise a ladder of compares, highest address first; the lowest target is the default.
+    std::vector<Block*> descending(targets.rbegin(), targets.rend());
+    std::stable_sort(descending.begin(), descending.end(),
+                     [](const Block* a, const Block* b) { return a->Address() > b->Address(); });
+    std::optional<std::uint64_t> lastSeen;
+    for (std::size_t i = 0; i < descending.size(); i++) {
+        const std::uint64_t address = descending[i]->Address();
+        Operand* label = context.EnsureBlockLabel(address).Label;
+        if (i + 1 == descending.size()) {
+            Append(context, Instruction::Branch, label);
+            break;
+        }
+        if (!lastSeen.has_value() || *lastSeen != address) {
+            Operand* matches = Insts::ICompareEqual(context, value, OperandHelper::Constant(Low32(address)));
+            Insts::BranchIfTrue(context, label, matches);
+        }
+        lastSeen = address;
+    }
+}
+
+void InstEmit::Cal(EmitterContext& context) {
+    const InstOp& op = context.CurrentOp();
+    Decoders::DecodedProgram* program = context.Program();
+    Decoders::DecodedFunction* function =
+        program != nullptr ? program->GetFunctionByAddress(op.GetAbsoluteAddress()) : nullptr;
+    if (function == nullptr) {
+        throw Common::InvalidOperationException("The call at 0x" + Common::StringFormat::Hex(op.Address) +
+                                                " has no decoded target function.");
+    }
+    switch (function->Kind()) {
+    case Decoders::DecodedFunctionKind::Emitted:
+        // Register usage adds the arguments and results later.
+        context.Add(IrArena::New<Operation>(Instruction::Call, nullptr,
+                                            std::initializer_list<Operand*>{OperandHelper::Constant(function->Id())}));
+        break;
+    case Decoders::DecodedFunctionKind::FsiBeginHelper:
+        Append(context, Instruction::FSIBegin);
+        break;
+    case Decoders::DecodedFunctionKind::FsiEndHelper:
+        Append(context, Instruction::FSIEnd);
+        break;
+    case Decoders::DecodedFunctionKind::Dropped:
+        break;
+    }
+}
+
+void InstEmit::Ret(EmitterContext& context) {
+    if (context.IsNonMain()) {
+        Append(context, Instruction::Return);
+        return;
+    }
+    context.GpuAccessor().Log("RET at 0x" + Common::StringFormat::Hex(context.CurrentOp().Address) +
+                              " in the main function was ignored.");
+}
+
+void InstEmit::Exit(EmitterContext& context) {
+    const InstOp& op = context.CurrentOp();
+    if (context.IsNonMain()) {
+        context.GpuAccessor().Log("EXIT at 0x" + Common::StringFormat::Hex(op.Address) +
+                                  " inside a called function was ignored.");
+        return;
+    }
+    const std::int32_t code = ConditionCode(op);
+    if (code == AlwaysTrue) {
+        if (context.PrepareForReturn()) {
+            Append(context, Instruction::Return);
+        }
+        return;
+    }
+    Operand* condition = GetCondition(context, static_cast<Decoders::Ccc>(code), 0);
+    if (condition->Type() == OperandType::Constant && condition->Value() == 0) {
+        return;
+    }
+    Operand* skip = OperandHelper::Label();
+    Insts::BranchIfFalse(context, skip, condition);
+    if (context.PrepareForReturn()) {
+        Append(context, Instruction::Return);
+    }
+    Append(context, Instruction::MarkLabel, skip);
+}
+
+void InstEmit::Kil(EmitterContext& context) {
+    Append(context, Instruction::Discard);
+}
+
+void InstEmit::Ssy(EmitterContext& context) {
+    EmitPbkPcntSsy(context);
+}
+
+void InstEmit::Pbk(EmitterContext& context) {
+    EmitPbkPcntSsy(context);
+}
+
+void InstEmit::Pcnt(EmitterContext& context) {
+    EmitPbkPcntSsy(context);
+}
+
+void InstEmit::Sync(EmitterContext& context) {
+    EmitBrkContSync(context);
+}
+
+void InstEmit::Brk(EmitterContext& context) {
+    EmitBrkContSync(context);
+}
+
+void InstEmit::Cont(EmitterContext& context) {
+    EmitBrkContSync(context);
+}
+
+} // namespace Shader::Instructions

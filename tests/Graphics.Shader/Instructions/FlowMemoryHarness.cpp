@@ -1,0 +1,144 @@
+#include "FlowMemoryHarness.h"
+
+#include "Common/EnumFlags.h"
+#include "Graphics.Shader/Decoders/DecodedProgram.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/Translation/FeatureFlags.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/ResourceReservations.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
+#include "Graphics.Shader/Translation/TranslationOptions.h"
+#include "Graphics.Shader/Translation/Translator.h"
+#include "Graphics.Shader/Translation/TranslatorContext.h"
+#include "TestKit/IrDump.h"
+
+#include <sstream>
+
+namespace FlowMemoryTest {
+
+using namespace Shader;
+using namespace Shader::Translation;
+using TestKit::MaxwellCode;
+
+Word Inst(std::string_view pattern) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < pattern.size(); i++) {
+        if (pattern[i] == '1') {
+            value |= 1ull << (63 - i);
+        }
+    }
+    return Word(value).Set(16, 4, 7);
+}
+
+Word Mov32i(std::int32_t rd, std::uint32_t value) {
+    return Inst("000000010000xx").Set(0, 8, static_cast<std::uint64_t>(rd)).Set(20, 32, value).Set(12, 4, 0xF);
+}
+
+Word Exit() {
+    return Inst("111000110000xx").Set(0, 5, 15);
+}
+
+Word Targeting(Word word, std::size_t from, std::size_t to) {
+    std::int64_t offset = static_cast<std::int64_t>(MaxwellCode::AddressOf(to)) -
+                          static_cast<std::int64_t>(MaxwellCode::AddressOf(from)) - 8;
+    return word.Set(20, 24, static_cast<std::uint64_t>(offset));
+}
+
+Word Guarded(Word word, std::int32_t predicate, bool inverted) {
+    return word.Set(16, 3, static_cast<std::uint64_t>(predicate)).SetBit(19, inverted);
+}
+
+struct Program::Scope {
+    explicit Scope(Common::Arena& arena) : Open(arena) {}
+    IR::IrArena::Scope Open;
+};
+
+Program::Program() = default;
+
+Program::~Program() {
+    // The scope refers to the context's arena: close it first.
+    scope_.reset();
+    code_.clear();
+    resources_.reset();
+    context_.reset();
+}
+
+void Program::Emit(std::initializer_list<Word> instructions) {
+    MaxwellCode code;
+    for (const Word& word : instructions) {
+        code.Add(word);
+    }
+    Emit(code);
+}
+
+void Program::Emit(const MaxwellCode& code) {
+    // A second program replaces the first; the scope must close before its arena goes.
+    scope_.reset();
+    code_.clear();
+    resources_.reset();
+    context_.reset();
+    Accessor.LogLines.clear();
+    TranslationFlags flags = DebugMode ? TranslationFlags::DebugMode : TranslationFlags::None;
+    if (Stage == ShaderStage::Compute) {
+        Accessor.Code = code.Build();
+        flags = flags | TranslationFlags::Compute;
+    } else {
+        Accessor.Code = code.Build(Header.value_or(MaxwellCode::Header(static_cast<std::uint32_t>(Stage))));
+    }
+    context_ = Translator::DecodeShader(0, Accessor,
+                                        TranslationOptions(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan, flags));
+    scope_ = std::make_unique<Scope>(context_->Arena());
+    resources_ = std::make_unique<ResourceManager>(context_->Definitions().Stage(), Accessor,
+                                                   ResourceReservations(false, false));
+    const FeatureFlags used = context_->Program().UsedFeatures();
+    resources_->SetCurrentLocalMemory(context_->LocalMemorySize(), Common::HasFlag(used, FeatureFlags::LocalMemory));
+    if (context_->Definitions().Stage() == ShaderStage::Compute) {
+        resources_->SetCurrentSharedMemory(Accessor.QueryComputeSharedMemorySize(),
+                                           Common::HasFlag(used, FeatureFlags::SharedMemory));
+    }
+    if (BeforeEmit) {
+        BeforeEmit(context_->Program());
+    }
+    std::int32_t initializationOperations = 0;
+    std::vector<Translator::FunctionCode> functions =
+        Translator::EmitShader(*context_, *resources_, context_->Program(), false, false, initializationOperations);
+    code_.clear();
+    for (Translator::FunctionCode& function : functions) {
+        code_.push_back(std::move(function.Code));
+    }
+}
+
+std::vector<std::string> Program::Lines(std::int32_t function) const {
+    std::vector<std::string> lines;
+    std::istringstream text(TestKit::IrDump::Dump(Operations(function)));
+    std::string line;
+    while (std::getline(text, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+const std::vector<IR::Operation*>& Program::Operations(std::int32_t function) const {
+    return code_.at(static_cast<std::size_t>(function));
+}
+
+WordsRun RunWords(std::initializer_list<Word> words, const std::function<void(Machine&)>& prepare) {
+    Program program;
+    MaxwellCode code;
+    for (const Word& word : words) {
+        code.Add(word);
+    }
+    code.Add(Exit());
+    program.Emit(code);
+    WordsRun run;
+    if (prepare) {
+        prepare(run.State);
+    }
+    program.Run(run.State);
+    run.Log = program.Accessor.LogLines;
+    run.Lines = program.Lines();
+    return run;
+}
+
+} // namespace FlowMemoryTest
