@@ -146,7 +146,19 @@ void IrMachine::Run(std::span<Operation* const> operations) {
         for (Operand* source : operation->Sources()) {
             sources.push_back(ValueOf(source));
         }
-        Write(operation->Dest(), IrInterpreter::Compute(operation->Inst(), sources));
+        if (operation->Inst() == Instruction::Load) {
+            if (!LoadHook) {
+                throw Error("a load without a load hook");
+            }
+            Write(operation->Dest(), LoadHook(*operation, sources));
+        } else if (operation->Inst() == Instruction::Store) {
+            if (!StoreHook) {
+                throw Error("a store without a store hook");
+            }
+            StoreHook(*operation, sources);
+        } else {
+            Write(operation->Dest(), IrInterpreter::Compute(operation->Inst(), sources));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -38,6 +39,10 @@ public:
     std::array<std::uint32_t, 4> Flags{};
     // Constant-buffer words by (slot, word offset); absent words read 0.
     std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t> ConstantBuffers;
+    // Loads and stores, with the operation (its storage kind) and its source values; a run that
+    // meets one without its hook fails.
+    std::function<std::uint32_t(const Shader::IR::Operation&, std::span<const std::uint32_t>)> LoadHook;
+    std::function<void(const Shader::IR::Operation&, std::span<const std::uint32_t>)> StoreHook;
     // Guards tests against a branch that never ends.
     std::int32_t StepLimit = 1000000;
 

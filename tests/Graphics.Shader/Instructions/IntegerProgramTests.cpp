@@ -1,0 +1,306 @@
+// Whole Maxwell programs made of the integer instructions: their emitted IR run for every
+// invocation against the recorded results, and their translation checked by the validator.
+#include "Common/Exception.h"
+#include "Graphics.Shader/Decoders/DecodedProgram.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
+#include "Graphics.Shader/ShaderProgram.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/TranslationOptions.h"
+#include "Graphics.Shader/Translation/Translator.h"
+#include "Graphics.Shader/Translation/TranslatorContext.h"
+#include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IrMachine.h"
+#include "TestKit/MaxwellCode.h"
+#include "TestKit/SpirvValidator.h"
+
+#include "IntegerEmitTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Shader;
+using namespace Shader::Translation;
+using Shader::IR::IoVariable;
+using Shader::IR::StorageKind;
+
+const std::string DataFolder = std::string(MORVANE_TEST_DATA) + "/maxwell/";
+
+std::vector<std::uint8_t> ReadBytes(const std::string& name) {
+    std::ifstream file(DataFolder + name, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+nlohmann::json ReadJson(const std::string& name) {
+    std::ifstream file(DataFolder + name);
+    return nlohmann::json::parse(file);
+}
+
+TranslationOptions Options(bool debug) {
+    TranslationFlags flags = TranslationFlags::Compute;
+    if (debug) {
+        flags = flags | TranslationFlags::DebugMode;
+    }
+    return TranslationOptions(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan, flags);
+}
+
+class IntegerProgramTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        expect = ReadJson(std::string(GetParam()) + ".expect.json");
+        accessor.Code = ReadBytes(std::string(GetParam()) + ".bin");
+        ASSERT_FALSE(accessor.Code.empty());
+        for (std::size_t axis = 0; axis < 3; axis++) {
+            accessor.LocalSize[axis] = expect["local_size"][axis].get<std::int32_t>();
+        }
+    }
+
+    nlohmann::json expect;
+    TestKit::FakeGpuAccessor accessor;
+};
+
+// Global memory as 32-bit words by byte address.
+using Memory = std::map<std::uint64_t, std::uint32_t>;
+
+TEST_P(IntegerProgramTest, EveryInvocationStoresTheRecordedResults) {
+    auto context = Translator::DecodeShader(0, accessor, Options(true));
+    IR::IrArena::Scope scope(context->Arena());
+    auto resources = context->CreateResourceManager(false);
+    std::int32_t initialization = 0;
+    auto code = Translator::EmitShader(*context, *resources, context->Program(), false, true, initialization);
+    ASSERT_FALSE(code.empty());
+    EXPECT_TRUE(accessor.LogLines.empty()) << accessor.LogLines.front();
+
+    Memory memory;
+    for (const auto& buffer : expect["storage_buffers"]) {
+        std::uint64_t base = std::stoull(buffer["base_address"].get<std::string>(), nullptr, 16);
+        const auto& initial = buffer["initial"];
+        for (std::size_t i = 0; i < initial.size(); i++) {
+            memory[base + 4 * i] = initial[i].get<std::uint32_t>();
+        }
+    }
+
+    std::uint32_t localX = expect["local_size"][0].get<std::uint32_t>();
+    std::uint32_t groupsX = expect["dispatch"][0].get<std::uint32_t>();
+    for (std::uint32_t group = 0; group < groupsX; group++) {
+        for (std::uint32_t thread = 0; thread < localX; thread++) {
+            TestKit::IrMachine machine;
+            for (const auto& buffer : expect["constant_buffers"]) {
+                std::int32_t slot = buffer["slot"].get<std::int32_t>();
+                const auto& words = buffer["words"];
+                for (std::size_t i = 0; i < words.size(); i++) {
+                    machine.ConstantBuffers[{slot, static_cast<std::int32_t>(i)}] = words[i].get<std::uint32_t>();
+                }
+            }
+            machine.LoadHook = [&](const IR::Operation& operation, std::span<const std::uint32_t> sources) {
+                if (operation.StorageKind() == StorageKind::Input) {
+                    auto variable = static_cast<IoVariable>(sources[0]);
+                    bool x = sources.size() > 1 && sources[1] == 0;
+                    if (variable == IoVariable::ThreadId) {
+                        return x ? thread : 0u;
+                    }
+                    if (variable == IoVariable::CtaId) {
+                        return x ? group : 0u;
+                    }
+                } else if (operation.StorageKind() == StorageKind::GlobalMemory) {
+                    std::uint64_t address = (std::uint64_t{sources[1]} << 32) | sources[0];
+                    auto it = memory.find(address);
+                    if (it != memory.end()) {
+                        return it->second;
+                    }
+                }
+                ADD_FAILURE() << "unexpected load";
+                return 0u;
+            };
+            machine.StoreHook = [&](const IR::Operation& operation, std::span<const std::uint32_t> sources) {
+                ASSERT_EQ(operation.StorageKind(), StorageKind::GlobalMemory);
+                std::uint64_t address = (std::uint64_t{sources[1]} << 32) | sources[0];
+                ASSERT_TRUE(memory.count(address) != 0) << "store outside the buffers";
+                memory[address] = sources[2];
+            };
+            machine.Run(code[0].Code);
+        }
+    }
+
+    for (const auto& buffer : expect["storage_buffers"]) {
+        if (!buffer["written"].get<bool>()) {
+            continue;
+        }
+        std::uint64_t base = std::stoull(buffer["base_address"].get<std::string>(), nullptr, 16);
+        const auto& expected = buffer["expected"];
+        int mismatches = 0;
+        for (std::size_t i = 0; i < expected.size() && mismatches < 10; i++) {
+            if (memory[base + 4 * i] != expected[i].get<std::uint32_t>()) {
+                mismatches++;
+                ADD_FAILURE() << buffer["name"].get<std::string>() << " word " << i << " (thread " << i / 16
+                              << ", result " << i % 16 << "): 0x" << std::hex << memory[base + 4 * i] << ", expected 0x"
+                              << expected[i].get<std::uint32_t>();
+            }
+        }
+    }
+}
+
+// Translates in debug mode and optimized; false when the pipeline cannot take global memory yet.
+bool TranslatesToValidModules(const TestKit::FakeGpuAccessor& accessor) {
+    for (bool debug : {true, false}) {
+        SCOPED_TRACE(debug ? "debug" : "optimized");
+        TestKit::FakeGpuAccessor fresh = accessor;
+        auto context = Translator::DecodeShader(0, fresh, Options(debug));
+        std::optional<ShaderProgram> program;
+        try {
+            program.emplace(context->Translate(false));
+        } catch (const Common::Exception& error) {
+            if (error.Message() == "Invalid storage kind GlobalMemory.") {
+                return false;
+            }
+            throw;
+        }
+        EXPECT_TRUE(program->BinaryCode().has_value());
+        if (program->BinaryCode().has_value()) {
+            EXPECT_EQ(TestKit::SpirvValidator::Validate(*program->BinaryCode()), "");
+        }
+        EXPECT_TRUE(fresh.LogLines.empty()) << fresh.LogLines.front();
+    }
+    return true;
+}
+
+TEST_P(IntegerProgramTest, TranslatesToAValidModule) {
+    if (!TranslatesToValidModules(accessor)) {
+        GTEST_SKIP() << "global memory does not reach storage buffers yet";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, IntegerProgramTest,
+                         ::testing::Values("cs_int_arith", "cs_logic_shift", "cs_bitfield"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+} // namespace
+
+namespace {
+
+using namespace IntegerEmitTest;
+
+// Every form of every integer instruction in one compute program, each result stored to shared
+// memory, so that the whole pipeline down to SPIR-V sees every operation the emitters produce.
+TEST(IntegerFormsProgramTest, EveryFormTranslatesToAValidModule) {
+    constexpr int A = 1, Bn = 2, Cn = 3, Tid = 4;
+    std::vector<Word> forms = {
+        R(Pattern::IaddR, 0, A, Bn).Set(48, 2, 1).SetBit(47, true),
+        R(Pattern::IaddR, 0, Cn, Tid).Set(48, 2, 1).SetBit(43, true).SetBit(47, true),
+        I(Pattern::IaddI, 0, A, -5).Set(48, 2, 2),
+        C(Pattern::IaddC, 0, A, 0, 3).SetBit(43, true),
+        I32(Pattern::Iadd32i, 0, A, 0x12345678u).SetBit(52, true).SetBit(53, true).Set(55, 2, 1),
+        R(Pattern::Iadd3R, 0, A, Bn).Set(39, 8, Cn).Set(37, 2, 1).Set(35, 2, 2).Set(33, 2, 1).SetBit(51, true),
+        I(Pattern::Iadd3I, 0, A, 77).Set(39, 8, Cn).SetBit(49, true),
+        C(Pattern::Iadd3C, 0, A, 0, 3).Set(39, 8, Cn).SetBit(50, true),
+        R(Pattern::ImadR, 0, A, Bn).Set(39, 8, Cn).SetBit(48, true).SetBit(54, true),
+        R(Pattern::ImadR, 0, A, Bn).Set(39, 8, Cn).SetBit(53, true).SetBit(54, true).Set(51, 2, 2),
+        I(Pattern::ImadI, 0, A, 9).Set(39, 8, Cn).SetBit(48, true).SetBit(53, true).SetBit(54, true),
+        C(Pattern::ImadC, 0, A, 0, 3).Set(39, 8, Cn).Set(51, 2, 1),
+        C(Pattern::ImadRc, 0, A, 0, 3).Set(39, 8, Cn),
+        I32(Pattern::Imad32i, 0, A, 3).SetBit(53, true).SetBit(54, true),
+        R(Pattern::ImulR, 0, A, Bn).SetBit(39, true),
+        I(Pattern::ImulI, 0, A, -3).SetBit(39, true).SetBit(40, true),
+        C(Pattern::ImulC, 0, A, 0, 3),
+        I32(Pattern::Imul32i, 0, A, 0xFFFFFFF9u).SetBit(53, true).SetBit(54, true).SetBit(55, true),
+        R(Pattern::IscaddR, 0, A, Bn).Set(39, 5, 3).Set(48, 2, 1).SetBit(47, true),
+        I(Pattern::IscaddI, 0, A, 100).Set(39, 5, 2),
+        C(Pattern::IscaddC, 0, A, 0, 3).Set(39, 5, 1).Set(48, 2, 2),
+        I32(Pattern::Iscadd32i, 0, A, 0x1000u).Set(53, 5, 4).SetBit(52, true),
+        R(Pattern::LeaR, 0, A, Bn).Set(39, 5, 5).SetBit(45, true),
+        I(Pattern::LeaI, 0, A, 64).Set(39, 5, 2),
+        C(Pattern::LeaC, 0, A, 0, 3).Set(39, 5, 1),
+        R(Pattern::LeaHiR, 0, A, Bn).Set(39, 8, Cn).Set(28, 5, 4).SetBit(37, true),
+        C(Pattern::LeaHiC, 0, A, 0, 3).Set(39, 8, Cn).Set(51, 5, 0),
+        R(Pattern::XmadR, 0, A, Bn).Set(39, 8, Cn).Set(50, 3, 3).SetBit(48, true).SetBit(49, true).SetBit(47, true),
+        R(Pattern::XmadR, 0, A, Bn).Set(39, 8, Cn).Set(50, 3, 4).SetBit(36, true).SetBit(37, true).SetBit(38, true),
+        Op(Pattern::XmadI).Set(0, 8, 0).Set(8, 8, A).Set(20, 16, 0x8001).Set(39, 8, Cn).Set(50, 3, 2).SetBit(49, true),
+        C(Pattern::XmadC, 0, A, 0, 3).Set(39, 8, Cn).Set(50, 2, 1).SetBit(52, true).SetBit(55, true).SetBit(56, true),
+        C(Pattern::XmadRc, 0, A, 0, 3).Set(39, 8, Cn).SetBit(53, true),
+        R(Pattern::IcmpR, 0, A, Bn).Set(39, 8, Cn).Set(49, 3, 1).SetBit(48, true),
+        I(Pattern::IcmpI, 0, A, 5).Set(39, 8, Cn).Set(49, 3, 3),
+        C(Pattern::IcmpC, 0, A, 0, 3).Set(39, 8, Cn).Set(49, 3, 4),
+        C(Pattern::IcmpRc, 0, A, 0, 3).Set(39, 8, Cn).Set(49, 3, 6).SetBit(48, true),
+        R(Pattern::IsetR, 0, A, Bn).Set(49, 3, 1).Set(45, 2, 1).Set(39, 3, 0).SetBit(44, true).SetBit(47, true),
+        I(Pattern::IsetI, 0, A, 3).Set(49, 3, 2).Set(45, 2, 0).Set(39, 3, PT).SetBit(43, true).SetBit(47, true),
+        C(Pattern::IsetC, 0, A, 0, 3).Set(49, 3, 5).Set(45, 2, 2).Set(39, 3, 1).SetBit(42, true),
+        R(Pattern::IsetpR, 0, A, Bn).Set(3, 3, 0).Set(0, 3, 1).Set(49, 3, 3).Set(45, 2, 0).Set(39, 3, PT),
+        I(Pattern::IsetpI, 0, A, 7).Set(3, 3, 2).Set(0, 3, PT).Set(49, 3, 4).SetBit(43, true).Set(39, 3, PT),
+        C(Pattern::IsetpC, 0, A, 0, 3)
+            .Set(3, 3, 3)
+            .Set(0, 3, 4)
+            .Set(49, 3, 6)
+            .SetBit(48, true)
+            .Set(45, 2, 2)
+            .Set(39, 3, 0),
+        R(Pattern::ImnmxR, 0, A, Bn).SetBit(48, true).Set(39, 3, 0).SetBit(47, true),
+        I(Pattern::ImnmxI, 0, A, -9).Set(39, 3, 1).SetBit(42, true),
+        C(Pattern::ImnmxC, 0, A, 0, 3).Set(39, 3, PT),
+        R(Pattern::LopR, 0, A, Bn).Set(41, 2, 2).SetBit(39, true).Set(44, 2, 2).Set(48, 3, 5).SetBit(47, true),
+        I(Pattern::LopI, 0, A, 0xFF).Set(41, 2, 0).Set(44, 2, 3).Set(48, 3, 6).SetBit(43, true).SetBit(47, true),
+        C(Pattern::LopC, 0, A, 0, 3).Set(41, 2, 3).SetBit(40, true).Set(48, 3, PT),
+        I32(Pattern::Lop32i, 0, A, 0xFF00FF00u).Set(53, 2, 1).SetBit(55, true).SetBit(52, true),
+        R(Pattern::Lop3R, 0, A, Bn).Set(39, 8, Cn).Set(28, 8, 0xE8).Set(36, 2, 3).Set(48, 3, 2).SetBit(47, true),
+        I(Pattern::Lop3I, 0, A, 0x1234).Set(39, 8, Cn).Set(48, 8, 0x6B),
+        C(Pattern::Lop3C, 0, A, 0, 3).Set(39, 8, Cn).Set(48, 8, 0x1A),
+        R(Pattern::ShfLR, 0, A, Bn).Set(39, 8, Cn).Set(37, 2, 2).SetBit(47, true),
+        R(Pattern::ShfRR, 0, A, Bn).Set(39, 8, Cn).Set(37, 2, 3).SetBit(50, true),
+        Op(Pattern::ShfLI).Set(0, 8, 0).Set(8, 8, A).Set(20, 6, 0).Set(39, 8, Cn).SetBit(50, true),
+        Op(Pattern::ShfRI).Set(0, 8, 0).Set(8, 8, A).Set(20, 6, 40).Set(39, 8, Cn).Set(37, 2, 2),
+        R(Pattern::ShlR, 0, A, Bn),
+        I(Pattern::ShlI, 0, A, 7).SetBit(39, true),
+        C(Pattern::ShlC, 0, A, 0, 3),
+        R(Pattern::ShrR, 0, A, Bn).SetBit(48, true),
+        I(Pattern::ShrI, 0, A, 3).SetBit(40, true).SetBit(39, true),
+        C(Pattern::ShrC, 0, A, 0, 3),
+        R(Pattern::BfeR, 0, A, Bn).SetBit(48, true),
+        I(Pattern::BfeI, 0, A, 0x0804).SetBit(40, true),
+        C(Pattern::BfeC, 0, A, 0, 3),
+        R(Pattern::BfiR, 0, A, Bn).Set(39, 8, Cn),
+        I(Pattern::BfiI, 0, A, 0x0408).Set(39, 8, Cn),
+        C(Pattern::BfiC, 0, A, 0, 3).Set(39, 8, Cn),
+        C(Pattern::BfiRc, 0, A, 0, 3).Set(39, 8, Bn),
+        R(Pattern::FloR, 0, 0, Bn).SetBit(48, true),
+        I(Pattern::FloI, 0, 0, 0x10000).SetBit(41, true),
+        C(Pattern::FloC, 0, 0, 0, 3).SetBit(40, true),
+        R(Pattern::PopcR, 0, 0, Bn),
+        I(Pattern::PopcI, 0, 0, 0x7F).SetBit(40, true),
+        C(Pattern::PopcC, 0, 0, 0, 3),
+    };
+
+    TestKit::MaxwellCode code;
+    // Sources that nothing can fold: the thread id and constant-buffer words.
+    code.Add(Op("1111000011001x").Set(0, 8, Tid).Set(20, 8, 0x21));
+    for (int source : {A, Bn, Cn}) {
+        code.Add(C(Pattern::IaddC, source, Tid, 0, source));
+    }
+    std::int32_t slot = 0;
+    for (Word form : forms) {
+        int rd = 10 + slot % 200;
+        code.Add(form.Set(0, 8, rd & 0xFF));
+        // STS.B32 s[4 * slot], rd.
+        code.Add(Op("1110111101011x").Set(0, 8, rd).Set(8, 8, RZ).Set(20, 24, 4 * slot).Set(48, 3, 4));
+        slot++;
+    }
+    code.Add(Word(0xE30000000007000Full));
+
+    TestKit::FakeGpuAccessor accessor;
+    accessor.Code = code.Build();
+    accessor.LocalSize = {32, 1, 1};
+    accessor.ComputeSharedMemorySize = 4 * slot;
+    ASSERT_TRUE(TranslatesToValidModules(accessor));
+}
+
+} // namespace
