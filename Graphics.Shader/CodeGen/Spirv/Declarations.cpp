@@ -56,6 +56,29 @@ Instruction* ResourcePointerType(CodeGenContext& context, Instruction* elementTy
     return context.TypePointer(E::StorageClass::UniformConstant, arrayType);
 }
 
+// Formats beyond the few that the Shader capability covers for storage images.
+bool IsExtendedStorageFormat(E::ImageFormat format) {
+    switch (format) {
+    case E::ImageFormat::Unknown:
+    case E::ImageFormat::Rgba32f:
+    case E::ImageFormat::Rgba16f:
+    case E::ImageFormat::R32f:
+    case E::ImageFormat::Rgba8:
+    case E::ImageFormat::Rgba8Snorm:
+    case E::ImageFormat::Rgba32i:
+    case E::ImageFormat::Rgba16i:
+    case E::ImageFormat::Rgba8i:
+    case E::ImageFormat::R32i:
+    case E::ImageFormat::Rgba32ui:
+    case E::ImageFormat::Rgba16ui:
+    case E::ImageFormat::Rgba8ui:
+    case E::ImageFormat::R32ui:
+        return false;
+    default:
+        return true;
+    }
+}
+
 std::string QuotedName(const std::string& text) {
     return "\"" + text + "\".";
 }
@@ -275,6 +298,7 @@ void Declarations::DeclareImages(CodeGenContext& context, const StructuredIr::Sh
     bool hasImageCubeArray = false;
     bool hasImageMultisample = false;
     bool hasImageMultisampleArray = false;
+    bool hasExtendedFormats = false;
 
     std::unordered_set<SetBindingPair> readImages;
     if (!images.empty()) {
@@ -286,15 +310,17 @@ void Declarations::DeclareImages(CodeGenContext& context, const StructuredIr::Sh
         bool isArray = Common::HasFlag(image.Type, SamplerType::Array);
         bool isMultisample = Common::HasFlag(image.Type, SamplerType::Multisample);
 
+        E::ImageFormat imageFormat = GetImageFormat(image.Format);
         Instruction* componentType = context.GetType(TextureFormatExtensions::GetComponentType(image.Format));
         Instruction* imageType =
             context.TypeImage(componentType, dim, Int(Common::HasFlag(image.Type, SamplerType::Shadow) ? 1 : 0),
-                              Int(isArray ? 1 : 0), Int(isMultisample ? 1 : 0), Int(2), GetImageFormat(image.Format));
+                              Int(isArray ? 1 : 0), Int(isMultisample ? 1 : 0), Int(2), imageFormat);
 
         if (image.Format == TextureFormat::Unknown) {
             hasWriteWithoutFormat |= Common::HasFlag(image.Flags, TextureUsageFlags::ImageStore);
             hasReadWithoutFormat |= readImages.contains(key);
         }
+        hasExtendedFormats |= IsExtendedStorageFormat(imageFormat);
         hasImage1D |= dim == E::Dim::Dim1D;
         hasImageCubeArray |= dim == E::Dim::Cube && isArray;
         hasImageMultisample |= isMultisample;
@@ -320,6 +346,9 @@ void Declarations::DeclareImages(CodeGenContext& context, const StructuredIr::Sh
     // Vulkan rejects modules that use these image kinds without declaring them.
     if (hasReadWithoutFormat) {
         context.AddCapability(E::Capability::StorageImageReadWithoutFormat);
+    }
+    if (hasExtendedFormats) {
+        context.AddCapability(E::Capability::StorageImageExtendedFormats);
     }
     if (hasImage1D) {
         context.AddCapability(E::Capability::Image1D);

@@ -448,6 +448,16 @@ void SpirvGeneratorTest::UseIo(IR::StorageKind kind, IR::IoVariable variable, st
     info.IoDefinitions.add(IoDefinition(kind, variable, location, component));
 }
 
+SpirvGeneratorTest::ContextHolder::ContextHolder(SpirvGeneratorTest& test)
+    : Capabilities(test.reducedPrecision, test.fragmentInterlock, false, test.geometryPassthrough, true,
+                   test.barrierDivergence, test.float64, false, true, true),
+      Parameters{test.attributeUsage, *test.definitions, test.properties, Capabilities, test.accessor, test.targetApi},
+      Context(test.info, Parameters, nullptr, nullptr) {}
+
+std::unique_ptr<SpirvGeneratorTest::ContextHolder> SpirvGeneratorTest::MakeContext() {
+    return std::make_unique<ContextHolder>(*this);
+}
+
 std::vector<std::uint8_t> SpirvGeneratorTest::Generate() {
     Main();
     Translation::HostCapabilities capabilities(reducedPrecision, fragmentInterlock, false, geometryPassthrough, true,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Arena.h"
+#include "Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
 #include "Graphics.Shader/GpuGraphicsState.h"
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
@@ -18,6 +19,8 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/AggregateType.h"
 #include "Graphics.Shader/Translation/AttributeUsage.h"
+#include "Graphics.Shader/Translation/CodeGenParameters.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "Spv.Generator/SpirvEnums.h"
@@ -32,10 +35,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace Shader::CodeGen::Spirv {
-class CodeGenContext;
-}
 
 namespace SpirvTests {
 
@@ -149,6 +148,11 @@ protected:
     void UseIo(Shader::IR::StorageKind kind, Shader::IR::IoVariable variable, std::int32_t location = 0,
                std::int32_t component = 0);
 
+    // A generation context over the fixture's state, for driving declarations and generators
+    // directly.
+    struct ContextHolder;
+    std::unique_ptr<ContextHolder> MakeContext();
+
     std::vector<std::uint8_t> Generate();
     // Generates, checks the module with spirv-val and reads it back.
     SpvModule GenerateValid();
@@ -169,6 +173,14 @@ protected:
     bool geometryPassthrough = true;
     bool barrierDivergence = true;
     bool float64 = true;
+};
+
+struct SpirvGeneratorTest::ContextHolder {
+    ContextHolder(SpirvGeneratorTest& test);
+
+    Shader::Translation::HostCapabilities Capabilities;
+    Shader::Translation::CodeGenParameters Parameters;
+    Shader::CodeGen::Spirv::CodeGenContext Context;
 };
 
 // Disassembly through spirv-dis, for failure messages.
