@@ -66,6 +66,20 @@ bool DependsOnInvocationGroup(AstOperation* operation) noexcept {
     }
 }
 
+bool HasComputedAddress(AstOperation* operation) noexcept {
+    Instruction opcode = Opcode(operation);
+    if (opcode != Instruction::Load && opcode != Instruction::ImageLoad) {
+        return false;
+    }
+    for (IAstNode* source : operation->GetSources()) {
+        AstOperand* operand = source != nullptr ? source->AsOperand() : nullptr;
+        if (operand == nullptr || operand->Type() != IR::OperandType::Constant) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsClobberingOperation(const AstOperation* operation) noexcept {
     Instruction opcode = Opcode(operation);
     if (IsAtomic(opcode)) {
@@ -303,6 +317,7 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) const 
         } else if (AstOperation* operation = node->AsOperation()) {
             summary.ReadsMemory |= ReadsWritableMemory(operation);
             summary.NeedsSameBlock |= DependsOnInvocationGroup(operation);
+            summary.HasComputedAddress |= HasComputedAddress(operation);
             for (IAstNode* child : operation->GetSources()) {
                 pending.push_back(child);
             }
@@ -378,6 +393,9 @@ bool PropagationSafety::CanPropagate(AstAssignment* assignment, AstOperand* vari
         std::int32_t high = location.Position - 1;
 
         AstBlock* common = CommonAncestor(def.Block, location.Block);
+        if (summary.HasComputedAddress && common != def.Block) {
+            return false;
+        }
         for (AstBlock* block = def.Block; block != common; block = block->Parent()) {
             if (IsLoop(block)) {
                 low = std::min(low, positions_.at(block));

@@ -16,8 +16,10 @@ class IAstNode;
 // the variable. Moving an expression is only sound when it reads the same values at its new
 // place: nothing between the assignment and a use may write a variable the expression reads, no
 // memory write, barrier or call may lie between them when the expression reads writable memory,
-// and subgroup and derivative operations must stay in the block they were computed in (their
-// result depends on which invocations run them together). A use inside a loop that does not
+// subgroup and derivative operations must stay in the block they were computed in (their result
+// depends on which invocations run them together), and a load from a computed address must not
+// leave the block it was computed in for a place that runs also when that block is skipped (goto
+// elimination reads skipped conditions next to the goto's own). A use inside a loop that does not
 // hold the assignment sees the whole loop in between, and so does a use after a loop that holds
 // the assignment.
 //
@@ -46,6 +48,9 @@ private:
         std::vector<std::int32_t> Arguments;
         bool ReadsMemory = false;
         bool NeedsSameBlock = false;
+        // A load whose address is computed: evaluated where its block was skipped, it would read
+        // at an address made of values nothing computed.
+        bool HasComputedAddress = false;
     };
 
     void Number(AstBlock* mainBlock);

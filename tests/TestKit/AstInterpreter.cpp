@@ -66,6 +66,17 @@ void AstInterpreter::Machine::Record(std::string entry) {
     }
 }
 
+std::uint32_t AstInterpreter::Machine::UndefinedValue() {
+    if (UndefinedSeed == 0) {
+        return 0;
+    }
+    // xorshift: a fixed sequence per seed.
+    UndefinedSeed ^= UndefinedSeed << 13;
+    UndefinedSeed ^= UndefinedSeed >> 17;
+    UndefinedSeed ^= UndefinedSeed << 5;
+    return (UndefinedSeed & 1u) != 0 ? 0 : UndefinedSeed;
+}
+
 void AstInterpreter::Machine::Step() {
     if (--StepBudget < 0) {
         Stopped = true;
@@ -299,8 +310,10 @@ std::uint32_t AstInterpreter::Evaluate(IAstNode* node) {
         switch (operand->Type()) {
         case Shader::IR::OperandType::Constant:
             return static_cast<std::uint32_t>(operand->Value());
-        case Shader::IR::OperandType::LocalVariable:
-            return LocalValue(operand);
+        case Shader::IR::OperandType::LocalVariable: {
+            auto found = locals_.find(operand);
+            return found == locals_.end() ? machine_.UndefinedValue() : found->second;
+        }
         case Shader::IR::OperandType::Argument: {
             auto found = arguments_.find(operand->Value());
             return found == arguments_.end() ? 0 : found->second;

@@ -39,6 +39,11 @@ public:
         // so programs that loop forever can still be compared by their first steps.
         std::size_t MaxTraceLength = 256;
         std::int64_t StepBudget = 200000;
+        // What a local reads before anything wrote it: 0 when the seed is 0, otherwise values made
+        // from the seed, a varying mix of zeros and other patterns. Runs with different seeds
+        // show whether such reads can change what a program does.
+        std::uint32_t UndefinedSeed = 0;
+        std::uint32_t UndefinedValue();
         bool Stopped = false;
 
         std::uint32_t Load(Shader::IR::StorageKind kind, std::span<const std::uint32_t> address);

@@ -312,6 +312,27 @@ TEST_F(AstOptimizerTest, ValuesDoNotMoveIntoOrOutOfLoopsThatChangeWhatTheyRead) 
                            "  Store<StorageBuffer>(0, %2)\n");
 }
 
+TEST_F(AstOptimizerTest, LoadsFromComputedAddressesDoNotLeaveTheirConditional) {
+    Begin(false);
+    AstOperand* t = Var();
+    AstOperand* index = Var();
+    AstOperand* computed = Var();
+    AstOperand* fixed = Var();
+    AstBlock* skipped = Nest(main, AstBlockType::If, t);
+    Assign(skipped, index, Op(Instruction::Add, {t, C(4)}));
+    Assign(skipped, computed, Op(Instruction::Load, {C(0), C(0), index}));
+    Assign(skipped, fixed, Op(Instruction::Load, {C(0), C(0), C(8)}));
+    AstBlock* user = Nest(main, AstBlockType::If, Op(Instruction::LogicalOr, {computed, t}));
+    Emit(user, fixed);
+
+    // The computed address moves into its load, which stays in the If; the fixed one may leave.
+    EXPECT_EQ(Optimized(), "Main\n"
+                           "  If %0\n"
+                           "    %1 = Load(0, 0, Add(%0, 4))\n"
+                           "  If LogicalOr(%1, %0)\n"
+                           "    Store<StorageBuffer>(0, Load(0, 0, 8))\n");
+}
+
 TEST_F(AstOptimizerTest, SubgroupAndDerivativeValuesStayInTheirBlock) {
     Begin(false);
     AstOperand* c = Var();

@@ -57,6 +57,7 @@ protected:
             std::int32_t blockCount = 2 + pick(8);
             CfgBuilder cfg(blockCount);
             Shader::IR::Operand* acc = Local();
+            cfg.Add(0, Instruction::Copy, acc, {Const(0)});
 
             for (std::int32_t block = 0; block < blockCount; block++) {
                 Store(cfg, block, 1, Const(block));
@@ -128,10 +129,12 @@ protected:
         return machine.Trace;
     }
 
-    static std::vector<std::string> RunAst(const StructuredFunction& function,
-                                           const std::vector<std::uint32_t>& script) {
+    // Reads of locals that nothing wrote yet get values from the seed.
+    static std::vector<std::string> RunAst(const StructuredFunction& function, const std::vector<std::uint32_t>& script,
+                                           std::uint32_t undefinedSeed) {
         AstInterpreter::Machine machine;
         machine.ConstantBuffer = ToWords(script);
+        machine.UndefinedSeed = undefinedSeed;
         AstInterpreter(machine).Run(function);
         return machine.Trace;
     }
@@ -165,12 +168,19 @@ protected:
 
         StructuredProgramInfo info = Structure({program.Function}, debugMode);
         const StructuredFunction& function = *info.Functions.at(0);
+        // Moving a goto inward reads conditions that the jump skipped (as the false side of an Or
+        // with the goto's own temporary): such reads must never decide anything.
         std::vector<std::string> actual;
         std::string failure;
-        try {
-            actual = RunAst(function, program.Script);
-        } catch (const std::exception& e) {
-            failure = e.what();
+        for (std::uint32_t undefinedSeed : {0u, 0x9E3779B9u, 0x2545F491u}) {
+            try {
+                actual = RunAst(function, program.Script, undefinedSeed);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            if (actual != expected || !failure.empty()) {
+                break;
+            }
         }
 
         bool hasGoto = HasGoto(function);
