@@ -109,6 +109,15 @@ void Program::Emit(const MaxwellCode& code) {
     }
 }
 
+void Program::Run(Machine& machine) const {
+    const ResourceManager* resources = resources_.get();
+    machine.BindingToSlot = [resources](std::int32_t binding) {
+        std::int32_t slot = -1;
+        return resources->TryGetConstantBufferSlot(binding, slot) ? slot : -1;
+    };
+    machine.Run(code_);
+}
+
 std::vector<std::string> Program::Lines(std::int32_t function) const {
     std::vector<std::string> lines;
     std::istringstream text(TestKit::IrDump::Dump(Operations(function)));

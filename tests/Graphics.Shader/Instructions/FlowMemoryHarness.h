@@ -75,8 +75,9 @@ public:
     std::size_t FunctionCount() const { return code_.size(); }
 
     const std::vector<std::vector<Shader::IR::Operation*>>& Code() const { return code_; }
-    // Runs the main function on the machine.
-    void Run(Machine& machine) const { machine.Run(code_); }
+    // Runs the main function on the machine, whose constant-buffer loads find their slot by the
+    // bindings this translation gave out.
+    void Run(Machine& machine) const;
 
     Shader::Translation::ResourceManager& Resources() const { return *resources_; }
     Shader::Translation::TranslatorContext& Context() const { return *context_; }
