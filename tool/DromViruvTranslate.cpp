@@ -1,6 +1,8 @@
 #include "Common/Exception.h"
 #include "Graphics.Shader/ShaderProgram.h"
 #include "Graphics.Shader/Translation/TranslationOptions.h"
+#include "Graphics.Shader/Translation/Translator.h"
+#include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "tool/Accessor.h"
 #include "tool/DromViruv.h"
 #include "tool/Environment.h"
@@ -17,8 +19,9 @@ namespace {
 
 // The one place where the tool calls the shader library: decode at address 0 through the
 // accessor, translate, and hand back the program.
-Shader::ShaderProgram RunLibrary(Accessor&, const Shader::Translation::TranslationOptions&) {
-    throw Common::NotImplementedException("The shader translator is not part of this build yet.");
+Shader::ShaderProgram RunLibrary(Accessor& accessor, const Shader::Translation::TranslationOptions& options) {
+    auto context = Shader::Translation::Translator::DecodeShader(0, accessor, options);
+    return context->Translate(false);
 }
 
 } // namespace
