@@ -1,10 +1,45 @@
 #include "Graphics.Shader/Translation/TranslatorContext.h"
 
 #include "Common/Arena.h"
+#include "Common/EnumFlags.h"
+#include "Common/Exception.h"
+#include "Common/StringFormat.h"
+#include "Graphics.Shader/CodeGen/Glsl/GlslGenerator.h"
+#include "Graphics.Shader/CodeGen/Spirv/SpirvGenerator.h"
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
+#include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/StructuredIr/StructuredProgram.h"
+#include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
+#include "Graphics.Shader/Translation/AttributeUsage.h"
+#include "Graphics.Shader/Translation/CodeGenParameters.h"
+#include "Graphics.Shader/Translation/ControlFlowGraph.h"
+#include "Graphics.Shader/Translation/Dominance.h"
+#include "Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
+#include "Graphics.Shader/Translation/Optimizations/Optimizer.h"
+#include "Graphics.Shader/Translation/RegisterUsage.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
+#include "Graphics.Shader/Translation/Ssa.h"
+#include "Graphics.Shader/Translation/TransformContext.h"
+#include "Graphics.Shader/Translation/Transforms/DrawParametersReplace.h"
+#include "Graphics.Shader/Translation/Transforms/ForcePreciseEnable.h"
+#include "Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
+#include "Graphics.Shader/Translation/Transforms/MotionPrevious.h"
+#include "Graphics.Shader/Translation/Transforms/SharedAtomicSignedCas.h"
+#include "Graphics.Shader/Translation/Transforms/SharedStoreSmallIntCas.h"
+#include "Graphics.Shader/Translation/Transforms/ShufflePass.h"
+#include "Graphics.Shader/Translation/Transforms/TexturePass.h"
+#include "Graphics.Shader/Translation/Transforms/TransformPasses.h"
+#include "Graphics.Shader/Translation/Transforms/VectorComponentSelect.h"
+#include "Graphics.Shader/Translation/Transforms/VertexToCompute.h"
+#include "Graphics.Shader/VertexInfoBuffer.h"
 
 #include <bit>
+#include <optional>
+#include <string>
 
 namespace Shader::Translation {
 
@@ -24,6 +59,295 @@ TranslatorContext::~TranslatorContext() {
 
 std::int32_t TranslatorContext::GetDepthRegister() const noexcept {
     return std::popcount(static_cast<std::uint32_t>(definitions_->OmapTargets())) + 1;
+}
+
+void TranslatorContext::MarkTranslated() {
+    // The decoded program is numbered and emitted by the first translation; a second one would
+    // emit it again over a half-consumed program.
+    if (translated_) {
+        throw Common::InvalidOperationException("The shader has already been translated.");
+    }
+    translated_ = true;
+}
+
+ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
+    MarkTranslated();
+    IR::IrArena::Scope scope(*arena_);
+
+    std::unique_ptr<ResourceManager> resourceManager = CreateResourceManager(vertexAsCompute);
+
+    const FeatureFlags programFeatures = program_->UsedFeatures();
+    resourceManager->SetCurrentLocalMemory(localMemorySize_,
+                                           Common::HasFlag(programFeatures, FeatureFlags::LocalMemory));
+
+    if (definitions_->Stage() == ShaderStage::Compute) {
+        std::int32_t sharedMemorySize = gpuAccessor_->QueryComputeSharedMemorySize();
+        resourceManager->SetCurrentSharedMemory(sharedMemorySize,
+                                                Common::HasFlag(programFeatures, FeatureFlags::SharedMemory));
+    }
+
+    std::int32_t initializationOperations = 0;
+    std::vector<Translator::FunctionCode> code =
+        Translator::EmitShader(*this, *resourceManager, *program_, vertexAsCompute, true, initializationOperations);
+
+    return Translate(code, *resourceManager, programFeatures, program_->ClipDistancesWritten(), vertexAsCompute, false);
+}
+
+ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>& code,
+                                           ResourceManager& resourceManager, FeatureFlags usedFeatures,
+                                           std::uint8_t clipDistancesWritten, bool vertexAsCompute) {
+    return Translate(code, resourceManager, usedFeatures, clipDistancesWritten, vertexAsCompute, true);
+}
+
+ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>& code,
+                                           ResourceManager& resourceManager, FeatureFlags usedFeatures,
+                                           std::uint8_t clipDistancesWritten, bool vertexAsCompute,
+                                           bool markTranslated) {
+    if (markTranslated) {
+        MarkTranslated();
+    }
+    IR::IrArena::Scope scope(*arena_);
+
+    if (vertexAsCompute) {
+        usedFeatures |= FeatureFlags::VtgAsCompute;
+    }
+
+    std::vector<IR::Function*> functions = TranslateFunctions(code, resourceManager, usedFeatures);
+
+    ShaderDefinitions generationDefinitions = GetDefinitions(vertexAsCompute);
+    return Generate(functions, program_->AttributeUsage(), generationDefinitions, *definitions_, resourceManager,
+                    usedFeatures, clipDistancesWritten);
+}
+
+std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Translator::FunctionCode>& code,
+                                                                 ResourceManager& resourceManager,
+                                                                 FeatureFlags& usedFeatures) {
+    using Transforms::TransformPasses;
+
+    const std::size_t count = code.size();
+
+    // Every graph and every callee's register usage must exist before any function's calls are
+    // rewritten. Function 0 is never analysed: a call back to the program start passes nothing.
+    std::vector<std::optional<ControlFlowGraph>> graphs(count);
+    std::vector<RegisterUsage::FunctionRegisterUsage> usages(count);
+    for (std::size_t i = 0; i < count; i++) {
+        if (code[i].Code.empty()) {
+            continue;
+        }
+        graphs[i].emplace(ControlFlowGraph::Create(code[i].Code));
+        if (i != 0) {
+            usages[i] = RegisterUsage::RunPass(*graphs[i]);
+        }
+    }
+
+    // Entry i is function i; helpers that passes generate are appended behind. The list grows
+    // while the passes run, so only indices are kept into it.
+    std::vector<IR::Function*> functions(count, nullptr);
+    HelperFunctionManager hfm(functions, definitions_->Stage());
+
+    for (std::size_t i = 0; i < count; i++) {
+        std::int32_t inArgumentsCount = 0;
+        std::int32_t outArgumentsCount = 0;
+        if (i != 0) {
+            inArgumentsCount = static_cast<std::int32_t>(usages[i].InArguments.size());
+            outArgumentsCount = static_cast<std::int32_t>(usages[i].OutArguments.size());
+        }
+
+        std::vector<IR::BasicBlock*> blocks;
+        if (graphs[i].has_value() && !graphs[i]->Blocks().empty()) {
+            ControlFlowGraph& graph = *graphs[i];
+            blocks = graph.Blocks();
+
+            RegisterUsage::FixupCalls(blocks, usages);
+
+            Dominance::FindDominators(graph);
+            Dominance::FindDominanceFrontiers(blocks);
+
+            Ssa::Rename(blocks);
+
+            TransformContext context{hfm,
+                                     blocks,
+                                     *definitions_,
+                                     resourceManager,
+                                     *gpuAccessor_,
+                                     options_.TargetLanguage,
+                                     options_.TargetApi,
+                                     definitions_->Stage(),
+                                     usedFeatures};
+
+            Optimizations::Optimizer::RunPass(context);
+
+            TransformPasses::RunPass<Transforms::DrawParametersReplace>(context);
+            TransformPasses::RunPass<Transforms::ForcePreciseEnable>(context);
+            TransformPasses::RunPass<Transforms::VectorComponentSelect>(context);
+            TransformPasses::RunPass<Transforms::TexturePass>(context);
+            TransformPasses::RunPass<Transforms::SharedStoreSmallIntCas>(context);
+            TransformPasses::RunPass<Transforms::SharedAtomicSignedCas>(context);
+            TransformPasses::RunPass<Transforms::ShufflePass>(context);
+            TransformPasses::RunPass<Transforms::VertexToCompute>(context);
+            TransformPasses::RunPass<Transforms::GeometryToCompute>(context);
+
+            if (i == 0 && definitions_->Stage() == ShaderStage::Vertex && gpuAccessor_->QueryMotionPrevious()) {
+                std::int32_t bankMask = 0;
+                std::int32_t attribute =
+                    Transforms::MotionPrevious::Run(blocks, resourceManager, program_->AttributeUsage(), bankMask);
+                gpuAccessor_->StoreMotionPreviousResult(attribute, bankMask);
+            }
+        }
+
+        functions[i] = IR::IrArena::New<IR::Function>(std::move(blocks),
+                                                      "fun" + Common::StringFormat::Dec(static_cast<std::int64_t>(i)),
+                                                      false, inArgumentsCount, outArgumentsCount);
+    }
+
+    return functions;
+}
+
+ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functions,
+                                          const AttributeUsage& attributeUsage,
+                                          const ShaderDefinitions& generationDefinitions,
+                                          const ShaderDefinitions& ownDefinitions, ResourceManager& resourceManager,
+                                          FeatureFlags usedFeatures, std::uint8_t clipDistancesWritten) {
+    IR::IrArena::Scope scope(*arena_);
+
+    const bool debugMode = Common::HasFlag(options_.Flags, TranslationFlags::DebugMode);
+    StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
+        functions, attributeUsage, generationDefinitions, resourceManager, options_.TargetLanguage, debugMode);
+
+    std::int32_t geometryVerticesPerPrimitive;
+    switch (ownDefinitions.OutputTopology()) {
+    case OutputTopology::LineStrip:
+        geometryVerticesPerPrimitive = 2;
+        break;
+    case OutputTopology::TriangleStrip:
+        geometryVerticesPerPrimitive = 3;
+        break;
+    default:
+        geometryVerticesPerPrimitive = 1;
+        break;
+    }
+
+    // The structurizer has marked the constant buffers it reads, so the descriptors come after it.
+    std::vector<BufferDescriptor> constantBuffers = resourceManager.GetConstantBufferDescriptors();
+    std::vector<BufferDescriptor> storageBuffers = resourceManager.GetStorageBufferDescriptors();
+    std::vector<TextureDescriptor> textures = ResourceManager::GetDescriptors(resourceManager.UsedTextures(), true);
+    std::vector<TextureDescriptor> images = ResourceManager::GetDescriptors(resourceManager.UsedImages(), true);
+
+    ShaderProgramInfo info(
+        std::move(constantBuffers), std::move(storageBuffers), std::move(textures), std::move(images),
+        ownDefinitions.Stage(), geometryVerticesPerPrimitive, ownDefinitions.MaxOutputVertices(),
+        ownDefinitions.ThreadsPerInputPrimitive(), Common::HasFlag(usedFeatures, FeatureFlags::FragCoordXY),
+        Common::HasFlag(usedFeatures, FeatureFlags::InstanceId),
+        Common::HasFlag(usedFeatures, FeatureFlags::DrawParameters),
+        Common::HasFlag(usedFeatures, FeatureFlags::RtLayer), clipDistancesWritten, ownDefinitions.OmapTargets());
+
+    const bool reducedPrecision = gpuAccessor_->QueryHostReducedPrecision();
+    const bool float64 = gpuAccessor_->QueryHostSupportsShaderFloat64();
+    HostCapabilities hostCapabilities(reducedPrecision, true, false, true, true, true, float64, false, true, true);
+
+    CodeGenParameters parameters{attributeUsage,   generationDefinitions, resourceManager.Properties(),
+                                 hostCapabilities, *gpuAccessor_,         options_.TargetApi};
+
+    switch (options_.TargetLanguage) {
+    case TargetLanguage::Glsl:
+        return ShaderProgram(std::move(info), TargetLanguage::Glsl,
+                             CodeGen::Glsl::GlslGenerator::Generate(structured, parameters));
+    case TargetLanguage::Spirv:
+        return ShaderProgram(std::move(info), TargetLanguage::Spirv,
+                             CodeGen::Spirv::SpirvGenerator::Generate(structured, parameters));
+    default:
+        throw Common::NotImplementedException(ToString(options_.TargetLanguage));
+    }
+}
+
+std::unique_ptr<ResourceManager> TranslatorContext::CreateResourceManager(bool vertexAsCompute) {
+    using StructuredIr::BufferDefinition;
+    using StructuredIr::BufferPacking;
+    using StructuredIr::StructureField;
+    using StructuredIr::StructureType;
+    using StructuredIr::TextureDefinition;
+
+    auto resourceManager =
+        std::make_unique<ResourceManager>(definitions_->Stage(), *gpuAccessor_, GetResourceReservations());
+    StructuredIr::ShaderProperties& properties = resourceManager->Properties();
+    const ResourceReservations& reservations = resourceManager->Reservations();
+
+    if (IsTransformFeedbackEmulated()) {
+        StructureType tfeDataStruct{StructureField(AggregateType::Array | AggregateType::U32, "data", 0)};
+        for (std::int32_t i = 0; i < 4; i++) {
+            properties.AddOrUpdateStorageBuffer(BufferDefinition("tfe_data" + Common::StringFormat::Dec(i), 1,
+                                                                 reservations.TfeBufferBaseBinding() + i,
+                                                                 BufferPacking::Std430, tfeDataStruct));
+        }
+    }
+
+    if (vertexAsCompute) {
+        properties.AddOrUpdateConstantBuffer(
+            BufferDefinition(VertexInfoBuffer::Name, 0, reservations.VertexInfoConstantBufferBinding(),
+                             BufferPacking::Std140, VertexInfoBuffer::GetStructureType()));
+
+        StructureType vertexOutputStruct{StructureField(AggregateType::Array | AggregateType::FP32, "data", 0)};
+        properties.AddOrUpdateStorageBuffer(BufferDefinition("vertex_output", 1,
+                                                             reservations.VertexOutputStorageBufferBinding(),
+                                                             BufferPacking::Std430, vertexOutputStruct));
+
+        auto bufferTexture = [](std::string name, std::int32_t binding) {
+            return TextureDefinition(std::move(name), 2, binding, 1, false, SamplerType::TextureBuffer,
+                                     TextureFormat::Unknown, TextureUsageFlags::None);
+        };
+
+        if (definitions_->Stage() == ShaderStage::Vertex) {
+            properties.AddOrUpdateTexture(bufferTexture("ib_data", reservations.IndexBufferTextureBinding()));
+
+            std::uint32_t inputMask = program_->AttributeUsage().UsedInputAttributes();
+            while (inputMask != 0) {
+                std::int32_t location = std::countr_zero(inputMask);
+                inputMask &= inputMask - 1;
+                properties.AddOrUpdateTexture(bufferTexture("vb_data" + Common::StringFormat::Dec(location),
+                                                            reservations.GetVertexBufferTextureBinding(location)));
+            }
+        } else if (definitions_->Stage() == ShaderStage::Geometry) {
+            properties.AddOrUpdateTexture(bufferTexture("trb_data", reservations.TopologyRemapBufferTextureBinding()));
+
+            properties.AddOrUpdateStorageBuffer(
+                BufferDefinition("geometry_vb_output", 1, reservations.GeometryVertexOutputStorageBufferBinding(),
+                                 BufferPacking::Std430, vertexOutputStruct));
+
+            StructureType geometryIbOutputStruct{StructureField(AggregateType::Array | AggregateType::U32, "data", 0)};
+            properties.AddOrUpdateStorageBuffer(BufferDefinition("geometry_ib_output", 1,
+                                                                 reservations.GeometryIndexOutputStorageBufferBinding(),
+                                                                 BufferPacking::Std430, geometryIbOutputStruct));
+        }
+
+        resourceManager->SetVertexAsComputeLocalMemories(definitions_->Stage(), definitions_->get_InputTopology());
+    }
+
+    return resourceManager;
+}
+
+ShaderDefinitions TranslatorContext::GetDefinitions(bool vertexAsCompute) const {
+    if (vertexAsCompute) {
+        return ShaderDefinitions(ShaderStage::Compute, 32, 32, 1);
+    }
+    return *definitions_;
+}
+
+ResourceReservations TranslatorContext::GetResourceReservations() {
+    IoUsage ioUsage = program_->GetIoUsage();
+    if (definitions_->GpPassthrough()) {
+        ioUsage = ioUsage.Combine(previousStageOutputUsage_);
+    }
+
+    ResourceReservations reservations(IsTransformFeedbackEmulated(), true);
+    reservations.SetInputSizePerInvocation(
+        reservations.FillIoOffsetMap(*gpuAccessor_, IR::StorageKind::Input, previousStageOutputUsage_));
+    reservations.SetOutputSizePerInvocation(
+        reservations.FillIoOffsetMap(*gpuAccessor_, IR::StorageKind::Output, ioUsage));
+    return reservations;
+}
+
+bool TranslatorContext::IsTransformFeedbackEmulated() const {
+    return gpuAccessor_->QueryTransformFeedbackEmulation();
 }
 
 } // namespace Shader::Translation

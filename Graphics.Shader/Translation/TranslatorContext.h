@@ -1,10 +1,16 @@
 #pragma once
 
+#include "Graphics.Shader/ShaderProgram.h"
+#include "Graphics.Shader/Translation/FeatureFlags.h"
 #include "Graphics.Shader/Translation/IoUsage.h"
+#include "Graphics.Shader/Translation/ResourceReservations.h"
 #include "Graphics.Shader/Translation/TranslationOptions.h"
+#include "Graphics.Shader/Translation/Translator.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace Common {
 class Arena;
@@ -14,12 +20,18 @@ namespace Shader {
 class IGpuAccessor;
 } // namespace Shader
 
+namespace Shader::IR {
+class Function;
+} // namespace Shader::IR
+
 namespace Shader::Decoders {
 class DecodedProgram;
 } // namespace Shader::Decoders
 
 namespace Shader::Translation {
 
+class AttributeUsage;
+class ResourceManager;
 class ShaderDefinitions;
 
 // One decoded shader on its way through translation. Translator::DecodeShader makes it; it owns
@@ -60,7 +72,50 @@ public:
     // The register that holds the fragment depth: the number of enabled colour components plus 1.
     std::int32_t GetDepthRegister() const noexcept;
 
+    // Runs the whole translation: resources, emission, SSA, optimizer, transform passes, the
+    // motion-previous pass of a vertex shader, structuring and code generation. A context is
+    // translated once; a second call fails with InvalidOperationException. Failures of any step
+    // propagate and no partial program is returned.
+    ShaderProgram Translate(bool vertexAsCompute = false);
+
+    // The same from already emitted code (indexed by function id) and its resource manager.
+    ShaderProgram Translate(std::vector<Translator::FunctionCode>& code, ResourceManager& resourceManager,
+                            FeatureFlags usedFeatures, std::uint8_t clipDistancesWritten, bool vertexAsCompute);
+
+    // The IR half of a translation: per function the control-flow graph, register usage across
+    // calls, SSA form, the optimizer and the transform passes (and the motion-previous pass of a
+    // vertex shader's main function). Returns the functions in id order, generated helpers
+    // behind; the passes add to the used features. The caller's IR arena scope must be open.
+    std::vector<IR::Function*> TranslateFunctions(std::vector<Translator::FunctionCode>& code,
+                                                  ResourceManager& resourceManager, FeatureFlags& usedFeatures);
+
+    // Structures the functions (in id order, helpers behind) and hands them to the code generator
+    // of the target language; any language other than Glsl and Spirv fails with
+    // NotImplementedException naming it. The generation definitions drive the structurizer and
+    // the generator; the program information reports the context's own.
+    ShaderProgram Generate(std::span<IR::Function* const> functions, const AttributeUsage& attributeUsage,
+                           const ShaderDefinitions& generationDefinitions, const ShaderDefinitions& ownDefinitions,
+                           ResourceManager& resourceManager, FeatureFlags usedFeatures,
+                           std::uint8_t clipDistancesWritten);
+
+    // The resource manager of a translation, with the transform-feedback and vertex-as-compute
+    // buffers, textures and memories declared when they apply.
+    std::unique_ptr<ResourceManager> CreateResourceManager(bool vertexAsCompute);
+
+    // The context's definitions; a compute definition with local size 32 x 32 x 1 when a vertex
+    // or geometry shader runs as a compute shader.
+    ShaderDefinitions GetDefinitions(bool vertexAsCompute) const;
+
+    ResourceReservations GetResourceReservations();
+
+    bool IsTransformFeedbackEmulated() const;
+
 private:
+    void MarkTranslated();
+    ShaderProgram Translate(std::vector<Translator::FunctionCode>& code, ResourceManager& resourceManager,
+                            FeatureFlags usedFeatures, std::uint8_t clipDistancesWritten, bool vertexAsCompute,
+                            bool markTranslated);
+
     std::unique_ptr<Common::Arena> arena_;
     std::unique_ptr<ShaderDefinitions> definitions_;
     IGpuAccessor* gpuAccessor_;
@@ -70,6 +125,7 @@ private:
     std::unique_ptr<Decoders::DecodedProgram> program_;
     IoUsage previousStageOutputUsage_;
     TranslationOptions options_;
+    bool translated_ = false;
 };
 
 } // namespace Shader::Translation

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace Shader::Translation::Transforms {
+
+// Placeholder until this transform pass is written: the pass driver leaves the IR unchanged.
+class ShufflePass {};
+
+} // namespace Shader::Translation::Transforms
