@@ -73,19 +73,24 @@ void Program::Emit(std::initializer_list<Word> instructions) {
 }
 
 void Program::Emit(const MaxwellCode& code) {
+    EmitImage(Stage == ShaderStage::Compute
+                  ? code.Build()
+                  : code.Build(Header.value_or(MaxwellCode::Header(static_cast<std::uint32_t>(Stage)))));
+}
+
+void Program::EmitImage(std::vector<std::uint8_t> image) {
     // A second program replaces the first; the scope must close before its arena goes.
     scope_.reset();
     code_.clear();
     resources_.reset();
     context_.reset();
     Accessor.LogLines.clear();
+
     TranslationFlags flags = DebugMode ? TranslationFlags::DebugMode : TranslationFlags::None;
     if (Stage == ShaderStage::Compute) {
-        Accessor.Code = code.Build();
         flags = flags | TranslationFlags::Compute;
-    } else {
-        Accessor.Code = code.Build(Header.value_or(MaxwellCode::Header(static_cast<std::uint32_t>(Stage))));
     }
+    Accessor.Code = std::move(image);
     context_ = Translator::DecodeShader(0, Accessor,
                                         TranslationOptions(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan, flags));
     scope_ = std::make_unique<Scope>(context_->Arena());
@@ -116,6 +121,10 @@ void Program::Run(Machine& machine) const {
         return resources->TryGetConstantBufferSlot(binding, slot) ? slot : -1;
     };
     machine.Run(code_);
+}
+
+void Program::Resume(Machine& machine) const {
+    machine.Resume(code_);
 }
 
 std::vector<std::string> Program::Lines(std::int32_t function) const {

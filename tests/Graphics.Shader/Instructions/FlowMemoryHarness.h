@@ -68,6 +68,8 @@ public:
     // Failures of the decoder or an emitter propagate.
     void Emit(const TestKit::MaxwellCode& code);
     void Emit(std::initializer_list<Word> instructions);
+    // A whole code file: the instructions of a compute shader, or header and instructions.
+    void EmitImage(std::vector<std::uint8_t> image);
 
     // The operations of a function as IR dump lines.
     std::vector<std::string> Lines(std::int32_t function = 0) const;
@@ -78,6 +80,7 @@ public:
     // Runs the main function on the machine, whose constant-buffer loads find their slot by the
     // bindings this translation gave out.
     void Run(Machine& machine) const;
+    void Resume(Machine& machine) const;
 
     Shader::Translation::ResourceManager& Resources() const { return *resources_; }
     Shader::Translation::TranslatorContext& Context() const { return *context_; }

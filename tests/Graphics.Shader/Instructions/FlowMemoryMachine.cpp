@@ -97,10 +97,21 @@ void Machine::SetGlobalWord(std::uint64_t address, std::uint32_t value) {
 }
 
 void Machine::Run(const std::vector<std::vector<Operation*>>& functions, std::int32_t id) {
-    RunFunction(functions, id, 0);
+    paused_ = false;
+    resumeFunction_ = id;
+    RunFunction(functions, id, 0, 0);
 }
 
-bool Machine::RunFunction(const std::vector<std::vector<Operation*>>& functions, std::int32_t id, std::int32_t depth) {
+void Machine::Resume(const std::vector<std::vector<Operation*>>& functions) {
+    if (!paused_) {
+        Unknown("a resume of an invocation that is not paused");
+    }
+    paused_ = false;
+    RunFunction(functions, resumeFunction_, 0, resumeAt_);
+}
+
+bool Machine::RunFunction(const std::vector<std::vector<Operation*>>& functions, std::int32_t id, std::int32_t depth,
+                          std::size_t start) {
     if (id < 0 || static_cast<std::size_t>(id) >= functions.size()) {
         Unknown("a call of function " + std::to_string(id));
     }
@@ -123,7 +134,7 @@ bool Machine::RunFunction(const std::vector<std::vector<Operation*>>& functions,
     };
 
     std::vector<std::uint32_t> values;
-    for (std::size_t pc = 0; pc < code.size();) {
+    for (std::size_t pc = start; pc < code.size();) {
         if (++steps_ > StepLimit) {
             throw std::runtime_error("Machine: step limit exceeded");
         }
@@ -135,9 +146,18 @@ bool Machine::RunFunction(const std::vector<std::vector<Operation*>>& functions,
             values.push_back(Read(op->GetSource(i)));
         }
         switch (base) {
+        case Instruction::Barrier:
+            if (PauseAtBarriers) {
+                if (depth != 0) {
+                    Unknown("a barrier inside a called function");
+                }
+                paused_ = true;
+                resumeAt_ = pc;
+                return false;
+            }
+            continue;
         case Instruction::Comment:
         case Instruction::MarkLabel:
-        case Instruction::Barrier:
         case Instruction::MemoryBarrier:
         case Instruction::GroupMemoryBarrier:
         case Instruction::FSIBegin:
@@ -162,7 +182,7 @@ bool Machine::RunFunction(const std::vector<std::vector<Operation*>>& functions,
             Discarded = true;
             return false;
         case Instruction::Call:
-            if (!RunFunction(functions, S(values.at(0)), depth + 1)) {
+            if (!RunFunction(functions, S(values.at(0)), depth + 1, 0)) {
                 return false;
             }
             continue;

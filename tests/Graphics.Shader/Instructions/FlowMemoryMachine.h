@@ -50,9 +50,14 @@ public:
 
     bool Discarded = false;
     std::int64_t StepLimit = 1000000;
+    // Stops the main function at every barrier, so that the invocations of a workgroup can run
+    // in step; Resume goes on after the barrier.
+    bool PauseAtBarriers = false;
 
     // Runs function `id` of the list (function 0 is the main function).
     void Run(const std::vector<std::vector<Shader::IR::Operation*>>& functions, std::int32_t id = 0);
+    void Resume(const std::vector<std::vector<Shader::IR::Operation*>>& functions);
+    bool Paused() const { return paused_; }
 
     std::uint32_t Gpr(std::int32_t index) const;
     bool Predicate(std::int32_t index) const;
@@ -68,9 +73,9 @@ public:
     static std::uint32_t Evaluate(Shader::IR::Operation* operation, std::span<const std::uint32_t> sources);
 
 private:
-    // False when the operation ends the function (Return, or a Discard).
+    // False when the invocation stops (a Discard, or a pause at a barrier).
     bool RunFunction(const std::vector<std::vector<Shader::IR::Operation*>>& functions, std::int32_t id,
-                     std::int32_t depth);
+                     std::int32_t depth, std::size_t start);
     std::uint32_t Read(const Shader::IR::Operand* operand) const;
     void Write(const Shader::IR::Operand* operand, std::uint32_t value);
     std::uint32_t Load(Shader::IR::StorageKind kind, const Address& address) const;
@@ -78,6 +83,9 @@ private:
 
     std::unordered_map<const Shader::IR::Operand*, std::uint32_t> locals_;
     std::int64_t steps_ = 0;
+    std::int32_t resumeFunction_ = 0;
+    std::size_t resumeAt_ = 0;
+    bool paused_ = false;
 };
 
 } // namespace FlowMemoryTest
