@@ -410,6 +410,10 @@ std::uint32_t IrInterpreter::Read(Frame& frame, Operand* operand) const {
     }
     case OperandType::Undefined:
         return 0;
+    case OperandType::ConstantBuffer: {
+        auto it = ConstantBuffers.find({operand->GetCbufSlot(), operand->GetCbufOffset()});
+        return it == ConstantBuffers.end() ? 0u : it->second;
+    }
     default:
         throw std::logic_error("IrInterpreter: operand kind cannot be read");
     }

@@ -51,6 +51,9 @@ public:
     // values (the first source is the binding, memory id or IoVariable). Unwritten words read 0.
     std::map<std::pair<Shader::IR::StorageKind, Address>, std::uint32_t> Memory;
 
+    // Constant-buffer operands by (slot, word offset); absent words read 0.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t> ConstantBuffers;
+
     // Consulted before Memory on every load; an answer replaces the memory word.
     std::function<std::optional<std::uint32_t>(Shader::IR::StorageKind, const Address&)> LoadHook;
     // Called before every atomic reads memory, so tests can play another invocation.

@@ -55,14 +55,20 @@ TEST(OptimizerProgramTest, ThreeXmadIdiomOfIntegerProgramIsOneMultiply) {
                  ((operation->Inst() == Instruction::ShiftLeft || operation->Inst() == Instruction::ShiftRightU32) &&
                   operation->GetSource(1)->Value() == 16));
             EXPECT_FALSE(halfWordStep) << TestKit::IrDump::Dump(*functions[0]);
-            if (operation->Inst() != Instruction::Store || operation->SourcesCount() != 3) {
+            // Global stores have become storage-buffer stores at word (offset >> 2).
+            if (operation->Inst() != Instruction::Store || operation->SourcesCount() != 4 ||
+                operation->StorageKind() != IR::StorageKind::StorageBuffer) {
                 continue;
             }
-            IR::Operation* address =
-                operation->GetSource(0)->AsgOp() != nullptr ? operation->GetSource(0)->AsgOp()->AsOperation() : nullptr;
+            IR::Operation* wordIndex =
+                operation->GetSource(2)->AsgOp() != nullptr ? operation->GetSource(2)->AsgOp()->AsOperation() : nullptr;
+            IR::Operation* address = wordIndex != nullptr && wordIndex->Inst() == Instruction::ShiftRightU32 &&
+                                             wordIndex->GetSource(0)->AsgOp() != nullptr
+                                         ? wordIndex->GetSource(0)->AsgOp()->AsOperation()
+                                         : nullptr;
             if (address != nullptr && address->Inst() == Instruction::Add &&
                 address->GetSource(1)->Type() == IR::OperandType::Constant && address->GetSource(1)->Value() == 0x18) {
-                xmadResult = operation->GetSource(2)->AsgOp()->AsOperation();
+                xmadResult = operation->GetSource(3)->AsgOp()->AsOperation();
             }
         }
     }
@@ -72,7 +78,7 @@ TEST(OptimizerProgramTest, ThreeXmadIdiomOfIntegerProgramIsOneMultiply) {
     for (IR::Operand* factor : xmadResult->Sources()) {
         IR::Operation* load = factor->AsgOp()->AsOperation();
         EXPECT_EQ(load->Inst(), Instruction::Load);
-        EXPECT_EQ(load->StorageKind(), IR::StorageKind::GlobalMemory);
+        EXPECT_EQ(load->StorageKind(), IR::StorageKind::StorageBuffer);
     }
     EXPECT_NE(xmadResult->GetSource(0), xmadResult->GetSource(1));
 }

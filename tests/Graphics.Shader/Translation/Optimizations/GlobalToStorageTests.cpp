@@ -1,0 +1,573 @@
+#include "Graphics.Shader/Translation/Optimizations/GlobalToStorage.h"
+
+#include "Common/Arena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/TargetLanguage.h"
+#include "OptimizerFixture.h"
+#include "TestKit/IrInterpreter.h"
+
+#include <optional>
+
+using namespace OptimizerTest;
+using Shader::IR::Function;
+using Shader::Translation::HelperFunctionManager;
+using Shader::Translation::TargetLanguage;
+using Shader::Translation::Optimizations::GlobalToStorage;
+using TestKit::IrInterpreter;
+
+namespace {
+
+using Sb = std::vector<std::uint32_t>;
+
+// One translation's worth of IR, resources and helper functions; tests with tables make one per
+// case.
+class GtsBench {
+public:
+    Common::Arena arena;
+    IrArena::Scope scope{arena};
+    TestKit::FakeGpuAccessor accessor;
+    Shader::Translation::ResourceManager resources{Shader::ShaderStage::Compute, accessor,
+                                                   Shader::Translation::ResourceReservations(false, false)};
+    std::vector<BasicBlock*> blocks;
+    // Function 0 stands for the shader; generated helpers follow it.
+    std::vector<Function*> functions{nullptr};
+    HelperFunctionManager hfm{functions, Shader::ShaderStage::Compute};
+
+    void RunPass(TargetLanguage language = TargetLanguage::Spirv) {
+        GlobalToStorage::RunPass(hfm, blocks, resources, accessor, language);
+    }
+
+    BasicBlock* NewBlock() {
+        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
+        blocks.push_back(block);
+        return block;
+    }
+    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
+
+    static Operand* L() { return OperandHelper::Local(); }
+    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
+    static Operand* Cb(std::int32_t slot, std::int32_t word) { return OperandHelper::ConstantBuffer(slot, word); }
+
+    Operation* Op(Instruction inst, StorageKind kind, Operand* dest, std::initializer_list<Operand*> sources) {
+        Operation* operation = IrArena::New<Operation>(inst, kind, dest, sources);
+        Current()->Operations().AddLast(operation);
+        return operation;
+    }
+    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources) {
+        Operand* dest = L();
+        Op(inst, StorageKind::None, dest, sources);
+        return dest;
+    }
+    Operand* Input(std::int32_t location) {
+        Operand* dest = L();
+        Op(Instruction::Load, StorageKind::Input, dest, {C(location), C(0)});
+        return dest;
+    }
+    void Output(Operand* value) { Op(Instruction::Store, StorageKind::Output, nullptr, {C(0), C(0), value}); }
+    // A load through (low, high) whose value goes to output 0.
+    Operand* LoadAndOutput(Operand* low, Operand* high, StorageKind kind = StorageKind::GlobalMemory) {
+        Operand* value = L();
+        Op(Instruction::Load, kind, value, {low, high});
+        Output(value);
+        return value;
+    }
+    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
+        PhiNode* phi = IrArena::New<PhiNode>(dest);
+        for (const auto& [source, operand] : sources) {
+            phi->AddSource(source, operand);
+        }
+        block->Operations().AddFirst(phi);
+        return phi;
+    }
+
+    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
+
+    // The storage-buffer descriptors as "binding:slot:word:flags".
+    std::vector<std::string> Buffers() const {
+        std::vector<std::string> lines;
+        for (const auto& descriptor : resources.GetStorageBufferDescriptors()) {
+            lines.push_back(std::to_string(descriptor.Binding) + ":" + std::to_string(descriptor.SbCbSlot) + ":" +
+                            std::to_string(descriptor.SbCbOffset) + ":" + std::to_string(descriptor.Flags));
+        }
+        return lines;
+    }
+
+    std::vector<std::string> HelperNames() const {
+        std::vector<std::string> names;
+        for (std::size_t i = 1; i < functions.size(); i++) {
+            names.push_back(functions[i]->Name());
+        }
+        return names;
+    }
+
+    std::optional<std::uint32_t> CallHelper(IrInterpreter& interpreter, std::int32_t id,
+                                            std::vector<std::uint32_t> arguments) {
+        return interpreter.Call(id, std::move(arguments)).ReturnValue;
+    }
+
+    // Every local source lists its reader and every local destination names its assigning node.
+    void ExpectExactUseSets() {
+        for (BasicBlock* block : blocks) {
+            for (Shader::IR::INode* node : block->Operations()) {
+                for (std::int32_t i = 0; i < node->SourcesCount(); i++) {
+                    Operand* source = node->GetSource(i);
+                    if (source != nullptr && source->Type() == OperandType::LocalVariable) {
+                        EXPECT_TRUE(source->UseOps().Contains(node)) << Dump();
+                    }
+                }
+                for (std::int32_t i = 0; i < node->DestsCount(); i++) {
+                    Operand* dest = node->GetDest(i);
+                    if (dest != nullptr && dest->Type() == OperandType::LocalVariable) {
+                        EXPECT_EQ(dest->AsgOp(), node) << Dump();
+                        for (Shader::IR::INode* user : dest->UseOps()) {
+                            EXPECT_NE(user->ListCell(), nullptr) << "a removed node still reads a value\n" << Dump();
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Constant buffer 0 holding the descriptors (low, high, size) of two buffers: at word 8 one of
+    // 512 bytes that crosses a 4 GiB line, at word 12 one of 64 bytes at an address that is not
+    // 16-byte aligned.
+    static void TwoBuffers(IrInterpreter& interpreter) {
+        interpreter.ConstantBuffers = {{{0, 8}, 0xFFFFFF00}, {{0, 9}, 0xAA},  {{0, 10}, 0x200},
+                                       {{0, 12}, 0x2008},    {{0, 13}, 0xAB}, {{0, 14}, 0x40}};
+    }
+};
+
+class GlobalToStorageTest : public ::testing::Test, public GtsBench {};
+
+TEST_F(GlobalToStorageTest, InlineAccessesIndexTheBufferWithTheOffsetAddedToItsBaseWord) {
+    struct Case {
+        const char* name;
+        std::function<Operand*(GtsBench&, Operand* x)> address;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"base plus register",
+         [](GtsBench& t, Operand* x) {
+             return t.Def(Instruction::Add, {Cb(0, 20), x});
+         },
+         "B0:\n"
+         "  %0 = Load<Input> 0x0, 0x0\n"
+         "  %1 = Load<Input> 0x1, 0x0\n"
+         "  %2 = Add cb0[20], %0\n"
+         "  %3 = ShiftRightU32 %0, 0x2\n"
+         "  %4 = Load<StorageBuffer> 0x1, 0x0, %3\n"
+         "  Store<Output> 0x0, 0x0, %4\n"},
+        {"register plus base, then 16",
+         [](GtsBench& t, Operand* x) {
+             Operand* sum = t.Def(Instruction::Add, {x, Cb(0, 20)});
+             return t.Def(Instruction::Add, {sum, C(16)});
+         },
+         "B0:\n"
+         "  %0 = Load<Input> 0x0, 0x0\n"
+         "  %1 = Load<Input> 0x1, 0x0\n"
+         "  %2 = Add %0, cb0[20]\n"
+         "  %3 = Add %2, 0x10\n"
+         "  %4 = Add %0, 0x10\n"
+         "  %5 = ShiftRightU32 %4, 0x2\n"
+         "  %6 = Load<StorageBuffer> 0x1, 0x0, %5\n"
+         "  Store<Output> 0x0, 0x0, %6\n"},
+        {"the base word itself", [](GtsBench&, Operand*) { return Cb(0, 20); },
+         "B0:\n"
+         "  %0 = Load<Input> 0x0, 0x0\n"
+         "  %1 = Load<Input> 0x1, 0x0\n"
+         "  %2 = ShiftRightU32 0x0, 0x2\n"
+         "  %3 = Load<StorageBuffer> 0x1, 0x0, %2\n"
+         "  Store<Output> 0x0, 0x0, %3\n"},
+        {"base plus constant",
+         [](GtsBench& t, Operand*) {
+             return t.Def(Instruction::Add, {Cb(0, 20), C(8)});
+         },
+         "B0:\n"
+         "  %0 = Load<Input> 0x0, 0x0\n"
+         "  %1 = Load<Input> 0x1, 0x0\n"
+         "  %2 = Add cb0[20], 0x8\n"
+         "  %3 = ShiftRightU32 0x8, 0x2\n"
+         "  %4 = Load<StorageBuffer> 0x1, 0x0, %3\n"
+         "  Store<Output> 0x0, 0x0, %4\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtsBench t;
+        Operand* x = t.Input(0);
+        Operand* high = t.Input(1);
+        Operand* low = c.address(t, x);
+        t.LoadAndOutput(low, high);
+        t.RunPass();
+        EXPECT_EQ(t.Dump(), c.expected);
+        EXPECT_EQ(t.Buffers(), std::vector<std::string>{"1:0:20:0"});
+        EXPECT_EQ(t.functions.size(), 1u);
+        t.ExpectExactUseSets();
+    }
+}
+
+TEST_F(GlobalToStorageTest, UnalignedHostsTakeTheOffsetFromTheAlignedBaseWhateverWasAdded) {
+    accessor.HasUnalignedStorageBuffer = true;
+    accessor.StorageBufferOffsetAlignment = 16;
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    Operand* sum = Def(Instruction::Add, {Cb(0, 20), x});
+    Operand* low = Def(Instruction::Add, {sum, C(16)});
+    LoadAndOutput(low, high);
+    RunPass();
+    EXPECT_EQ(Dump(), "B0:\n"
+                      "  %0 = Load<Input> 0x0, 0x0\n"
+                      "  %1 = Load<Input> 0x1, 0x0\n"
+                      "  %2 = Add cb0[20], %0\n"
+                      "  %3 = Add %2, 0x10\n"
+                      "  %4 = BitwiseAnd cb0[20], 0xFFFFFFF0\n"
+                      "  %5 = Subtract %3, %4\n"
+                      "  %6 = ShiftRightU32 %5, 0x2\n"
+                      "  %7 = Load<StorageBuffer> 0x1, 0x0, %6\n"
+                      "  Store<Output> 0x0, 0x0, %7\n");
+}
+
+TEST_F(GlobalToStorageTest, StoresAndAtomicsKeepTheirDataAndMarkTheirBufferWritten) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    Operand* value = Input(2);
+    Operand* low0 = Def(Instruction::Add, {Cb(0, 8), x});
+    LoadAndOutput(low0, high);
+    Operand* low1 = Def(Instruction::Add, {Cb(1, 4), x});
+    Op(Instruction::Store, StorageKind::GlobalMemory, nullptr, {low1, high, value});
+    Operand* low2 = Def(Instruction::Add, {Cb(0, 12), x});
+    Operand* old = L();
+    Op(Instruction::AtomicCompareAndSwap, StorageKind::GlobalMemory, old, {low2, high, x, value});
+    Output(old);
+    RunPass();
+    EXPECT_EQ(Dump(), "B0:\n"
+                      "  %0 = Load<Input> 0x0, 0x0\n"
+                      "  %1 = Load<Input> 0x1, 0x0\n"
+                      "  %2 = Load<Input> 0x2, 0x0\n"
+                      "  %3 = Add cb0[8], %0\n"
+                      "  %4 = ShiftRightU32 %0, 0x2\n"
+                      "  %5 = Load<StorageBuffer> 0x1, 0x0, %4\n"
+                      "  Store<Output> 0x0, 0x0, %5\n"
+                      "  %6 = Add cb1[4], %0\n"
+                      "  %7 = ShiftRightU32 %0, 0x2\n"
+                      "  Store<StorageBuffer> 0x2, 0x0, %7, %2\n"
+                      "  %8 = Add cb0[12], %0\n"
+                      "  %9 = ShiftRightU32 %0, 0x2\n"
+                      "  %10 = AtomicCompareAndSwap<StorageBuffer> 0x3, 0x0, %9, %0, %2\n"
+                      "  Store<Output> 0x0, 0x0, %10\n");
+    EXPECT_EQ(Buffers(), (std::vector<std::string>{"1:0:8:0", "2:1:4:1", "3:0:12:1"}));
+    ExpectExactUseSets();
+}
+
+TEST_F(GlobalToStorageTest, SmallLoadsCallAHelperThatShiftsAndMasksTheWord) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    Operand* low = Def(Instruction::Add, {Cb(0, 20), x});
+    LoadAndOutput(low, high, StorageKind::GlobalMemoryU8);
+    LoadAndOutput(low, high, StorageKind::GlobalMemoryU8);
+    LoadAndOutput(low, high, StorageKind::GlobalMemoryS8);
+    LoadAndOutput(low, high, StorageKind::GlobalMemoryU16);
+    LoadAndOutput(low, high, StorageKind::GlobalMemoryS16);
+    RunPass();
+
+    // Equal accesses share one helper.
+    EXPECT_EQ(HelperNames(),
+              (std::vector<std::string>{"LoadU8_c0o20", "LoadS8_c0o20", "LoadU16_c0o20", "LoadS16_c0o20"}));
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("  %3 = Call 0x1, %0\n"
+                        "  %4 = Copy %3\n"
+                        "  Store<Output> 0x0, 0x0, %4\n"
+                        "  %5 = Call 0x1, %0\n"),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(TestKit::IrDump::Dump(*functions[1]), "B0:\n"
+                                                    "  %0 = ShiftRightU32 arg0, 0x2\n"
+                                                    "  %1 = Load<StorageBuffer> 0x1, 0x0, %0\n"
+                                                    "  %2 = BitwiseAnd arg0, 0x3\n"
+                                                    "  %3 = ShiftLeft %2, 0x3\n"
+                                                    "  %4 = ShiftRightU32 %1, %3\n"
+                                                    "  %5 = BitwiseAnd %4, 0xFF\n"
+                                                    "  Return %5\n");
+    EXPECT_TRUE(functions[1]->ReturnsValue());
+    EXPECT_EQ(functions[1]->InArgumentsCount(), 1);
+
+    struct Case {
+        std::int32_t helper;
+        std::uint32_t byteOffset;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {1, 4, 0x80},       {1, 5, 0x7F},   {1, 7, 0xFE},   {2, 4, 0xFFFFFF80}, {2, 5, 0x7F},
+        {2, 7, 0xFFFFFFFE}, {3, 4, 0x7F80}, {3, 6, 0xFE01}, {4, 4, 0x7F80},     {4, 6, 0xFFFFFE01},
+    };
+    for (const Case& c : cases) {
+        IrInterpreter interpreter(functions);
+        interpreter.Memory[{StorageKind::StorageBuffer, Sb{1, 0, 1}}] = 0xFE017F80;
+        EXPECT_EQ(CallHelper(interpreter, c.helper, {c.byteOffset}), c.expected)
+            << functions[static_cast<std::size_t>(c.helper)]->Name() << " at byte " << c.byteOffset;
+    }
+}
+
+TEST_F(GlobalToStorageTest, SmallStoresInsertTheirBitsAndRetryWhenTheWordChanged) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    Operand* value = Input(2);
+    Operand* low = Def(Instruction::Add, {Cb(0, 20), x});
+    Op(Instruction::Store, StorageKind::GlobalMemoryS16, nullptr, {low, high, value});
+    Op(Instruction::Store, StorageKind::GlobalMemoryU8, nullptr, {low, high, value});
+    RunPass();
+    EXPECT_EQ(HelperNames(), (std::vector<std::string>{"StoreS16_c0o20", "StoreU8_c0o20"}));
+    EXPECT_FALSE(functions[1]->ReturnsValue());
+    EXPECT_EQ(functions[1]->InArgumentsCount(), 2);
+    EXPECT_EQ(Buffers(), std::vector<std::string>{"1:0:20:1"});
+    // The store itself is gone; only the call remains.
+    EXPECT_EQ(Dump().find("GlobalMemory"), std::string::npos) << Dump();
+
+    struct Case {
+        std::int32_t helper;
+        std::uint32_t byteOffset;
+        std::uint32_t value;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {1, 8, 0xFFFFABCD, 0x1122ABCD},
+        {1, 10, 0xFFFFABCD, 0xABCD3344},
+        {2, 9, 0x1FF, 0x1122FF44},
+        {2, 11, 0xEE, 0xEE223344},
+    };
+    for (const Case& c : cases) {
+        IrInterpreter interpreter(functions);
+        const auto word = std::make_pair(StorageKind::StorageBuffer, Sb{1, 0, 2});
+        interpreter.Memory[word] = 0x11223344;
+        // Another invocation changes a byte we do not own between our load and our swap.
+        bool raced = false;
+        interpreter.BeforeAtomicHook = [&](StorageKind, const Sb&) {
+            if (!raced) {
+                raced = true;
+                std::uint32_t other = (c.byteOffset & 3) == 0 ? 0xFF000000u : 0x000000FFu;
+                interpreter.Memory[word] ^= other;
+            }
+        };
+        interpreter.Call(c.helper, {c.byteOffset, c.value});
+        std::uint32_t otherBits = (c.byteOffset & 3) == 0 ? 0xFF000000u : 0x000000FFu;
+        EXPECT_EQ(interpreter.Memory[word], c.expected ^ otherBits) << "byte " << c.byteOffset;
+    }
+}
+
+TEST_F(GlobalToStorageTest, SignedMinimumAndMaximumStayNativeOnlyForSpirv) {
+    for (TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+        GtsBench t;
+        Operand* x = t.Input(0);
+        Operand* high = t.Input(1);
+        Operand* low = t.Def(Instruction::Add, {Cb(0, 20), x});
+        Operand* minimum = L();
+        t.Op(Instruction::AtomicMinS32, StorageKind::GlobalMemory, minimum, {low, high, x});
+        t.Output(minimum);
+        Operand* maximum = L();
+        t.Op(Instruction::AtomicMaxS32, StorageKind::GlobalMemory, maximum, {low, high, x});
+        t.Output(maximum);
+        t.RunPass(language);
+
+        if (language == TargetLanguage::Spirv) {
+            EXPECT_TRUE(t.HelperNames().empty());
+            EXPECT_NE(t.Dump().find("AtomicMinS32<StorageBuffer> 0x1, 0x0, "), std::string::npos) << t.Dump();
+            EXPECT_NE(t.Dump().find("AtomicMaxS32<StorageBuffer> 0x1, 0x0, "), std::string::npos) << t.Dump();
+            continue;
+        }
+        ASSERT_EQ(t.HelperNames(), (std::vector<std::string>{"AtomicMinS32_c0o20", "AtomicMaxS32_c0o20"}));
+        const auto word = std::make_pair(StorageKind::StorageBuffer, Sb{1, 0, 3});
+        IrInterpreter interpreter(t.functions);
+        interpreter.Memory[word] = 5;
+        EXPECT_EQ(t.CallHelper(interpreter, 1, {12, 0xFFFFFFFD}), 5u);
+        EXPECT_EQ(interpreter.Memory[word], 0xFFFFFFFDu);
+        EXPECT_EQ(t.CallHelper(interpreter, 2, {12, 7}), 0xFFFFFFFDu);
+        EXPECT_EQ(interpreter.Memory[word], 7u);
+        EXPECT_EQ(t.Dump().find("Atomic"), std::string::npos) << t.Dump();
+    }
+}
+
+TEST_F(GlobalToStorageTest, AtomicsOnSmallGlobalMemoryAreNotImplemented) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    Operand* low = Def(Instruction::Add, {Cb(0, 20), x});
+    Op(Instruction::AtomicAdd, StorageKind::GlobalMemoryU16, L(), {low, high, x});
+    EXPECT_EQ(FailureOf([&] { RunPass(); }), "NotImplementedException: The method or operation is not implemented.");
+}
+
+// B0 branches to B1 or B2, which form the address from different buffers; B3 joins them.
+class GlobalToStorageMultiTest : public GlobalToStorageTest {
+public:
+    Operand* x = nullptr;
+    Operand* high = nullptr;
+    Operand* joined = nullptr;
+    BasicBlock* join = nullptr;
+
+    void BuildJoin(std::int32_t wordA, std::int32_t wordB) {
+        BasicBlock* entry = NewBlock();
+        x = Input(0);
+        high = Input(1);
+        BasicBlock* a = NewBlock();
+        Operand* lowA = Def(Instruction::Add, {Cb(0, wordA), x});
+        BasicBlock* b = NewBlock();
+        Operand* sumB = Def(Instruction::Add, {x, Cb(0, wordB)});
+        Operand* lowB = Def(Instruction::Add, {sumB, C(4)});
+        join = NewBlock();
+        entry->SetNext(a);
+        entry->SetBranch(b);
+        a->SetBranch(join);
+        b->SetNext(join);
+        joined = L();
+        Phi(join, joined, {{a, lowA}, {b, lowB}});
+    }
+};
+
+TEST_F(GlobalToStorageMultiTest, APhiOfTwoBasesCallsAHelperCheckingEachBufferInSortedOrder) {
+    BuildJoin(12, 8);
+    LoadAndOutput(joined, high);
+    Operand* value = Input(2);
+    Op(Instruction::Store, StorageKind::GlobalMemory, nullptr, {joined, high, value});
+    RunPass();
+
+    EXPECT_EQ(HelperNames(), (std::vector<std::string>{"LoadMulti_c0o8_c0o12", "StoreMulti_c0o8_c0o12"}));
+    // Reserved while the first helper is generated, in the helper's order.
+    EXPECT_EQ(Buffers(), (std::vector<std::string>{"1:0:8:1", "2:0:12:1"}));
+    EXPECT_EQ(functions[1]->InArgumentsCount(), 2);
+    EXPECT_EQ(functions[2]->InArgumentsCount(), 3);
+    std::string dump = Dump();
+    EXPECT_TRUE(dump.ends_with("B3:\n"
+                               "  %5 = Phi [B1: %2], [B2: %4]\n"
+                               "  %6 = Call 0x1, %5, %1\n"
+                               "  %7 = Copy %6\n"
+                               "  Store<Output> 0x0, 0x0, %7\n"
+                               "  %8 = Load<Input> 0x2, 0x0\n"
+                               "  Call 0x2, %5, %1, %8\n"))
+        << dump;
+
+    struct Case {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::uint32_t expected;
+    };
+    // The helper reads word k of binding b as b << 28 | k; buffer 2 is bound from 0x2000.
+    const Case cases[] = {
+        {0xFFFFFF04, 0xAA, 0x10000001}, {0x00000010, 0xAB, 0x10000044}, {0x000000FC, 0xAB, 0x1000007F},
+        {0x00000100, 0xAB, 0},          {0x00000010, 0xAA, 0},          {0xFFFFFF04, 0xAB, 0},
+        {0x00002008, 0xAB, 0x20000002}, {0x00002044, 0xAB, 0x20000011}, {0x00002048, 0xAB, 0},
+        {0x00002004, 0xAB, 0},          {0x00002010, 0xAC, 0},
+    };
+    for (const Case& c : cases) {
+        IrInterpreter interpreter(functions);
+        TwoBuffers(interpreter);
+        interpreter.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
+            if (kind != StorageKind::StorageBuffer || address.size() != 3) {
+                return std::nullopt;
+            }
+            return (address[0] << 28) | address[2];
+        };
+        EXPECT_EQ(CallHelper(interpreter, 1, {c.low, c.high}), c.expected) << std::hex << c.low << ":" << c.high;
+    }
+
+    IrInterpreter interpreter(functions);
+    TwoBuffers(interpreter);
+    interpreter.Call(2, {0x2010, 0xAB, 0x55});
+    interpreter.Call(2, {0x3000, 0xAB, 0x66});
+    EXPECT_EQ(interpreter.Stores, std::vector<std::string>{"StorageBuffer[2, 0, 4] = 0x55"});
+}
+
+TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    // Word 21 is odd: it cannot hold the low half of an address.
+    Operand* low = Def(Instruction::Add, {Cb(0, 21), x});
+    LoadAndOutput(low, high);
+    RunPass();
+    EXPECT_EQ(HelperNames(), std::vector<std::string>{"LoadMulti"});
+    EXPECT_EQ(accessor.LogLines,
+              std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\"."});
+    EXPECT_TRUE(Buffers().empty());
+    IrInterpreter interpreter(functions);
+    EXPECT_EQ(CallHelper(interpreter, 1, {0x1234, 0xAB}), 0u);
+}
+
+TEST_F(GlobalToStorageTest, AddressesStoredToMemoryAndLoadedBackAreTracedToTheirBase) {
+    struct Case {
+        const char* name;
+        StorageKind kind;
+        bool twoBases;
+        bool inlined;
+    };
+    const Case cases[] = {
+        {"local", StorageKind::LocalMemory, false, true},
+        {"local, two bases", StorageKind::LocalMemory, true, false},
+        {"shared", StorageKind::SharedMemory, false, true},
+        {"shared, two bases", StorageKind::SharedMemory, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtsBench t;
+        Operand* x = t.Input(0);
+        Operand* high = t.Input(1);
+        Operand* where = C(4);
+        if (c.kind == StorageKind::SharedMemory) {
+            // Word (byte offset + 16) >> 2 of shared memory.
+            Operand* byteOffset = t.Input(2);
+            Operand* sum = t.Def(Instruction::Add, {byteOffset, C(16)});
+            where = t.Def(Instruction::ShiftRightU32, {sum, C(2)});
+        }
+        Operand* stored = t.Def(Instruction::Add, {Cb(0, 20), x});
+        t.Op(Instruction::Store, c.kind, nullptr, {C(0), where, stored});
+        if (c.twoBases) {
+            Operand* other = t.Def(Instruction::Add, {Cb(0, 24), x});
+            t.Op(Instruction::Store, c.kind, nullptr, {C(0), where, other});
+        }
+        Operand* loaded = L();
+        t.Op(Instruction::Load, c.kind, loaded, {C(0), where});
+        t.LoadAndOutput(loaded, high);
+        t.RunPass();
+        if (c.inlined) {
+            EXPECT_TRUE(t.HelperNames().empty());
+            EXPECT_EQ(t.Buffers(), std::vector<std::string>{"1:0:20:0"});
+            std::string dump = t.Dump();
+            std::size_t index = dump.find("ShiftRightU32 %0, 0x2\n");
+            ASSERT_NE(index, std::string::npos) << dump;
+            EXPECT_NE(dump.find("Load<StorageBuffer> 0x1, 0x0, ", index), std::string::npos) << dump;
+        } else {
+            EXPECT_EQ(t.HelperNames(), std::vector<std::string>{"LoadMulti"});
+            EXPECT_EQ(t.accessor.LogLines.size(), 1u);
+        }
+    }
+}
+
+TEST_F(GlobalToStorageTest, TheSeventeenthBufferFailsToReserveItsLoadsReadZeroAndItsStoresVanish) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    for (std::int32_t i = 0; i < 17; i++) {
+        Operand* low = Def(Instruction::Add, {Cb(0, 2 * i), x});
+        LoadAndOutput(low, high);
+    }
+    Operand* low = Def(Instruction::Add, {Cb(0, 32), x});
+    Op(Instruction::Store, StorageKind::GlobalMemory, nullptr, {low, high, x});
+    RunPass();
+
+    EXPECT_EQ(Buffers().size(), 16u);
+    EXPECT_EQ(Buffers().back(), "16:0:30:0");
+    EXPECT_EQ(accessor.LogLines,
+              (std::vector<std::string>{"Failed to reserve storage buffer for global memory operation \"Load\".",
+                                        "Failed to reserve storage buffer for global memory operation \"Store\"."}));
+    std::string dump = Dump();
+    EXPECT_TRUE(dump.ends_with("  %50 = Add cb0[32], %0\n"
+                               "  %51 = Copy 0x0\n"
+                               "  Store<Output> 0x0, 0x0, %51\n"
+                               "  %52 = Add cb0[32], %0\n"))
+        << dump;
+    EXPECT_EQ(dump.find("GlobalMemory"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Store<StorageBuffer>"), std::string::npos) << dump;
+    ExpectExactUseSets();
+}
+
+} // namespace
