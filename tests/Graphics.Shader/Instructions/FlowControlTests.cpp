@@ -1,4 +1,5 @@
 #include "FlowMemoryHarness.h"
+#include "FlowMemoryWords.h"
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/DecodedFunction.h"
@@ -19,80 +20,6 @@ using Shader::Decoders::DecodedFunctionKind;
 using Shader::Decoders::DecodedProgram;
 using Strings = std::vector<std::string>;
 using TestKit::MaxwellCode;
-
-constexpr int Always = 15;
-
-// Flow-control words; the condition code is "always" unless given.
-Word Bra(std::size_t from, std::size_t to, int ccc = Always) {
-    return Targeting(Inst("111000100100xx").Set(0, 5, ccc), from, to);
-}
-
-Word Push(const char* pattern, std::size_t from, std::size_t to) {
-    return Targeting(Inst(pattern), from, to);
-}
-
-Word Ssy(std::size_t from, std::size_t to) {
-    return Push("111000101001xx", from, to);
-}
-
-Word Pbk(std::size_t from, std::size_t to) {
-    return Push("111000101010xx", from, to);
-}
-
-Word Pcnt(std::size_t from, std::size_t to) {
-    return Push("111000101011xx", from, to);
-}
-
-Word Sync() {
-    return Inst("1111000011111x").Set(0, 5, Always);
-}
-
-Word Brk() {
-    return Inst("111000110100xx").Set(0, 5, Always);
-}
-
-Word Cont() {
-    return Inst("111000110101xx").Set(0, 5, Always);
-}
-
-Word ExitIf(int ccc) {
-    return Inst("111000110000xx").Set(0, 5, ccc);
-}
-
-Word Kil() {
-    return Inst("111000110011xx").Set(0, 5, Always);
-}
-
-Word Ret() {
-    return Inst("111000110010xx").Set(0, 5, Always);
-}
-
-Word Cal(std::size_t from, std::size_t to) {
-    // The assembler leaves the guard field of CAL at 0, which lets the caller's code go on.
-    return Targeting(Inst("111000100110xx").Set(16, 4, 0), from, to);
-}
-
-// IADD32I rd, ra, value.
-Word Iadd32i(int rd, int ra, std::uint32_t value) {
-    return Inst("0001110xxxxxxx").Set(0, 8, rd).Set(8, 8, ra).Set(20, 32, value);
-}
-
-// ISETP.GE (signed) pd, ra, value with PT.
-Word IsetpGe(int pd, int ra, std::uint32_t value) {
-    return Inst("0011011x0110xx")
-        .Set(0, 3, 7)
-        .Set(3, 3, pd)
-        .Set(8, 8, ra)
-        .Set(20, 19, value)
-        .Set(39, 3, 7)
-        .SetBit(48, true)
-        .Set(49, 3, 6);
-}
-
-// PSETP pd = pa XOR PT (a toggle of pa), AND PT.
-Word TogglePredicate(int pd, int pa) {
-    return Inst("0101000010010x").Set(0, 3, 7).Set(3, 3, pd).Set(12, 3, pa).Set(24, 2, 2).Set(29, 3, 7).Set(39, 3, 7);
-}
 
 std::size_t Count(const Strings& lines, const std::string& text) {
     return static_cast<std::size_t>(std::count_if(

@@ -1,4 +1,5 @@
 #include "FlowMemoryHarness.h"
+#include "FlowMemoryWords.h"
 
 #include "Graphics.Shader/Translation/ResourceManager.h"
 
@@ -16,77 +17,6 @@ namespace {
 using namespace FlowMemoryTest;
 using Shader::ShaderStage;
 using Strings = std::vector<std::string>;
-
-enum Size { U8 = 0, S8 = 1, U16 = 2, S16 = 3, B32 = 4, B64 = 5, B128 = 6, Size7 = 7 };
-
-Word Ldc(int rd, int ra, std::int32_t offset, int slot, int size, int mode = 0) {
-    return Inst("1110111110010x")
-        .Set(0, 8, rd)
-        .Set(8, 8, ra)
-        .Set(20, 16, static_cast<std::uint32_t>(offset))
-        .Set(36, 5, slot)
-        .Set(44, 2, mode)
-        .Set(48, 3, size);
-}
-
-Word LoadStore(const char* pattern, int rd, int ra, std::int32_t offset, int size) {
-    return Inst(pattern).Set(0, 8, rd).Set(8, 8, ra).Set(20, 24, static_cast<std::uint32_t>(offset)).Set(48, 3, size);
-}
-
-Word Ldl(int rd, int ra, std::int32_t offset, int size) {
-    return LoadStore("1110111101000x", rd, ra, offset, size);
-}
-
-Word Stl(int rd, int ra, std::int32_t offset, int size) {
-    return LoadStore("1110111101010x", rd, ra, offset, size);
-}
-
-Word Lds(int rd, int ra, std::int32_t offset, int size) {
-    return LoadStore("1110111101001x", rd, ra, offset, size);
-}
-
-Word Sts(int rd, int ra, std::int32_t offset, int size) {
-    return LoadStore("1110111101011x", rd, ra, offset, size);
-}
-
-Word Ldg(int rd, int ra, std::int32_t offset, int size, bool e) {
-    return LoadStore("1110111011010x", rd, ra, offset, size).SetBit(45, e);
-}
-
-Word Stg(int rd, int ra, std::int32_t offset, int size, bool e) {
-    return LoadStore("1110111011011x", rd, ra, offset, size).SetBit(45, e);
-}
-
-Word Atom(int rd, int ra, int rb, std::uint32_t offset20, int size, int op, bool e) {
-    return Inst("11101101xxxxxx")
-        .Set(0, 8, rd)
-        .Set(8, 8, ra)
-        .Set(20, 8, rb)
-        .Set(28, 20, offset20)
-        .SetBit(48, e)
-        .Set(49, 3, size)
-        .Set(52, 4, op);
-}
-
-Word Red(int rb, int ra, std::uint32_t offset20, int size, int op, bool e) {
-    return Inst("1110101111111x")
-        .Set(0, 8, rb)
-        .Set(8, 8, ra)
-        .Set(20, 3, size)
-        .Set(23, 3, op)
-        .Set(28, 20, offset20)
-        .SetBit(48, e);
-}
-
-Word Atoms(int rd, int ra, int rb, std::uint32_t offset22, int sizeCode, int op) {
-    return Inst("11101100xxxxxx")
-        .Set(0, 8, rd)
-        .Set(8, 8, ra)
-        .Set(20, 8, rb)
-        .Set(28, 2, sizeCode)
-        .Set(30, 22, offset22)
-        .Set(52, 4, op);
-}
 
 std::size_t Count(const Strings& lines, const std::string& text) {
     return static_cast<std::size_t>(std::count_if(
