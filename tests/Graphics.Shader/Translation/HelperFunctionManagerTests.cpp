@@ -334,13 +334,17 @@ TEST_F(ShuffleTest, LanesOutsideTheClampOrSegmentKeepTheirOwnValue) {
         std::uint32_t Valid;
     };
     const Case cases[] = {
-        {shuffle, 3, 5, 0x1F, 1005, valid},   {shuffle, 13, 2, 0x1807, 1010, valid}, // segments of 8 lanes: lane 2 of
-                                                                                     // lane 13's segment
-        {shuffle, 13, 5, 0x1803, 7, invalid}, // lane 13 of the segment, beyond its clamp of 11
-        {down, 28, 3, 0x1F, 1031, valid},     {down, 30, 4, 0x1F, 7, invalid},       {up, 5, 5, 0x0, 1000, valid},
+        {shuffle, 3, 5, 0x1F, 1005, valid},
+        {shuffle, 13, 2, 0x1807, 1010, valid}, // segments of 8 lanes: lane 2 of
+                                               // lane 13's segment
+        {shuffle, 13, 5, 0x1803, 7, invalid},  // lane 13 of the segment, beyond its clamp of 11
+        {down, 28, 3, 0x1F, 1031, valid},
+        {down, 30, 4, 0x1F, 7, invalid},
+        {up, 5, 5, 0x0, 1000, valid},
         {up, 2, 4, 0x0, 7, invalid},     // a negative source lane
         {up, 13, 6, 0x1800, 7, invalid}, // below the segment's first lane
-        {xorId, 6, 1, 0x1F, 1007, valid},     {xorId, 6, 0x20, 0x1F, 7, invalid},
+        {xorId, 6, 1, 0x1F, 1007, valid},
+        {xorId, 6, 0x20, 0x1F, 7, invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "id " << c.Id << " lane " << c.Lane << " operand " << c.Operand);
