@@ -9,6 +9,7 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/CodeGenParameters.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace Shader::CodeGen::Spirv {
@@ -47,6 +48,13 @@ CodeGenContext::CodeGenContext(StructuredIr::StructuredProgramInfo& info,
       definitions_(&parameters.Definitions), properties_(&parameters.Properties),
       hostCapabilities_(&parameters.HostCapabilities), logger_(&parameters.Logger), targetApi_(parameters.TargetApi),
       delegates_(&SpirvDelegates::Instance()) {}
+
+void CodeGenContext::AddCapabilityOnce(Spv::Enums::Capability capability) {
+    if (std::find(capabilitiesOnce_.begin(), capabilitiesOnce_.end(), capability) == capabilitiesOnce_.end()) {
+        capabilitiesOnce_.push_back(capability);
+        AddCapability(capability);
+    }
+}
 
 void CodeGenContext::StartFunction(bool isMainFunction) {
     IsMainFunction = isMainFunction;

@@ -117,6 +117,9 @@ public:
     // Set the first time the non-uniform marking adds its extension and capabilities.
     bool HasDescriptorIndexingEnabled = false;
 
+    // For capabilities that only some generated code needs: the first request adds it.
+    void AddCapabilityOnce(Spv::Enums::Capability capability);
+
     // Resets the per-function state.
     void StartFunction(bool isMainFunction);
 
@@ -187,6 +190,7 @@ private:
     const SpirvDelegates* delegates_;
 
     std::unordered_map<const StructuredIr::AstBlock*, BlockState> blockStates_;
+    std::vector<Spv::Enums::Capability> capabilitiesOnce_;
 };
 
 } // namespace Shader::CodeGen::Spirv

@@ -196,10 +196,13 @@ OperationResult Instructions::GenerateShuffle(CodeGenContext& context, AstOperat
 }
 
 OperationResult Instructions::GenerateShuffleDown(CodeGenContext& context, AstOperation& operation) {
+    // The relative shuffles have a capability of their own, which a Vulkan validator demands.
+    context.AddCapabilityOnce(Spv::Enums::Capability::GroupNonUniformShuffleRelative);
     return EmitShuffle(context, operation, &Spv::Module::GroupNonUniformShuffleDown);
 }
 
 OperationResult Instructions::GenerateShuffleUp(CodeGenContext& context, AstOperation& operation) {
+    context.AddCapabilityOnce(Spv::Enums::Capability::GroupNonUniformShuffleRelative);
     return EmitShuffle(context, operation, &Spv::Module::GroupNonUniformShuffleUp);
 }
 

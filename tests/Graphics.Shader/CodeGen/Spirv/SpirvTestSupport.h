@@ -101,7 +101,7 @@ private:
 
 // Makes hand-built structured programs into modules. Every object lives in the test's arena.
 class SpirvGeneratorTest : public ::testing::Test {
-protected:
+public:
     SpirvGeneratorTest();
 
     // Definitions for a stage.
