@@ -14,7 +14,9 @@
 #include "Graphics.Shader/StructuredIr/ShaderProperties.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,33 @@ bool IsPerVertexBuiltIn(IoVariable ioVariable) {
     return ioVariable == IoVariable::ClipDistance || ioVariable == IoVariable::PointSize ||
            ioVariable == IoVariable::Position;
 }
+
+// The indices of one access chain: a handful at most for every storage, so they stay on the stack
+// unless a program indexes unusually deep.
+class IndexList {
+public:
+    void Add(Instruction* index) {
+        if (count_ < inline_.size()) {
+            inline_[count_] = index;
+        } else {
+            if (count_ == inline_.size()) {
+                spill_.assign(inline_.begin(), inline_.end());
+            }
+            spill_.push_back(index);
+        }
+        count_++;
+    }
+
+    std::span<Instruction* const> View() const {
+        return count_ <= inline_.size() ? std::span<Instruction* const>(inline_.data(), count_)
+                                        : std::span<Instruction* const>(spill_);
+    }
+
+private:
+    std::array<Instruction*, 6> inline_{};
+    std::vector<Instruction*> spill_;
+    std::size_t count_ = 0;
+};
 
 template <typename T> const T& At(const std::vector<T>& items, std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= items.size()) {
@@ -185,21 +214,20 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
             throw Common::IndexOutOfRangeException();
         }
         std::int32_t fieldIndex = IoMap::GetPerVertexStructFieldIndex(*perVertexBuiltIn);
-        std::vector<Instruction*> indexes;
-        indexes.reserve(static_cast<std::size_t>(inputsCount) + 1);
+        IndexList indexes;
         std::int32_t next = srcIndex;
         if (isArrayed) {
             // The block is an array over the primitive's vertices: vertex first, then member.
             Instruction* vertex = context.Get(AggregateType::S32, operation.GetSource(next++));
-            indexes.push_back(vertex);
+            indexes.Add(vertex);
         }
-        indexes.push_back(context.ConstantS32(fieldIndex));
+        indexes.Add(context.ConstantS32(fieldIndex));
         for (; next < srcIndex + inputsCount; next++) {
             Instruction* index = context.Get(AggregateType::S32, operation.GetSource(next));
-            indexes.push_back(index);
+            indexes.Add(index);
         }
         Instruction* pointerType = context.TypePointer(storageClass, context.GetType(elemType));
-        return context.AccessChain(pointerType, baseObj, indexes);
+        return context.AccessChain(pointerType, baseObj, indexes.View());
     }
 
     if (operation.Inst() == IR::Instruction::AtomicCompareAndSwap) {
@@ -213,14 +241,13 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
         return baseObj;
     }
 
-    std::vector<Instruction*> indexes;
-    indexes.reserve(static_cast<std::size_t>(inputsCount));
+    IndexList indexes;
     for (std::int32_t i = 0; i < inputsCount; i++) {
         Instruction* index = context.Get(AggregateType::S32, operation.GetSource(srcIndex + i));
-        indexes.push_back(index);
+        indexes.Add(index);
     }
     Instruction* pointerType = context.TypePointer(storageClass, context.GetType(elemType));
-    return context.AccessChain(pointerType, baseObj, indexes);
+    return context.AccessChain(pointerType, baseObj, indexes.View());
 }
 
 OperationResult Instructions::GenerateLoadOrStore(CodeGenContext& context, AstOperation& operation, bool isStore) {
