@@ -31,6 +31,7 @@ struct InstDsetC {
     constexpr bool BVal() const { return ((RawOpCode >> 52) & 1) != 0; }
     constexpr bool NegB() const { return ((RawOpCode >> 53) & 1) != 0; }
     constexpr bool AbsA() const { return ((RawOpCode >> 54) & 1) != 0; }
+    constexpr Decoders::FComp FComp() const { return static_cast<Decoders::FComp>((RawOpCode >> 48) & 0xF); }
 };
 
 } // namespace Shader::Decoders

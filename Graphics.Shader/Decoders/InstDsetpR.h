@@ -28,6 +28,9 @@ struct InstDsetpR {
     constexpr bool AbsB() const { return ((RawOpCode >> 44) & 1) != 0; }
     // Combination with the predicate source.
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
+    constexpr bool NegB() const { return ((RawOpCode >> 6) & 1) != 0; }
+    constexpr bool AbsA() const { return ((RawOpCode >> 7) & 1) != 0; }
+    constexpr Decoders::FComp FComp() const { return static_cast<Decoders::FComp>((RawOpCode >> 48) & 0xF); }
 };
 
 } // namespace Shader::Decoders

@@ -214,6 +214,9 @@ enum class Ccc : std::int32_t {};
 // The integral rounding of F2F (3 bits).
 enum class IntegerRound : std::int32_t {};
 
+// The rounding of F2I (2 bits): nearest, floor, ceiling, truncation.
+enum class RoundMode2 : std::int32_t {};
+
 // The integer source format of I2F (3 bits).
 enum class ISrcFmt : std::int32_t {};
 

@@ -25,6 +25,8 @@ struct InstF2fR {
     constexpr bool NegB() const { return ((RawOpCode >> 45) & 1) != 0; }
     constexpr bool AbsB() const { return ((RawOpCode >> 49) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 50) & 1) != 0; }
+    constexpr Decoders::DstFmt DstFmt() const { return static_cast<Decoders::DstFmt>((RawOpCode >> 8) & 0x3); }
+    constexpr Decoders::DstFmt SrcFmt() const { return static_cast<Decoders::DstFmt>((RawOpCode >> 10) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -24,6 +24,10 @@ struct InstF2iR {
     constexpr bool Sh() const { return ((RawOpCode >> 41) & 1) != 0; }
     constexpr bool NegB() const { return ((RawOpCode >> 45) & 1) != 0; }
     constexpr bool AbsB() const { return ((RawOpCode >> 49) & 1) != 0; }
+    constexpr Decoders::DstFmt SrcFmt() const { return static_cast<Decoders::DstFmt>((RawOpCode >> 10) & 0x3); }
+    constexpr Decoders::RoundMode2 RoundMode() const {
+        return static_cast<Decoders::RoundMode2>((RawOpCode >> 39) & 0x3);
+    }
 };
 
 } // namespace Shader::Decoders

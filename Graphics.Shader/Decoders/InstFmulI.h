@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of FMUL in its immediate form.
@@ -23,6 +25,9 @@ struct InstFmulI {
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
     constexpr bool NegA() const { return ((RawOpCode >> 48) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 50) & 1) != 0; }
+    constexpr Decoders::MultiplyScale Scale() const {
+        return static_cast<Decoders::MultiplyScale>((RawOpCode >> 41) & 0x7);
+    }
 };
 
 } // namespace Shader::Decoders

@@ -29,6 +29,9 @@ struct InstFsetpR {
     // Combination with the predicate source.
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+    constexpr bool NegB() const { return ((RawOpCode >> 6) & 1) != 0; }
+    constexpr bool AbsA() const { return ((RawOpCode >> 7) & 1) != 0; }
+    constexpr Decoders::FComp FComp() const { return static_cast<Decoders::FComp>((RawOpCode >> 48) & 0xF); }
 };
 
 } // namespace Shader::Decoders

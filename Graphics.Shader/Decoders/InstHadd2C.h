@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of HADD2 in its constant-buffer form.
@@ -24,6 +26,10 @@ struct InstHadd2C {
     constexpr bool Sat() const { return ((RawOpCode >> 52) & 1) != 0; }
     constexpr bool AbsB() const { return ((RawOpCode >> 54) & 1) != 0; }
     constexpr bool NegB() const { return ((RawOpCode >> 56) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::OFmt OFmt() const { return static_cast<Decoders::OFmt>((RawOpCode >> 49) & 0x3); }
 };
 
 } // namespace Shader::Decoders

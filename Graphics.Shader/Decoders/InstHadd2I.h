@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of HADD2 in its immediate form.
@@ -22,6 +24,12 @@ struct InstHadd2I {
     constexpr bool NegA() const { return ((RawOpCode >> 43) & 1) != 0; }
     constexpr bool AbsA() const { return ((RawOpCode >> 44) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 52) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::OFmt OFmt() const { return static_cast<Decoders::OFmt>((RawOpCode >> 49) & 0x3); }
+    // Lane 0 of the immediate pair; BimmH1 is lane 1.
+    constexpr int BimmH0() const { return static_cast<int>((RawOpCode >> 20) & 0x3FF); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of HADD2 in its register form.
@@ -20,6 +22,15 @@ struct InstHadd2R {
     constexpr bool Sat() const { return ((RawOpCode >> 32) & 1) != 0; }
     constexpr bool NegA() const { return ((RawOpCode >> 43) & 1) != 0; }
     constexpr bool AbsA() const { return ((RawOpCode >> 44) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::OFmt OFmt() const { return static_cast<Decoders::OFmt>((RawOpCode >> 49) & 0x3); }
+    constexpr Decoders::HalfSwizzle BSwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 28) & 0x3);
+    }
+    constexpr bool AbsB() const { return ((RawOpCode >> 30) & 1) != 0; }
+    constexpr bool NegB() const { return ((RawOpCode >> 31) & 1) != 0; }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of HFMA2 in its 32-bit-immediate form.
@@ -18,6 +20,11 @@ struct InstHfma232i {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr std::uint32_t Imm32() const { return static_cast<std::uint32_t>((RawOpCode >> 20) & 0xFFFFFFFF); }
     constexpr bool NegC() const { return ((RawOpCode >> 51) & 1) != 0; }
+    // Bits 47-48 belong to the immediate here; the swizzle sits where the other two 32-bit
+    // immediate half-precision forms keep it.
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 53) & 0x3);
+    }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of HFMA2 in its register form.
@@ -19,6 +21,18 @@ struct InstHfma2R {
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr bool Sat() const { return ((RawOpCode >> 32) & 1) != 0; }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::OFmt OFmt() const { return static_cast<Decoders::OFmt>((RawOpCode >> 49) & 0x3); }
+    constexpr Decoders::HalfSwizzle BSwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 28) & 0x3);
+    }
+    constexpr bool NegC() const { return ((RawOpCode >> 30) & 1) != 0; }
+    constexpr bool NegB() const { return ((RawOpCode >> 31) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle CSwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 35) & 0x3);
+    }
 };
 
 } // namespace Shader::Decoders

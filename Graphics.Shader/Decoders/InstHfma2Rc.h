@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of HFMA2 in its register and constant-buffer swapped form.
@@ -23,6 +25,14 @@ struct InstHfma2Rc {
     constexpr bool NegC() const { return ((RawOpCode >> 51) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 52) & 1) != 0; }
     constexpr bool NegA() const { return ((RawOpCode >> 56) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::OFmt OFmt() const { return static_cast<Decoders::OFmt>((RawOpCode >> 49) & 0x3); }
+    // Swizzle of the register Rc, which is source B in this form.
+    constexpr Decoders::HalfSwizzle CSwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 53) & 0x3);
+    }
 };
 
 } // namespace Shader::Decoders

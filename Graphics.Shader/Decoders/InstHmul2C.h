@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of HMUL2 in its constant-buffer form.
@@ -23,6 +25,10 @@ struct InstHmul2C {
     constexpr bool AbsA() const { return ((RawOpCode >> 44) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 52) & 1) != 0; }
     constexpr bool AbsB() const { return ((RawOpCode >> 54) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::OFmt OFmt() const { return static_cast<Decoders::OFmt>((RawOpCode >> 49) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -29,6 +29,10 @@ struct InstHset2C {
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
     constexpr bool Bval() const { return ((RawOpCode >> 53) & 1) != 0; }
     constexpr bool NegB() const { return ((RawOpCode >> 56) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::FComp FComp() const { return static_cast<Decoders::FComp>((RawOpCode >> 49) & 0xF); }
 };
 
 } // namespace Shader::Decoders

@@ -28,6 +28,12 @@ struct InstHset2I {
     // Combination with the predicate source.
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
     constexpr bool Bval() const { return ((RawOpCode >> 53) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    // Lane 0 of the immediate pair; BimmH1 is lane 1.
+    constexpr int BimmH0() const { return static_cast<int>((RawOpCode >> 20) & 0x3FF); }
+    constexpr Decoders::FComp FComp() const { return static_cast<Decoders::FComp>((RawOpCode >> 49) & 0xF); }
 };
 
 } // namespace Shader::Decoders

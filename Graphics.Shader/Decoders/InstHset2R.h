@@ -26,6 +26,15 @@ struct InstHset2R {
     // Combination with the predicate source.
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
     constexpr bool Bval() const { return ((RawOpCode >> 49) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::HalfSwizzle BSwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 28) & 0x3);
+    }
+    constexpr bool AbsB() const { return ((RawOpCode >> 30) & 1) != 0; }
+    constexpr bool NegB() const { return ((RawOpCode >> 31) & 1) != 0; }
+    constexpr Decoders::FComp FComp() const { return static_cast<Decoders::FComp>((RawOpCode >> 35) & 0xF); }
 };
 
 } // namespace Shader::Decoders

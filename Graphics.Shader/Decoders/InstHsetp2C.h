@@ -33,6 +33,10 @@ struct InstHsetp2C {
     constexpr bool HAnd() const { return ((RawOpCode >> 53) & 1) != 0; }
     constexpr bool AbsB() const { return ((RawOpCode >> 54) & 1) != 0; }
     constexpr bool NegB() const { return ((RawOpCode >> 56) & 1) != 0; }
+    constexpr Decoders::HalfSwizzle ASwizzle() const {
+        return static_cast<Decoders::HalfSwizzle>((RawOpCode >> 47) & 0x3);
+    }
+    constexpr Decoders::FComp FComp() const { return static_cast<Decoders::FComp>((RawOpCode >> 49) & 0xF); }
 };
 
 } // namespace Shader::Decoders

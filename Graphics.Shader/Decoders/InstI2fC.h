@@ -25,6 +25,8 @@ struct InstI2fC {
     constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
     constexpr bool NegB() const { return ((RawOpCode >> 45) & 1) != 0; }
     constexpr bool AbsB() const { return ((RawOpCode >> 49) & 1) != 0; }
+    constexpr Decoders::DstFmt DstFmt() const { return static_cast<Decoders::DstFmt>((RawOpCode >> 8) & 0x3); }
+    constexpr Decoders::ByteSel ByteSel() const { return static_cast<Decoders::ByteSel>((RawOpCode >> 41) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -26,6 +26,8 @@ struct InstI2fI {
     }
     constexpr bool NegB() const { return ((RawOpCode >> 45) & 1) != 0; }
     constexpr bool AbsB() const { return ((RawOpCode >> 49) & 1) != 0; }
+    constexpr Decoders::DstFmt DstFmt() const { return static_cast<Decoders::DstFmt>((RawOpCode >> 8) & 0x3); }
+    constexpr Decoders::ByteSel ByteSel() const { return static_cast<Decoders::ByteSel>((RawOpCode >> 41) & 0x3); }
 };
 
 } // namespace Shader::Decoders

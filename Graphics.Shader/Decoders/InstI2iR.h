@@ -28,6 +28,7 @@ struct InstI2iR {
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
     constexpr bool AbsB() const { return ((RawOpCode >> 49) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 50) & 1) != 0; }
+    constexpr Decoders::ByteSel ByteSel() const { return static_cast<Decoders::ByteSel>((RawOpCode >> 41) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of MUFU.
@@ -19,6 +21,7 @@ struct InstMufu {
     constexpr bool AbsA() const { return ((RawOpCode >> 46) & 1) != 0; }
     constexpr bool NegA() const { return ((RawOpCode >> 48) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 50) & 1) != 0; }
+    constexpr Decoders::MufuOp MufuOp() const { return static_cast<Decoders::MufuOp>((RawOpCode >> 20) & 0xF); }
 };
 
 } // namespace Shader::Decoders

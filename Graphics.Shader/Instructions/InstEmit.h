@@ -2,10 +2,12 @@
 
 #include "Graphics.Shader/Decoders/InstEnums.h"
 #include "Graphics.Shader/Decoders/InstName.h"
+#include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/Register.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 
+#include <array>
 #include <utility>
 
 namespace Shader::IR {
@@ -325,8 +327,8 @@ public:
     static void EmitR2p(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* mask,
                         Decoders::ByteSel byteSel, bool ccpr);
     // The reverse: the predicates (or flags) under the mask merged into byte byteSel of value.
-    static void EmitP2r(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* dest,
-                        IR::Operand* mask, Decoders::ByteSel byteSel, bool ccpr);
+    static void EmitP2r(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* dest, IR::Operand* mask,
+                        Decoders::ByteSel byteSel, bool ccpr);
     // The lane within a 32-thread warp, whatever the host's subgroup size.
     static IR::Operand* EmitLoadSubgroupLaneId(Translation::EmitterContext& context);
     // The 32-bit word of the host's subgroup mask that holds the current lane.
@@ -335,8 +337,7 @@ public:
     // Workers of the memory emitters.
 
     // A constant-buffer word; the slot must be a constant, anything else yields 0.
-    static IR::Operand* EmitLoadConstant(Translation::EmitterContext& context, IR::Operand* slot,
-                                         IR::Operand* offset);
+    static IR::Operand* EmitLoadConstant(Translation::EmitterContext& context, IR::Operand* slot, IR::Operand* offset);
     // The atomic's result, or the constant 0 when the operation or size is not supported.
     static IR::Operand* EmitAtomicOp(Translation::EmitterContext& context, IR::StorageKind storageKind,
                                      Decoders::AtomOp op, Decoders::AtomSize size, IR::Operand* a, IR::Operand* b,
@@ -364,18 +365,16 @@ public:
     static void EmitIadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
                          Decoders::AvgMode avgMode, bool extended, bool writeCC);
     static void EmitIadd3(Translation::EmitterContext& context, Decoders::Lrs mode, IR::Operand* srcA,
-                          IR::Operand* srcB, IR::Operand* srcC, Decoders::HalfSelect partA,
-                          Decoders::HalfSelect partB, Decoders::HalfSelect partC, int rd, bool negateA,
-                          bool negateB, bool negateC);
-    static void EmitImad(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
-                         IR::Operand* srcC, int rd, Decoders::AvgMode avgMode, bool signedA, bool signedB,
-                         bool high);
+                          IR::Operand* srcB, IR::Operand* srcC, Decoders::HalfSelect partA, Decoders::HalfSelect partB,
+                          Decoders::HalfSelect partC, int rd, bool negateA, bool negateB, bool negateC);
+    static void EmitImad(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC,
+                         int rd, Decoders::AvgMode avgMode, bool signedA, bool signedB, bool high);
     static void EmitIscadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
                            int shift, Decoders::AvgMode avgMode, bool writeCC);
     static void EmitLea(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
                         bool negateA, int shift);
-    static void EmitLeaHi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
-                          IR::Operand* srcC, int rd, bool negateA, int shift);
+    static void EmitLeaHi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC,
+                          int rd, bool negateA, int shift);
     static void EmitXmad(Translation::EmitterContext& context, Decoders::XmadCop2 mode, IR::Operand* srcA,
                          IR::Operand* srcB, IR::Operand* srcC, int rd, bool signedA, bool signedB, bool highA,
                          bool highB, bool productShiftLeft, bool merge, bool extended, bool writeCC);
@@ -411,17 +410,67 @@ public:
                           IR::Operand* srcPred, int rd, bool isSigned, bool writeCC);
     static void EmitShf(Translation::EmitterContext& context, Decoders::MaxShift maxShift, IR::Operand* srcA,
                         IR::Operand* srcB, IR::Operand* srcC, int rd, bool mask, bool left, bool writeCC);
-    static void EmitShl(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
-                        bool mask);
-    static void EmitShr(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
-                        bool mask, bool bitReverse, bool isSigned);
+    static void EmitShl(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool mask);
+    static void EmitShr(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool mask,
+                        bool bitReverse, bool isSigned);
     static void EmitBfe(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
                         bool bitReverse, bool isSigned);
-    static void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
-                        IR::Operand* srcC, int rd);
+    static void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC,
+                        int rd);
     static void EmitFlo(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert, bool shift,
                         bool isSigned);
     static void EmitPopc(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert);
+
+    // Workers of the floating-point arithmetic emitters. Half-precision operands are two
+    // single-precision lanes, lane 0 (bits 0-15) first.
+    using HalfLanes = std::array<IR::Operand*, 2>;
+    static void EmitFmul(Translation::EmitterContext& context, IR::Instruction fpType, Decoders::MultiplyScale scale,
+                         IR::Operand* srcA, IR::Operand* srcB, int rd, bool negate, bool saturate, bool writeCC);
+    static void EmitHadd2Hmul2(Translation::EmitterContext& context, Decoders::OFmt outputFormat, const HalfLanes& srcA,
+                               const HalfLanes& srcB, bool isAdd, int rd, bool saturate);
+    static void EmitHfma2(Translation::EmitterContext& context, Decoders::OFmt outputFormat, const HalfLanes& srcA,
+                          const HalfLanes& srcB, const HalfLanes& srcC, int rd, bool saturate);
+
+    // Workers of the floating-point comparison emitters.
+
+    // The condition as an IR boolean; T and F are constants and append nothing.
+    static IR::Operand* GetFPComparison(Translation::EmitterContext& context, Decoders::FComp condition, IR::Operand* a,
+                                        IR::Operand* b, IR::Instruction fpType);
+    static void EmitFcmp(Translation::EmitterContext& context, Decoders::FComp condition, IR::Operand* srcA,
+                         IR::Operand* srcB, IR::Operand* srcC, int rd);
+    static void EmitFset(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
+                         IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int rd, bool absoluteA,
+                         bool absoluteB, bool negateA, bool negateB, bool boolFloat, bool writeCC, bool isFP64);
+    static void EmitFsetp(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
+                          IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int destPred,
+                          int destPredInv, bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool writeCC,
+                          bool isFP64);
+    static void EmitHset2(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
+                          const HalfLanes& srcA, const HalfLanes& srcB, int srcPred, bool srcPredInv, int rd,
+                          bool boolFloat);
+    static void EmitHsetp2(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
+                           const HalfLanes& srcA, const HalfLanes& srcB, int srcPred, bool srcPredInv, int destPred,
+                           int destPredInv, bool hAnd);
+
+    // Workers of the conversion emitters.
+    static void EmitF2F(Translation::EmitterContext& context, Decoders::DstFmt srcType, Decoders::DstFmt dstType,
+                        Decoders::IntegerRound roundingMode, IR::Operand* src, int rd, bool absolute, bool negate,
+                        bool saturate);
+    static void EmitF2I(Translation::EmitterContext& context, Decoders::DstFmt srcType, Decoders::IDstFmt dstType,
+                        Decoders::RoundMode2 roundingMode, IR::Operand* src, int rd, bool absolute, bool negate);
+    static void EmitI2F(Translation::EmitterContext& context, Decoders::ISrcFmt srcType, Decoders::DstFmt dstType,
+                        IR::Operand* src, Decoders::ByteSel byteSelection, int rd, bool absolute, bool negate);
+    static void EmitI2I(Translation::EmitterContext& context, Decoders::ISrcDstFmt srcType,
+                        Decoders::ISrcDstFmt dstType, IR::Operand* src, Decoders::ByteSel byteSelection, int rd,
+                        bool absolute, bool negate, bool saturate, bool writeCC);
+    // A floating-point source of F2F and F2I in the given format (h picks the half of an F16
+    // source); format 0 fails with ArgumentException.
+    static IR::Operand* UnpackReg(Translation::EmitterContext& context, Decoders::DstFmt floatType, bool h, int reg);
+    static IR::Operand* UnpackCbuf(Translation::EmitterContext& context, Decoders::DstFmt floatType, bool h,
+                                   int cbufSlot, int cbufOffset);
+    static IR::Operand* UnpackImm(Translation::EmitterContext& context, Decoders::DstFmt floatType, bool h, int imm);
+    // Writes a floating-point result in the given format to rd (a double to the pair rd, rd | 1).
+    static void WriteFP(Translation::EmitterContext& context, Decoders::DstFmt type, IR::Operand* value, int rd);
 
     // Passes the warning that an instruction is not supported to the accessor's log.
     static void LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name);

@@ -1,0 +1,379 @@
+#include "Graphics.Shader/Instructions/InstEmit.h"
+
+#include "Graphics.Shader/Decoders/InstDaddC.h"
+#include "Graphics.Shader/Decoders/InstDaddI.h"
+#include "Graphics.Shader/Decoders/InstDaddR.h"
+#include "Graphics.Shader/Decoders/InstDfmaC.h"
+#include "Graphics.Shader/Decoders/InstDfmaI.h"
+#include "Graphics.Shader/Decoders/InstDfmaR.h"
+#include "Graphics.Shader/Decoders/InstDfmaRc.h"
+#include "Graphics.Shader/Decoders/InstDmulC.h"
+#include "Graphics.Shader/Decoders/InstDmulI.h"
+#include "Graphics.Shader/Decoders/InstDmulR.h"
+#include "Graphics.Shader/Decoders/InstFadd32i.h"
+#include "Graphics.Shader/Decoders/InstFaddC.h"
+#include "Graphics.Shader/Decoders/InstFaddI.h"
+#include "Graphics.Shader/Decoders/InstFaddR.h"
+#include "Graphics.Shader/Decoders/InstFfma32i.h"
+#include "Graphics.Shader/Decoders/InstFfmaC.h"
+#include "Graphics.Shader/Decoders/InstFfmaI.h"
+#include "Graphics.Shader/Decoders/InstFfmaR.h"
+#include "Graphics.Shader/Decoders/InstFfmaRc.h"
+#include "Graphics.Shader/Decoders/InstFmul32i.h"
+#include "Graphics.Shader/Decoders/InstFmulC.h"
+#include "Graphics.Shader/Decoders/InstFmulI.h"
+#include "Graphics.Shader/Decoders/InstFmulR.h"
+#include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
+#include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+#include "Graphics.Shader/Translation/EmitterContextInsts.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace Shader::Instructions {
+
+using Decoders::MultiplyScale;
+using IR::Instruction;
+using IR::Operand;
+using IR::OperandHelper;
+using IR::RegisterType;
+using Translation::EmitterContext;
+using Insts = Translation::EmitterContextInsts;
+
+namespace {
+
+Operand* Reg(std::int32_t index) {
+    return OperandHelper::Register(index, RegisterType::Gpr);
+}
+
+Operand* Const(std::int32_t value) {
+    return OperandHelper::Constant(value);
+}
+
+Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
+    return OperandHelper::ConstantBuffer(slot, offset);
+}
+
+// The single-precision I-form immediate: the 20 bits are the top of the float, bit 19 its sign.
+Operand* FloatImm20(std::int32_t imm20) {
+    return Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12));
+}
+
+Operand* Imm32(std::uint32_t imm32) {
+    return Const(static_cast<std::int32_t>(imm32));
+}
+
+// A double in the register pair r (low word), r | 1 (high word).
+Operand* DoubleReg(EmitterContext& context, std::int32_t r) {
+    Operand* low = Reg(r);
+    Operand* high = Reg(r | 1);
+    return Insts::PackDouble2x32(context, low, high);
+}
+
+// The double I-form immediate: the top 20 bits of the high word; the low word is 0.
+Operand* DoubleImm20(EmitterContext& context, std::int32_t imm20) {
+    Operand* low = Const(0);
+    Operand* high = FloatImm20(imm20);
+    return Insts::PackDouble2x32(context, low, high);
+}
+
+Operand* DoubleCbuf(EmitterContext& context, std::int32_t slot, std::int32_t offset) {
+    Operand* low = Cbuf(slot, offset);
+    Operand* high = Cbuf(slot, offset + 1);
+    return Insts::PackDouble2x32(context, low, high);
+}
+
+Operand* AbsNeg(EmitterContext& context, Operand* value, bool absolute, bool negate, Instruction fpType) {
+    if (absolute) {
+        value = Insts::FPAbsolute(context, value, fpType);
+    }
+    if (negate) {
+        value = Insts::FPNegate(context, value, fpType);
+    }
+    return value;
+}
+
+void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, bool absoluteA, bool negateA,
+              bool absoluteB, bool negateB, bool saturate, bool writeCC) {
+    a = AbsNeg(context, a, absoluteA, negateA, Instruction::FP32);
+    b = AbsNeg(context, b, absoluteB, negateB, Instruction::FP32);
+    Operand* res = Insts::FPAdd(context, a, b, Instruction::FP32);
+    if (saturate) {
+        res = Insts::FPSaturate(context, res, Instruction::FP32);
+    }
+    InstEmitHelper::SetDest(context, res, rd, false);
+    InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, Instruction::FP32);
+}
+
+// The negation named for A applies to B: negating either factor negates the product.
+void EmitFfma(EmitterContext& context, Operand* a, Operand* b, Operand* c, std::int32_t rd, bool negateA, bool negateC,
+              bool saturate, bool writeCC) {
+    if (negateA) {
+        b = Insts::FPNegate(context, b, Instruction::FP32);
+    }
+    if (negateC) {
+        c = Insts::FPNegate(context, c, Instruction::FP32);
+    }
+    Operand* res = Insts::FPFusedMultiplyAdd(context, a, b, c, Instruction::FP32);
+    if (saturate) {
+        res = Insts::FPSaturate(context, res, Instruction::FP32);
+    }
+    InstEmitHelper::SetDest(context, res, rd, false);
+    InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, Instruction::FP32);
+}
+
+void EmitDadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, bool absoluteA, bool negateA,
+              bool absoluteB, bool negateB, bool writeCC) {
+    a = AbsNeg(context, a, absoluteA, negateA, Instruction::FP64);
+    b = AbsNeg(context, b, absoluteB, negateB, Instruction::FP64);
+    Operand* res = Insts::FPAdd(context, a, b, Instruction::FP64);
+    InstEmitHelper::SetDest(context, res, rd, true);
+    InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, Instruction::FP64);
+}
+
+void EmitDfma(EmitterContext& context, Operand* a, Operand* b, Operand* c, std::int32_t rd, bool negateA, bool negateC,
+              bool writeCC) {
+    if (negateA) {
+        b = Insts::FPNegate(context, b, Instruction::FP64);
+    }
+    if (negateC) {
+        c = Insts::FPNegate(context, c, Instruction::FP64);
+    }
+    Operand* res = Insts::FPFusedMultiplyAdd(context, a, b, c, Instruction::FP64);
+    InstEmitHelper::SetDest(context, res, rd, true);
+    InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, Instruction::FP64);
+}
+
+} // namespace
+
+// FADD
+
+void InstEmit::FaddR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFaddR>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Reg(op.Rb());
+    EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::FaddI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFaddI>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = FloatImm20(op.Imm20());
+    EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::FaddC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFaddC>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::Fadd32i(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFadd32i>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Imm32(op.Imm32());
+    EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), false, op.WriteCC());
+}
+
+// FFMA
+
+void InstEmit::FfmaR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFfmaR>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Reg(op.Rb());
+    Operand* c = Reg(op.Rc());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::FfmaI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFfmaI>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = FloatImm20(op.Imm20());
+    Operand* c = Reg(op.Rc());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::FfmaC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFfmaC>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
+    Operand* c = Reg(op.Rc());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::FfmaRc(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFfmaRc>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Reg(op.Rc());
+    Operand* c = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::Ffma32i(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFfma32i>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Imm32(op.Imm32());
+    Operand* c = Reg(op.Rd());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+}
+
+// FMUL and DMUL
+
+void InstEmit::FmulR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFmulR>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Reg(op.Rb());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::FmulI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFmulI>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = FloatImm20(op.Imm20());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::FmulC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFmulC>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+}
+
+void InstEmit::Fmul32i(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFmul32i>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Imm32(op.Imm32());
+    EmitFmul(context, Instruction::FP32, MultiplyScale::NoScale, a, b, op.Rd(), false, op.Sat(), op.WriteCC());
+}
+
+void InstEmit::DmulR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDmulR>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleReg(context, op.Rb());
+    EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
+}
+
+void InstEmit::DmulI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDmulI>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleImm20(context, op.Imm20());
+    EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
+}
+
+void InstEmit::DmulC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDmulC>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
+    EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
+}
+
+void InstEmit::EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, Operand* srcA, Operand* srcB,
+                        int rd, bool negate, bool saturate, bool writeCC) {
+    if (negate) {
+        srcB = Insts::FPNegate(context, srcB, fpType);
+    }
+
+    if (scale != MultiplyScale::NoScale) {
+        float factor = 1.0f;
+        switch (scale) {
+        case MultiplyScale::D2:
+            factor = 0.5f;
+            break;
+        case MultiplyScale::D4:
+            factor = 0.25f;
+            break;
+        case MultiplyScale::D8:
+            factor = 0.125f;
+            break;
+        case MultiplyScale::M8:
+            factor = 8.0f;
+            break;
+        case MultiplyScale::M4:
+            factor = 4.0f;
+            break;
+        case MultiplyScale::M2:
+            factor = 2.0f;
+            break;
+        default:
+            context.GpuAccessor().Log("Invalid FP multiply scale \"" + Decoders::ToString(scale) + "\".");
+            break;
+        }
+
+        Operand* factorOperand = OperandHelper::ConstantFloat(factor);
+        if (fpType == Instruction::FP64) {
+            factorOperand = Insts::FP32ConvertToFP64(context, factorOperand);
+        }
+        srcA = Insts::FPMultiply(context, srcA, factorOperand, fpType);
+    }
+
+    Operand* res = Insts::FPMultiply(context, srcA, srcB, fpType);
+    if (saturate) {
+        res = Insts::FPSaturate(context, res, fpType);
+    }
+    InstEmitHelper::SetDest(context, res, rd, fpType == Instruction::FP64);
+    InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, fpType);
+}
+
+// DADD
+
+void InstEmit::DaddR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDaddR>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleReg(context, op.Rb());
+    EmitDadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.WriteCC());
+}
+
+void InstEmit::DaddI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDaddI>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleImm20(context, op.Imm20());
+    EmitDadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.WriteCC());
+}
+
+void InstEmit::DaddC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDaddC>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
+    EmitDadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.WriteCC());
+}
+
+// DFMA
+
+void InstEmit::DfmaR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDfmaR>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleReg(context, op.Rb());
+    Operand* c = DoubleReg(context, op.Rc());
+    EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
+}
+
+void InstEmit::DfmaI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDfmaI>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleImm20(context, op.Imm20());
+    Operand* c = DoubleReg(context, op.Rc());
+    EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
+}
+
+void InstEmit::DfmaC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDfmaC>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
+    Operand* c = DoubleReg(context, op.Rc());
+    EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
+}
+
+void InstEmit::DfmaRc(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDfmaRc>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleReg(context, op.Rc());
+    Operand* c = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
+    EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
+}
+
+} // namespace Shader::Instructions

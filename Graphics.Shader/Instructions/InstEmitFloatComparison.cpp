@@ -1,0 +1,427 @@
+#include "Graphics.Shader/Instructions/InstEmit.h"
+
+#include "Common/Exception.h"
+#include "Graphics.Shader/Decoders/InstDsetC.h"
+#include "Graphics.Shader/Decoders/InstDsetI.h"
+#include "Graphics.Shader/Decoders/InstDsetR.h"
+#include "Graphics.Shader/Decoders/InstDsetpC.h"
+#include "Graphics.Shader/Decoders/InstDsetpI.h"
+#include "Graphics.Shader/Decoders/InstDsetpR.h"
+#include "Graphics.Shader/Decoders/InstFcmpC.h"
+#include "Graphics.Shader/Decoders/InstFcmpI.h"
+#include "Graphics.Shader/Decoders/InstFcmpR.h"
+#include "Graphics.Shader/Decoders/InstFcmpRc.h"
+#include "Graphics.Shader/Decoders/InstFsetC.h"
+#include "Graphics.Shader/Decoders/InstFsetI.h"
+#include "Graphics.Shader/Decoders/InstFsetR.h"
+#include "Graphics.Shader/Decoders/InstFsetpC.h"
+#include "Graphics.Shader/Decoders/InstFsetpI.h"
+#include "Graphics.Shader/Decoders/InstFsetpR.h"
+#include "Graphics.Shader/Decoders/InstHset2C.h"
+#include "Graphics.Shader/Decoders/InstHset2I.h"
+#include "Graphics.Shader/Decoders/InstHset2R.h"
+#include "Graphics.Shader/Decoders/InstHsetp2C.h"
+#include "Graphics.Shader/Decoders/InstHsetp2I.h"
+#include "Graphics.Shader/Decoders/InstHsetp2R.h"
+#include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
+#include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+#include "Graphics.Shader/Translation/EmitterContextInsts.h"
+
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+
+namespace Shader::Instructions {
+
+using Decoders::BoolOp;
+using Decoders::FComp;
+using Decoders::HalfSwizzle;
+using IR::Instruction;
+using IR::Operand;
+using IR::OperandHelper;
+using IR::RegisterType;
+using Translation::EmitterContext;
+using Insts = Translation::EmitterContextInsts;
+using HalfLanes = InstEmit::HalfLanes;
+
+namespace {
+
+constexpr std::int32_t OneFloatBits = 0x3F800000;
+
+Operand* Reg(std::int32_t index) {
+    return OperandHelper::Register(index, RegisterType::Gpr);
+}
+
+Operand* Pred(std::int32_t index) {
+    return OperandHelper::Register(index, RegisterType::Predicate);
+}
+
+Operand* Const(std::int32_t value) {
+    return OperandHelper::Constant(value);
+}
+
+Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
+    return OperandHelper::ConstantBuffer(slot, offset);
+}
+
+Operand* FloatImm20(std::int32_t imm20) {
+    return Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12));
+}
+
+Operand* DoubleReg(EmitterContext& context, std::int32_t r) {
+    Operand* low = Reg(r);
+    Operand* high = Reg(r | 1);
+    return Insts::PackDouble2x32(context, low, high);
+}
+
+Operand* DoubleImm20(EmitterContext& context, std::int32_t imm20) {
+    Operand* low = Const(0);
+    Operand* high = FloatImm20(imm20);
+    return Insts::PackDouble2x32(context, low, high);
+}
+
+Operand* DoubleCbuf(EmitterContext& context, std::int32_t slot, std::int32_t offset) {
+    Operand* low = Cbuf(slot, offset);
+    Operand* high = Cbuf(slot, offset + 1);
+    return Insts::PackDouble2x32(context, low, high);
+}
+
+Operand* AbsNeg(EmitterContext& context, Operand* value, bool absolute, bool negate, Instruction fpType) {
+    if (absolute) {
+        value = Insts::FPAbsolute(context, value, fpType);
+    }
+    if (negate) {
+        value = Insts::FPNegate(context, value, fpType);
+    }
+    return value;
+}
+
+HalfLanes Lanes(EmitterContext& context, Operand* source, HalfSwizzle swizzle, bool absolute, bool negate) {
+    HalfLanes lanes = InstEmitHelper::GetHalfUnpacked(context, source, swizzle);
+    InstEmitHelper::FPAbsNeg(context, lanes, absolute, negate);
+    return lanes;
+}
+
+// The ordered comparison of a condition whose bit 3 is cleared (1 to 6).
+Instruction BaseComparison(std::int32_t condition) {
+    switch (condition & 7) {
+    case 1:
+        return Instruction::CompareLess;
+    case 2:
+        return Instruction::CompareEqual;
+    case 3:
+        return Instruction::CompareLessOrEqual;
+    case 4:
+        return Instruction::CompareGreater;
+    case 5:
+        return Instruction::CompareNotEqual;
+    default:
+        return Instruction::CompareGreaterOrEqual;
+    }
+}
+
+} // namespace
+
+Operand* InstEmit::GetFPComparison(EmitterContext& context, FComp condition, Operand* a, Operand* b,
+                                   Instruction fpType) {
+    if (condition == FComp::T) {
+        return Const(-1);
+    }
+    if (condition == FComp::F) {
+        return Const(0);
+    }
+    auto value = static_cast<std::int32_t>(condition);
+    if (value < 0 || value > 15) {
+        throw Common::ArgumentException("Unexpected condition \"" + Decoders::ToString(condition) + "\".");
+    }
+
+    if (condition == FComp::Num || condition == FComp::Nan) {
+        Operand* nanA = Insts::IsNan(context, a, fpType);
+        Operand* nanB = Insts::IsNan(context, b, fpType);
+        Operand* either = Insts::BitwiseOr(context, nanA, nanB);
+        return condition == FComp::Num ? Insts::BitwiseNot(context, either) : either;
+    }
+
+    Operand* res = OperandHelper::Local();
+    context.Add(
+        IR::IrArena::New<IR::Operation>(BaseComparison(value) | fpType, res, std::initializer_list<Operand*>{a, b}));
+
+    // The unordered forms also hold when either operand is NaN.
+    if ((value & 8) != 0) {
+        Operand* nanA = Insts::IsNan(context, a, fpType);
+        res = Insts::BitwiseOr(context, res, nanA);
+        Operand* nanB = Insts::IsNan(context, b, fpType);
+        res = Insts::BitwiseOr(context, res, nanB);
+    }
+    return res;
+}
+
+// FCMP
+
+void InstEmit::EmitFcmp(EmitterContext& context, FComp condition, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
+    Operand* holds = GetFPComparison(context, condition, srcC, Const(0), Instruction::FP32);
+    Operand* res = Insts::ConditionalSelect(context, holds, srcA, srcB);
+    Insts::Copy(context, Reg(rd), res);
+}
+
+void InstEmit::FcmpR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFcmpR>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Reg(op.Rb());
+    Operand* c = Reg(op.Rc());
+    EmitFcmp(context, op.FComp(), a, b, c, op.Rd());
+}
+
+void InstEmit::FcmpI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFcmpI>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = FloatImm20(op.Imm20());
+    Operand* c = Reg(op.Rc());
+    EmitFcmp(context, op.FComp(), a, b, c, op.Rd());
+}
+
+void InstEmit::FcmpC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFcmpC>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
+    Operand* c = Reg(op.Rc());
+    EmitFcmp(context, op.FComp(), a, b, c, op.Rd());
+}
+
+void InstEmit::FcmpRc(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFcmpRc>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Reg(op.Rc());
+    Operand* c = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitFcmp(context, op.FComp(), a, b, c, op.Rd());
+}
+
+// FSET and DSET
+
+void InstEmit::EmitFset(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB,
+                        int srcPred, bool srcPredInv, int rd, bool absoluteA, bool absoluteB, bool negateA,
+                        bool negateB, bool boolFloat, bool writeCC, bool isFP64) {
+    Instruction fpType = isFP64 ? Instruction::FP64 : Instruction::FP32;
+    srcA = AbsNeg(context, srcA, absoluteA, negateA, fpType);
+    srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
+
+    Operand* res = GetFPComparison(context, condition, srcA, srcB, fpType);
+    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
+    res = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
+
+    if (boolFloat) {
+        // The result register holds a 32-bit float even when the comparison was in double
+        // precision, so its flags are single-precision ones.
+        Operand* value = Insts::ConditionalSelect(context, res, Const(OneFloatBits), Const(0));
+        Insts::Copy(context, Reg(rd), value);
+        InstEmitAluHelper::SetFPZnFlags(context, value, writeCC, Instruction::FP32);
+    } else {
+        Insts::Copy(context, Reg(rd), res);
+        InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
+    }
+}
+
+void InstEmit::FsetR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFsetR>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Reg(op.Rb());
+    EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+}
+
+void InstEmit::FsetI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFsetI>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = FloatImm20(op.Imm20());
+    EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+}
+
+void InstEmit::FsetC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFsetC>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+}
+
+void InstEmit::DsetR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDsetR>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleReg(context, op.Rb());
+    EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+}
+
+void InstEmit::DsetI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDsetI>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleImm20(context, op.Imm20());
+    EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+}
+
+void InstEmit::DsetC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDsetC>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
+    EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+}
+
+// FSETP and DSETP
+
+void InstEmit::EmitFsetp(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB,
+                         int srcPred, bool srcPredInv, int destPred, int destPredInv, bool absoluteA, bool absoluteB,
+                         bool negateA, bool negateB, bool /*writeCC*/, bool isFP64) {
+    Instruction fpType = isFP64 ? Instruction::FP64 : Instruction::FP32;
+    srcA = AbsNeg(context, srcA, absoluteA, negateA, fpType);
+    srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
+
+    Operand* res = GetFPComparison(context, condition, srcA, srcB, fpType);
+    Operand* inverted = Insts::BitwiseNot(context, res);
+    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
+
+    Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
+    Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, inverted, pred);
+    Insts::Copy(context, Pred(destPred), first);
+    Insts::Copy(context, Pred(destPredInv), second);
+}
+
+void InstEmit::FsetpR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFsetpR>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Reg(op.Rb());
+    EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+}
+
+void InstEmit::FsetpI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFsetpI>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = FloatImm20(op.Imm20());
+    EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+}
+
+void InstEmit::FsetpC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstFsetpC>();
+    Operand* a = Reg(op.Ra());
+    Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
+    EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+}
+
+void InstEmit::DsetpR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDsetpR>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleReg(context, op.Rb());
+    EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
+              op.AbsB(), op.NegA(), op.NegB(), false, true);
+}
+
+void InstEmit::DsetpI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDsetpI>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleImm20(context, op.Imm20());
+    EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
+              op.AbsB(), op.NegA(), op.NegB(), false, true);
+}
+
+void InstEmit::DsetpC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstDsetpC>();
+    Operand* a = DoubleReg(context, op.Ra());
+    Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
+    EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
+              op.AbsB(), op.NegA(), op.NegB(), false, true);
+}
+
+// HSET2 and HSETP2
+
+void InstEmit::EmitHset2(EmitterContext& context, FComp condition, BoolOp logicOp, const HalfLanes& srcA,
+                         const HalfLanes& srcB, int srcPred, bool srcPredInv, int rd, bool boolFloat) {
+    Operand* low = GetFPComparison(context, condition, srcA[0], srcB[0], Instruction::FP32);
+    Operand* high = GetFPComparison(context, condition, srcA[1], srcB[1], Instruction::FP32);
+
+    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
+    low = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, low, pred);
+    high = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, high, pred);
+
+    Operand* res = nullptr;
+    if (boolFloat) {
+        Operand* lowFloat = Insts::ConditionalSelect(context, low, Const(OneFloatBits), Const(0));
+        Operand* highFloat = Insts::ConditionalSelect(context, high, Const(OneFloatBits), Const(0));
+        res = Insts::PackHalf2x16(context, lowFloat, highFloat);
+    } else {
+        Operand* lowMask = Insts::BitwiseAnd(context, low, Const(0xFFFF));
+        Operand* highMask = Insts::ShiftLeft(context, high, Const(16));
+        res = Insts::BitwiseOr(context, lowMask, highMask);
+    }
+    Insts::Copy(context, Reg(rd), res);
+}
+
+void InstEmit::EmitHsetp2(EmitterContext& context, FComp condition, BoolOp logicOp, const HalfLanes& srcA,
+                          const HalfLanes& srcB, int srcPred, bool srcPredInv, int destPred, int destPredInv,
+                          bool hAnd) {
+    Operand* low = GetFPComparison(context, condition, srcA[0], srcB[0], Instruction::FP32);
+    Operand* high = GetFPComparison(context, condition, srcA[1], srcB[1], Instruction::FP32);
+
+    if (hAnd) {
+        low = Insts::BitwiseAnd(context, low, high);
+        high = Insts::BitwiseNot(context, low);
+    }
+
+    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
+    Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, low, pred);
+    Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, high, pred);
+    Insts::Copy(context, Pred(destPred), first);
+    Insts::Copy(context, Pred(destPredInv), second);
+}
+
+void InstEmit::Hset2R(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstHset2R>();
+    HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
+    HalfLanes b = Lanes(context, Reg(op.Rb()), op.BSwizzle(), op.AbsB(), op.NegB());
+    EmitHset2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.Bval());
+}
+
+void InstEmit::Hset2I(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstHset2I>();
+    HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
+    HalfLanes b = InstEmitHelper::GetHalfSrc(context, op.BimmH0(), op.BimmH1());
+    EmitHset2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.Bval());
+}
+
+void InstEmit::Hset2C(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstHset2C>();
+    HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
+    HalfLanes b = Lanes(context, Cbuf(op.CbufSlot(), op.CbufOffset()), HalfSwizzle::F32, false, op.NegB());
+    EmitHset2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.Bval());
+}
+
+void InstEmit::Hsetp2R(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstHsetp2R>();
+    HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
+    HalfLanes b = Lanes(context, Reg(op.Rb()), op.BSwizzle(), op.AbsB(), op.NegB());
+    EmitHsetp2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.HAnd());
+}
+
+void InstEmit::Hsetp2I(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstHsetp2I>();
+    HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
+    HalfLanes b = InstEmitHelper::GetHalfSrc(context, op.BimmH0(), op.BimmH1());
+    EmitHsetp2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.HAnd());
+}
+
+void InstEmit::Hsetp2C(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstHsetp2C>();
+    HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
+    HalfLanes b = Lanes(context, Cbuf(op.CbufSlot(), op.CbufOffset()), HalfSwizzle::F32, op.AbsB(), op.NegB());
+    EmitHsetp2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.HAnd());
+}
+
+} // namespace Shader::Instructions
