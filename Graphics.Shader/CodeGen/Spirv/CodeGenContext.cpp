@@ -65,6 +65,7 @@ void CodeGenContext::StartFunction(bool isMainFunction) {
 
 void CodeGenContext::EnterBlock(StructuredIr::AstBlock* block) {
     CurrentBlock = block;
+    InDeadBlock = false;
     BlockState& state = GetBlockStateLazy(block);
     Instruction* label = state.GetLabel(*this, state.EntryCount++);
     AddLabel(label);
@@ -75,6 +76,7 @@ CodeGenContext::BlockState& CodeGenContext::GetBlockStateLazy(const StructuredIr
 }
 
 Instruction* CodeGenContext::NewBlock() {
+    InDeadBlock = false;
     Instruction* label = Label();
     Branch(label);
     AddLabel(label);

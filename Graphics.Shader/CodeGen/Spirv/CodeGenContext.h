@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,11 @@ public:
     StructuredIr::AstBlock* CurrentBlock = nullptr;
     bool IsMainFunction = false;
     bool MayHaveReturned = false;
+    // The SPIR-V block being written follows a return, discard or loop exit of the same
+    // structured block: nothing reaches it.
+    bool InDeadBlock = false;
+    // Constructs whose header is such a block: their merge is not reached either.
+    std::unordered_set<const StructuredIr::AstBlock*> DeadConstructs;
     // Set the first time the non-uniform marking adds its extension and capabilities.
     bool HasDescriptorIndexingEnabled = false;
 

@@ -73,11 +73,14 @@ bool IsInstruction(StructuredIr::IAstNode* node, IR::Instruction inst) {
     return operation != nullptr && operation->Inst() == inst;
 }
 
-// Whether the block's last node already ends the SPIR-V block it stands in.
+// Whether the node ends the SPIR-V block it stands in.
+bool IsTerminator(StructuredIr::IAstNode* node) {
+    return IsInstruction(node, IR::Instruction::Discard) || IsInstruction(node, IR::Instruction::LoopBreak) ||
+           IsInstruction(node, IR::Instruction::LoopContinue) || IsInstruction(node, IR::Instruction::Return);
+}
+
 bool EndsWithTerminator(AstBlock* block) {
-    StructuredIr::IAstNode* last = block->Last();
-    return IsInstruction(last, IR::Instruction::Discard) || IsInstruction(last, IR::Instruction::LoopBreak) ||
-           IsInstruction(last, IR::Instruction::LoopContinue) || IsInstruction(last, IR::Instruction::Return);
+    return IsTerminator(block->Last());
 }
 
 // Where the block resumes after the construct nested in it: its label at the entry count.
@@ -88,6 +91,15 @@ Instruction* GetNextLabel(CodeGenContext& context, const AstBlock* block) {
 
 void BlockEntered(CodeGenContext& context, AstBlock* block) {
     AstBlock* parent = block->Parent();
+    if (context.InDeadBlock) {
+        context.DeadConstructs.insert(block);
+    } else if (block->Type() == AstBlockType::Else || block->Type() == AstBlockType::ElseIf) {
+        // An Else continues the construct of the If before it.
+        StructuredIr::IAstNode* previous = StructuredIr::AstHelper::Previous(block);
+        if (previous != nullptr && context.DeadConstructs.contains(previous->AsBlock())) {
+            context.DeadConstructs.insert(block);
+        }
+    }
     if (block->Type() == AstBlockType::If) {
         Instruction* condition = context.Get(AggregateType::Bool, block->Condition());
 
@@ -131,15 +143,21 @@ void BlockLeft(CodeGenContext& context, AstBlock* block) {
         CodeGenContext::LoopTarget target = found->second;
 
         // A body that ends in a break, continue, return or discard has already left the block;
-        // a second terminator would make the module invalid.
-        if (!EndsWithTerminator(block)) {
+        // a second terminator would make the module invalid. Code that nothing reaches must not
+        // branch into the loop's constructs either.
+        if (context.InDeadBlock) {
+            context.Unreachable();
+        } else if (!EndsWithTerminator(block)) {
             context.Branch(target.Continue);
         }
         context.AddLabel(target.Continue);
+        context.InDeadBlock = false;
 
         // The condition's code belongs to the continue block.
         Instruction* condition = context.Get(AggregateType::Bool, block->Condition());
         context.BranchConditional(condition, target.Header, GetNextLabel(context, parent));
+    } else if (context.InDeadBlock) {
+        context.Unreachable();
     } else if (!EndsWithTerminator(block)) {
         context.Branch(GetNextLabel(context, parent));
     }
@@ -150,6 +168,7 @@ void BlockLeft(CodeGenContext& context, AstBlock* block) {
         nextBlock != nullptr && (nextBlock->Type() == AstBlockType::Else || nextBlock->Type() == AstBlockType::ElseIf);
     if (!nextIsElse) {
         context.EnterBlock(parent);
+        context.InDeadBlock = context.DeadConstructs.contains(block);
     }
 }
 
@@ -456,6 +475,8 @@ void SpirvGenerator::AddExecutionModes(CodeGenContext& context, StructuredIr::St
 
 void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* block) {
     context.LoopTargets = CodeGenContext::LoopTargetMap();
+    context.DeadConstructs.clear();
+    context.InDeadBlock = false;
 
     StructuredIr::AstBlockVisitor visitor(block);
     visitor.add_BlockEntered(
@@ -490,6 +511,13 @@ void SpirvGenerator::Generate(CodeGenContext& context, AstBlock* block) {
             }
         } else if (AstOperation* operation = node->AsOperation()) {
             Instructions::Generate(context, *operation);
+
+            // Code that follows a return, discard or loop exit in the same block can never run,
+            // but it still needs a block of its own to be valid.
+            if (StructuredIr::AstHelper::Next(node) != nullptr && IsTerminator(node)) {
+                context.AddLabel(context.Label());
+                context.InDeadBlock = true;
+            }
         }
     }
 }

@@ -137,6 +137,48 @@ TEST_F(SpirvGeneratorEntryTest, NestedLoopsAndConditionalsValidate) {
     EXPECT_EQ(module.Count(spv::Op::OpSelectionMerge), 4u);
 }
 
+TEST_F(SpirvGeneratorEntryTest, CodeAfterAReturnOrLoopExitIsKeptApartAndValidates) {
+    struct Case {
+        const char* name;
+        std::function<void(SpirvGeneratorEntryTest&, AstOperand*, AstOperand*)> build;
+    };
+    std::vector<Case> cases = {
+        {"after a return in an if",
+         [](SpirvGeneratorEntryTest& t, AstOperand* c, AstOperand* x) {
+             t.Main()->Add(
+                 t.Fill(t.Block(AstBlockType::If, c), {t.Op(Instruction::Return, {}), t.Assign(x, t.Const(1))}));
+         }},
+        {"after a break at the end of a loop",
+         [](SpirvGeneratorEntryTest& t, AstOperand* c, AstOperand* x) {
+             t.Main()->Add(t.Fill(t.Block(AstBlockType::DoWhile, c),
+                                  {t.Op(Instruction::LoopBreak, {}), t.Assign(x, t.Const(2))}));
+         }},
+        {"a conditional and a loop after a continue",
+         [](SpirvGeneratorEntryTest& t, AstOperand* c, AstOperand* x) {
+             t.Main()->Add(t.Fill(
+                 t.Block(AstBlockType::DoWhile, c),
+                 {t.Op(Instruction::LoopContinue, {}),
+                  t.Fill(t.Block(AstBlockType::If, c), {t.Assign(x, t.Const(3)), t.Op(Instruction::LoopBreak, {})}),
+                  t.Fill(t.Block(AstBlockType::DoWhile, c), {t.Assign(x, t.Const(4))}), t.Assign(x, t.Const(5))}));
+         }},
+        {"after the return of the function",
+         [](SpirvGeneratorEntryTest& t, AstOperand* c, AstOperand* x) {
+             t.Fill(t.Main(),
+                    {t.Op(Instruction::Return, {}), t.Fill(t.Block(AstBlockType::If, c), {t.Assign(x, t.Const(6))}),
+                     t.Assign(x, t.Const(7))});
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        info = StructuredProgramInfo();
+        AstOperand* c = Local(AggregateType::Bool);
+        AstOperand* x = Local(AggregateType::S32);
+        Main()->Add(Assign(c, Const(1)));
+        test.build(*this, c, x);
+        GenerateValid();
+    }
+}
+
 TEST_F(SpirvGeneratorEntryTest, FunctionsEndWithOneTerminator) {
     struct Case {
         const char* name;
