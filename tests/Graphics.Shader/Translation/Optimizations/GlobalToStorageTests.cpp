@@ -479,6 +479,24 @@ TEST_F(GlobalToStorageMultiTest, APhiOfTwoBasesCallsAHelperCheckingEachBufferInS
     EXPECT_EQ(interpreter.Stores, std::vector<std::string>{"StorageBuffer[2, 0, 4] = 0x55"});
 }
 
+TEST_F(GlobalToStorageMultiTest, AReductionThroughAPhiCallsAHelperThatReturnsNothing) {
+    BuildJoin(8, 12);
+    Op(Instruction::AtomicAdd, StorageKind::GlobalMemory, nullptr, {joined, high, x});
+    RunPass();
+    ASSERT_EQ(HelperNames(), std::vector<std::string>{"AtomicAddMulti_c0o8_c0o12"});
+    EXPECT_FALSE(functions[1]->ReturnsValue());
+    std::string body = TestKit::IrDump::Dump(*functions[1]);
+    EXPECT_NE(body.find("AtomicAdd<StorageBuffer>"), std::string::npos) << body;
+    EXPECT_EQ(body.find("Return %"), std::string::npos) << body;
+    EXPECT_TRUE(Dump().ends_with("  Call 0x1, %5, %1, %0\n")) << Dump();
+
+    IrInterpreter interpreter(functions);
+    TwoBuffers(interpreter);
+    interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}] = 40;
+    interpreter.Call(1, {0x2008 + 4, 0xAB, 2});
+    EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}]), 42u);
+}
+
 TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
     Operand* x = Input(0);
     Operand* high = Input(1);
