@@ -1,0 +1,309 @@
+#include "Graphics.Shader/Translation/Transforms/MotionPrevious.h"
+
+#include "Common/InsertionOrderedSet.h"
+#include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Graphics.Shader/Translation/AttributeUsage.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/Transforms/NodeInserter.h"
+
+#include <utility>
+#include <vector>
+
+namespace Shader::Translation::Transforms {
+
+using IR::BasicBlock;
+using IR::INode;
+using IR::Instruction;
+using IR::IoVariable;
+using IR::IrArena;
+using IR::NodeCell;
+using IR::NodeKind;
+using IR::Operand;
+using IR::OperandHelper;
+using IR::OperandType;
+using IR::Operation;
+using IR::PhiNode;
+using IR::StorageKind;
+
+namespace {
+
+constexpr std::int32_t MaxAttribute = 15;
+constexpr std::int32_t FirstBank = 3;
+constexpr std::int32_t LastBank = 16;
+// The previous frame's copy of bank s is bound at slot s + 15.
+constexpr std::int32_t PreviousBankDistance = 15;
+
+bool IsBankSlot(std::int32_t slot) {
+    return slot >= FirstBank && slot <= LastBank;
+}
+
+bool IsBankOperand(const Operand* operand) {
+    return operand != nullptr && operand->Type() == OperandType::ConstantBuffer && IsBankSlot(operand->GetCbufSlot());
+}
+
+bool IsLocal(const Operand* operand) {
+    return operand != nullptr && operand->Type() == OperandType::LocalVariable;
+}
+
+bool IsConstantBufferLoad(Operation* operation) {
+    return operation != nullptr && operation->Inst() == Instruction::Load &&
+           operation->StorageKind() == StorageKind::ConstantBuffer && operation->SourcesCount() >= 1 &&
+           operation->GetSource(0) != nullptr && operation->GetSource(0)->Type() == OperandType::Constant;
+}
+
+Operand* Mapped(const std::unordered_map<Operand*, Operand*>& operandMap, Operand* operand) {
+    auto it = operandMap.find(operand);
+    return it == operandMap.end() ? operand : it->second;
+}
+
+} // namespace
+
+bool MotionPrevious::IsPositionStore(INode* node) {
+    Operation* operation = node->AsOperation();
+    if (operation == nullptr || operation->Inst() != Instruction::Store ||
+        operation->StorageKind() != StorageKind::Output || operation->SourcesCount() != 3) {
+        return false;
+    }
+    Operand* variable = operation->GetSource(0);
+    return variable != nullptr && variable->Type() == OperandType::Constant &&
+           variable->Value() == static_cast<std::int32_t>(IoVariable::Position);
+}
+
+bool MotionPrevious::IsBankLoad(Operation* operation, const ResourceManager& resourceManager, std::int32_t& slot) {
+    slot = 0;
+    return IsConstantBufferLoad(operation) &&
+           resourceManager.TryGetConstantBufferSlot(operation->GetSource(0)->Value(), slot) && IsBankSlot(slot);
+}
+
+bool MotionPrevious::IsTainted(INode* node, const OperandSet& tainted) {
+    for (std::int32_t i = 0; i < node->DestsCount(); i++) {
+        if (tainted.contains(node->GetDest(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MotionPrevious::Reads(INode* node, const OperandSet& tainted, const BindingMap& bindingRemap) {
+    Operation* operation = node->AsOperation();
+    if (IsConstantBufferLoad(operation) && bindingRemap.contains(operation->GetSource(0)->Value())) {
+        return true;
+    }
+    for (std::int32_t i = 0; i < node->SourcesCount(); i++) {
+        Operand* source = node->GetSource(i);
+        if (IsBankOperand(source) || (IsLocal(source) && tainted.contains(source))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int32_t MotionPrevious::Run(std::span<BasicBlock* const> blocks, ResourceManager& resourceManager,
+                                 AttributeUsage& attributeUsage, std::int32_t& bankMask) {
+    bankMask = 0;
+
+    std::int32_t attribute = -1;
+    for (std::int32_t index = MaxAttribute; index >= 0; index--) {
+        if ((attributeUsage.UsedOutputAttributes() & (1u << index)) == 0) {
+            attribute = index;
+            break;
+        }
+    }
+    if (attribute < 0) {
+        return -1;
+    }
+
+    // The slice: every node the stored position values are computed from.
+    std::vector<Operand*> stack;
+    for (BasicBlock* block : blocks) {
+        for (INode* node : block->Operations()) {
+            if (IsPositionStore(node)) {
+                stack.push_back(node->GetSource(2));
+            }
+        }
+    }
+    if (stack.empty()) {
+        return -1;
+    }
+
+    Common::InsertionOrderedSet<INode*> slice;
+    while (!stack.empty()) {
+        Operand* operand = stack.back();
+        stack.pop_back();
+        if (!IsLocal(operand) || operand->AsgOp() == nullptr || !slice.add(operand->AsgOp())) {
+            continue;
+        }
+        INode* node = operand->AsgOp();
+        for (std::int32_t i = 0; i < node->SourcesCount(); i++) {
+            stack.push_back(node->GetSource(i));
+        }
+    }
+
+    // Banks the slice reads. The previous-frame buffers are declared (and take their bindings) in
+    // the order the slice meets them.
+    std::uint32_t mask = 0;
+    BindingMap bindingRemap;
+    for (INode* node : slice) {
+        std::int32_t slot;
+        Operation* operation = node->AsOperation();
+        if (IsBankLoad(operation, resourceManager, slot)) {
+            mask |= 1u << slot;
+            const std::int32_t binding = operation->GetSource(0)->Value();
+            if (!bindingRemap.contains(binding)) {
+                bindingRemap.emplace(binding, resourceManager.GetConstantBufferBinding(slot + PreviousBankDistance));
+            }
+        }
+        for (std::int32_t i = 0; i < node->SourcesCount(); i++) {
+            Operand* source = node->GetSource(i);
+            if (IsBankOperand(source)) {
+                mask |= 1u << source->GetCbufSlot();
+            }
+        }
+    }
+    if (mask == 0) {
+        return -1;
+    }
+
+    // Taint: the values of the slice that depend on a bank. A node is tainted once it reads a bank
+    // or a tainted value, so tainting a value revisits its readers in the slice.
+    OperandSet tainted;
+    std::vector<INode*> work;
+    auto taint = [&](INode* node) {
+        if (node->ListCell() == nullptr || node->DestsCount() == 0) {
+            return;
+        }
+        for (std::int32_t i = 0; i < node->DestsCount(); i++) {
+            Operand* dest = node->GetDest(i);
+            if (!IsLocal(dest) || !tainted.insert(dest).second) {
+                continue;
+            }
+            for (INode* user : dest->UseOps()) {
+                if (slice.contains(user)) {
+                    work.push_back(user);
+                }
+            }
+        }
+    };
+    for (INode* node : slice) {
+        if (Reads(node, tainted, bindingRemap)) {
+            taint(node);
+        }
+    }
+    while (!work.empty()) {
+        INode* node = work.back();
+        work.pop_back();
+        taint(node);
+    }
+
+    // Clone the tainted nodes, each directly after its original.
+    std::unordered_map<Operand*, Operand*> operandMap;
+    std::vector<std::pair<INode*, INode*>> clones;
+    for (BasicBlock* block : blocks) {
+        for (NodeCell* cell = block->Operations().First(); cell != nullptr; cell = cell->Next()) {
+            INode* node = cell->Value();
+            if (node->DestsCount() == 0 || !slice.contains(node) || !IsTainted(node, tainted)) {
+                continue;
+            }
+
+            INode* clone = nullptr;
+            if (PhiNode* phi = node->AsPhi()) {
+                Operand* dest = OperandHelper::Local();
+                operandMap[phi->Dest()] = dest;
+                clone = IrArena::New<PhiNode>(dest);
+            } else if (Operation* operation = node->AsOperation();
+                       node->Kind() == NodeKind::Operation && operation->Inst() != Instruction::Store &&
+                       !IR::InstructionExtensions::IsAtomic(operation->Inst())) {
+                // An atomic is not repeated: the copy reads the value it returned this frame
+                // rather than changing memory a second time.
+                std::vector<Operand*> dests;
+                dests.reserve(static_cast<std::size_t>(operation->DestsCount()));
+                for (Operand* dest : operation->Dests()) {
+                    if (IsLocal(dest)) {
+                        Operand* copy = OperandHelper::Local();
+                        operandMap[dest] = copy;
+                        dests.push_back(copy);
+                    } else {
+                        dests.push_back(dest);
+                    }
+                }
+
+                Operation* copy;
+                if (operation->StorageKind() != StorageKind::None && dests.size() == 1) {
+                    copy = IrArena::New<Operation>(operation->Inst(), operation->StorageKind(), dests[0],
+                                                   operation->Sources());
+                } else {
+                    copy = IrArena::New<Operation>(operation->Inst(), operation->Index(), Operation::Operands(dests),
+                                                   operation->Sources());
+                }
+                copy->SetForcePrecise(operation->ForcePrecise());
+                clone = copy;
+            }
+
+            if (clone != nullptr) {
+                cell = NodeInserter::After(cell, clone);
+                clones.emplace_back(node, clone);
+            }
+        }
+    }
+
+    // Point the copies at the copied values and the previous-frame banks.
+    for (const auto& [original, clone] : clones) {
+        if (PhiNode* phi = original->AsPhi()) {
+            PhiNode* phiClone = clone->AsPhi();
+            for (const PhiNode::PhiSource& source : phi->Sources()) {
+                phiClone->AddSource(source.Block, Mapped(operandMap, source.Operand));
+            }
+            continue;
+        }
+
+        Operation* operation = original->AsOperation();
+        const bool isConstantBufferLoad = IsConstantBufferLoad(operation);
+        for (std::int32_t j = 0; j < operation->SourcesCount(); j++) {
+            Operand* source = operation->GetSource(j);
+            Operand* replacement;
+            auto remapped = bindingRemap.end();
+            if (j == 0 && isConstantBufferLoad) {
+                remapped = bindingRemap.find(source->Value());
+            }
+            if (remapped != bindingRemap.end()) {
+                replacement = OperandHelper::Constant(remapped->second);
+            } else if (IsBankOperand(source)) {
+                replacement = OperandHelper::ConstantBuffer(source->GetCbufSlot() + PreviousBankDistance,
+                                                            source->GetCbufOffset());
+            } else {
+                replacement = Mapped(operandMap, source);
+            }
+            clone->SetSource(j, replacement);
+        }
+    }
+
+    // Write the copy next to every position store.
+    for (BasicBlock* block : blocks) {
+        for (NodeCell* cell = block->Operations().First(); cell != nullptr; cell = cell->Next()) {
+            INode* node = cell->Value();
+            if (!IsPositionStore(node)) {
+                continue;
+            }
+            Operand* userDefined = OperandHelper::Constant(static_cast<std::int32_t>(IoVariable::UserDefined));
+            Operand* location = OperandHelper::Constant(attribute);
+            Operand* value = Mapped(operandMap, node->GetSource(2));
+            Operation* store = NodeInserter::New(Instruction::Store, StorageKind::Output, nullptr,
+                                                 {userDefined, location, node->GetSource(1), value});
+            cell = NodeInserter::After(cell, store);
+        }
+    }
+
+    attributeUsage.SetOutputUserAttribute(attribute);
+    bankMask = static_cast<std::int32_t>(mask);
+    return attribute;
+}
+
+} // namespace Shader::Translation::Transforms

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "Common/Arena.h"
+#include "Common/Exception.h"
+#include "Graphics.Shader/GpuGraphicsState.h"
+#include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
+#include "Graphics.Shader/OutputTopology.h"
+#include "Graphics.Shader/ShaderStage.h"
+#include "Graphics.Shader/Translation/FeatureFlags.h"
+#include "Graphics.Shader/Translation/HelperFunctionManager.h"
+#include "Graphics.Shader/Translation/ImapPixelType.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/ResourceReservations.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
+#include "Graphics.Shader/Translation/TransformContext.h"
+#include "Graphics.Shader/Translation/Transforms/TransformPasses.h"
+#include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IrDump.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TransformTest {
+
+using Shader::SamplerType;
+using Shader::ShaderStage;
+using Shader::TextureFormat;
+using Shader::IR::BasicBlock;
+using Shader::IR::Instruction;
+using Shader::IR::IoVariable;
+using Shader::IR::IrArena;
+using Shader::IR::Operand;
+using Shader::IR::OperandHelper;
+using Shader::IR::OperandType;
+using Shader::IR::Operation;
+using Shader::IR::PhiNode;
+using Shader::IR::StorageKind;
+using Shader::IR::TextureFlags;
+using Shader::IR::TextureOperation;
+using Shader::Translation::FeatureFlags;
+using Shader::Translation::HelperFunctionManager;
+using Shader::Translation::ResourceManager;
+using Shader::Translation::ResourceReservations;
+using Shader::Translation::ShaderDefinitions;
+using Shader::Translation::TargetGraphicsApi;
+using Shader::Translation::TargetLanguage;
+using Shader::Translation::TransformContext;
+using Shader::Translation::Transforms::TransformPasses;
+
+constexpr Instruction FP32(Instruction inst) {
+    return inst | Instruction::FP32;
+}
+
+// Builds one function's IR straight into blocks, in one arena, as the transform passes get it
+// after SSA and the optimizer, with the translation's resource manager, helper functions and
+// definitions for a chosen stage.
+class TransformFixture : public ::testing::Test {
+public:
+    Common::Arena arena;
+    IrArena::Scope scope{arena};
+    TestKit::FakeGpuAccessor accessor;
+    ShaderStage stage = ShaderStage::Compute;
+    Shader::GpuGraphicsState graphicsState;
+    std::unique_ptr<ShaderDefinitions> definitions;
+    std::unique_ptr<ResourceManager> resources;
+    // Index 0 stands for the function being transformed; helpers are appended behind it.
+    std::vector<Shader::IR::Function*> functions{nullptr};
+    std::unique_ptr<HelperFunctionManager> hfm;
+    FeatureFlags usedFeatures = FeatureFlags::None;
+    std::vector<BasicBlock*> blocks;
+
+    TransformFixture() { SetStage(ShaderStage::Compute); }
+
+    // Starts over with an empty resource manager and helper list for the stage. The reservations
+    // (and so the vertex-as-compute offsets) come from the given ones when present.
+    void SetStage(ShaderStage newStage, std::optional<ResourceReservations> reservations = std::nullopt) {
+        stage = newStage;
+        if (stage == ShaderStage::Compute) {
+            definitions = std::make_unique<ShaderDefinitions>(stage, 32, 1, 1);
+        } else {
+            definitions = std::make_unique<ShaderDefinitions>(
+                stage, graphicsState, false, 1, Shader::OutputTopology::TriangleStrip, 4,
+                std::array<Shader::Translation::ImapPixelType, 32>{}, 1, false, false, true, 0, std::nullopt);
+        }
+        resources = std::make_unique<ResourceManager>(stage, accessor,
+                                                      reservations.value_or(ResourceReservations(false, false)));
+        functions.assign(1, nullptr);
+        hfm = std::make_unique<HelperFunctionManager>(functions, stage);
+    }
+
+    TransformContext Context(TargetLanguage language = TargetLanguage::Spirv) {
+        return TransformContext{
+            *hfm, blocks, *definitions, *resources, accessor, language, TargetGraphicsApi::Vulkan, stage, usedFeatures};
+    }
+
+    template <typename T> void Run(TargetLanguage language = TargetLanguage::Spirv) {
+        TransformContext context = Context(language);
+        TransformPasses::RunPass<T>(context);
+    }
+
+    BasicBlock* NewBlock() {
+        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
+        blocks.push_back(block);
+        return block;
+    }
+    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
+
+    Operation* Op(Instruction inst, Operand* dest, std::initializer_list<Operand*> sources) {
+        Operation* operation = IrArena::New<Operation>(inst, dest, sources);
+        Current()->Operations().AddLast(operation);
+        return operation;
+    }
+    Operation* Op(Instruction inst, StorageKind kind, Operand* dest, std::initializer_list<Operand*> sources) {
+        Operation* operation = IrArena::New<Operation>(inst, kind, dest, sources);
+        Current()->Operations().AddLast(operation);
+        return operation;
+    }
+    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources) {
+        Operand* dest = L();
+        Op(inst, dest, sources);
+        return dest;
+    }
+    Operand* Load(StorageKind kind, std::initializer_list<Operand*> sources) {
+        Operand* dest = L();
+        Op(Instruction::Load, kind, dest, sources);
+        return dest;
+    }
+    Operation* Store(StorageKind kind, std::initializer_list<Operand*> sources) {
+        return Op(Instruction::Store, kind, nullptr, sources);
+    }
+    TextureOperation* Tex(Instruction inst, SamplerType type, TextureFlags flags, std::int32_t binding,
+                          std::int32_t index, std::initializer_list<Operand*> dests,
+                          std::initializer_list<Operand*> sources) {
+        TextureOperation* operation = IrArena::New<TextureOperation>(inst, type, TextureFormat::Unknown, flags, 0,
+                                                                     binding, index, dests, sources);
+        Current()->Operations().AddLast(operation);
+        return operation;
+    }
+    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
+        PhiNode* phi = IrArena::New<PhiNode>(dest);
+        for (const auto& [source, operand] : sources) {
+            phi->AddSource(source, operand);
+        }
+        block->Operations().AddFirst(phi);
+        return phi;
+    }
+
+    static Operand* L() { return OperandHelper::Local(); }
+    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
+    static Operand* CF(float value) { return OperandHelper::ConstantFloat(value); }
+    static Operand* Io(IoVariable variable) { return C(static_cast<std::int32_t>(variable)); }
+    static Operand* Cb(std::int32_t slot, std::int32_t word) { return OperandHelper::ConstantBuffer(slot, word); }
+
+    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
+
+    // Every local source's use set lists the node, every local destination names its assigning
+    // node, and no removed node still reads a value.
+    void ExpectExactUseSets() {
+        for (BasicBlock* block : blocks) {
+            for (Shader::IR::INode* node : block->Operations()) {
+                for (std::int32_t i = 0; i < node->SourcesCount(); i++) {
+                    Operand* source = node->GetSource(i);
+                    if (source != nullptr && source->Type() == OperandType::LocalVariable) {
+                        EXPECT_TRUE(source->UseOps().Contains(node)) << Dump();
+                    }
+                }
+                for (std::int32_t i = 0; i < node->DestsCount(); i++) {
+                    Operand* dest = node->GetDest(i);
+                    if (dest != nullptr && dest->Type() == OperandType::LocalVariable) {
+                        EXPECT_EQ(dest->AsgOp(), node) << Dump();
+                        for (Shader::IR::INode* user : dest->UseOps()) {
+                            EXPECT_NE(user->ListCell(), nullptr) << "a removed node still reads a value\n" << Dump();
+                        }
+                    }
+                }
+            }
+        }
+    }
+};
+
+// "Kind: message" of the failure the action raises, or "" when none.
+inline std::string FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Common::Exception& e) {
+        return e.Kind() + ": " + e.Message();
+    }
+    return "";
+}
+
+} // namespace TransformTest
