@@ -256,6 +256,9 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
             destType = GetVarTypeFromUses(operation->Dest());
             if (isCondSel && destType == AggregateType::FP32) {
                 inst |= Instruction::FP32;
+            } else if (isCondSel && destType == AggregateType::FP64) {
+                // A selection between doubles (DMNMX) must select 64-bit values, not words.
+                inst |= Instruction::FP64;
             }
         } else {
             destType = InstructionInfo::GetDestVarType(inst);
