@@ -241,8 +241,10 @@ void Translator::InitializeOutputComponent(EmitterContext& context, std::int32_t
         Insts::Store(context, storageKind, IoVariable::UserDefined, invocationId, Const(location * 4 + component),
                      value);
     } else if (perInvocation) {
+        // The location comes first and the invocation second, as every other per-vertex output
+        // store addresses it: the code generators read the location from the second source.
         Operand* invocationId = Insts::Load(context, StorageKind::Input, IoVariable::InvocationId);
-        Insts::Store(context, storageKind, IoVariable::UserDefined, invocationId, Const(location), Const(component),
+        Insts::Store(context, storageKind, IoVariable::UserDefined, Const(location), invocationId, Const(component),
                      value);
     } else {
         Insts::Store(context, storageKind, IoVariable::UserDefined, nullptr, Const(location), Const(component), value);

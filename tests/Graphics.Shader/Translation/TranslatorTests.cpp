@@ -426,7 +426,7 @@ TEST_F(TranslatorTest, TessellationControlOutputsAreInitializedForTheCurrentInvo
     };
     const Case cases[] = {
         {ShaderStage::TessellationControl, false, false,
-         "%0 = Load<Input> 0x12\nStore<Output> 0x25, %0, 0x1, 0x2, 0x0\n"},
+         "%0 = Load<Input> 0x12\nStore<Output> 0x25, 0x1, %0, 0x2, 0x0\n"},
         {ShaderStage::TessellationControl, true, false, "%0 = Load<Input> 0x12\nStore<Output> 0x25, %0, 0x6, 0x0\n"},
         {ShaderStage::TessellationControl, false, true, "Store<OutputPerPatch> 0x25, 0x1, 0x2, 0x0\n"},
         {ShaderStage::TessellationControl, true, true, "Store<OutputPerPatch> 0x25, 0x6, 0x0\n"},
