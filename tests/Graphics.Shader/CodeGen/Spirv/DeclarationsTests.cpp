@@ -536,6 +536,81 @@ TEST_F(DeclarationsTest, PassthroughGeometryShaderMarksItsInputs) {
     EXPECT_TRUE(module.Decoration(LocatedVariables(module)[0], Dec::PassthroughNV));
 }
 
+TEST_F(DeclarationsTest, BuiltInsOfEveryStageValidate) {
+    using K = StorageKind;
+    using V = IoVariable;
+    struct Case {
+        ShaderStage stage;
+        std::vector<std::pair<K, V>> io;
+    };
+    std::vector<Case> cases = {
+        {ShaderStage::Compute,
+         {{K::Input, V::CtaId},
+          {K::Input, V::GlobalId},
+          {K::Input, V::ThreadId},
+          {K::Input, V::SubgroupLaneId},
+          {K::Input, V::SubgroupEqMask},
+          {K::Input, V::SubgroupGeMask},
+          {K::Input, V::SubgroupGtMask},
+          {K::Input, V::SubgroupLeMask},
+          {K::Input, V::SubgroupLtMask}}},
+        {ShaderStage::Vertex,
+         {{K::Input, V::BaseInstance},
+          {K::Input, V::BaseVertex},
+          {K::Input, V::DrawIndex},
+          {K::Input, V::InstanceIndex},
+          {K::Input, V::VertexIndex},
+          {K::Output, V::Layer},
+          {K::Output, V::ViewportIndex},
+          {K::Output, V::PointSize},
+          {K::Output, V::ClipDistance}}},
+        {ShaderStage::TessellationControl,
+         {{K::Input, V::InvocationId},
+          {K::Input, V::PatchVertices},
+          {K::Input, V::PrimitiveId},
+          {K::Input, V::Position},
+          {K::OutputPerPatch, V::TessellationLevelInner},
+          {K::OutputPerPatch, V::TessellationLevelOuter}}},
+        {ShaderStage::TessellationEvaluation,
+         {{K::Input, V::TessellationCoord},
+          {K::Input, V::PatchVertices},
+          {K::Input, V::PrimitiveId},
+          {K::InputPerPatch, V::TessellationLevelInner},
+          {K::InputPerPatch, V::TessellationLevelOuter}}},
+        {ShaderStage::Geometry,
+         {{K::Input, V::InvocationId},
+          {K::Input, V::PrimitiveId},
+          {K::Output, V::Layer},
+          {K::Output, V::ViewportIndex},
+          {K::Output, V::PrimitiveId}}},
+        {ShaderStage::Fragment,
+         {{K::Input, V::FragmentCoord},
+          {K::Input, V::FrontFacing},
+          {K::Input, V::PointCoord},
+          {K::Input, V::PrimitiveId},
+          {K::Input, V::Layer},
+          {K::Input, V::ViewportIndex},
+          {K::Input, V::ClipDistance},
+          {K::Input, V::ThreadKill},
+          {K::Input, V::SubgroupLaneId},
+          {K::Output, V::FragmentOutputDepth},
+          {K::Output, V::FragmentOutputColor}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(ToString(test.stage));
+        info = StructuredProgramInfo();
+        if (test.stage == ShaderStage::Compute) {
+            UseCompute();
+        } else {
+            UseGraphics(test.stage, 3);
+        }
+        for (const auto& [kind, variable] : test.io) {
+            UseIo(kind, variable);
+        }
+        GenerateValid();
+    }
+}
+
 TEST_F(DeclarationsTest, VariablesWithoutABuiltInFail) {
     UseGraphics(ShaderStage::Fragment);
     UseIo(StorageKind::Input, IoVariable::FogCoord);
