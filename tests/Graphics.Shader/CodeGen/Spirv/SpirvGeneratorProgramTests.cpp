@@ -156,4 +156,13 @@ TEST(SpirvGeneratorProgramFactsTest, VertexShaderWritesThroughThePerVertexBlock)
     EXPECT_NE(std::find(capabilities.begin(), capabilities.end(), spv::Capability::DrawParameters), capabilities.end());
 }
 
+TEST(SpirvGeneratorProgramFactsTest, FragmentShaderDiscardsAndReplacesDepth) {
+    SpvModule module = Translate("fs_textured", R"({"key": "fs_textured", "stage": "fs", "tex": {"0": "2d"}})");
+    auto entries = module.All(spv::Op::OpEntryPoint);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(static_cast<spv::ExecutionModel>(entries[0]->Word(0)), spv::ExecutionModel::Fragment);
+    EXPECT_EQ(module.ExecutionModes(), (std::vector<Mode>{Mode::OriginUpperLeft, Mode::DepthReplacing}));
+    EXPECT_GT(module.Count(spv::Op::OpKill), 0u);
+}
+
 } // namespace
