@@ -12,13 +12,18 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/StructuredIr/MemoryDefinition.h"
+#include "Graphics.Shader/StructuredIr/ShaderProperties.h"
+#include "Graphics.Shader/Translation/AggregateType.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Shader::Instructions {
@@ -96,18 +101,34 @@ void EmitBranch(EmitterContext& context, std::uint64_t target) {
     Insts::BranchIfTrue(context, label, condition);
 }
 
-// The local through which the pushes that a pop consumes tell it where to return. The decoder
-// records one local per push and consumer; every push consumed by one block must write the same
-// one, or the pop would test locals that the push which actually ran never wrote. The local of
-// the block's first sync target serves them all.
-Operand* PopLocal(Block& consumer, std::uint64_t popAddress) {
-    auto& targets = consumer.SyncTargets();
-    Operand* const* local = targets.empty() ? nullptr : targets.begin()->second.PushOp->Consumers.find(&consumer);
-    if (local == nullptr) {
-        throw Common::InvalidOperationException("The pop instruction at 0x" + Common::StringFormat::Hex(popAddress) +
-                                                " has no local for its push identifier.");
+// A pop that several pushes can reach learns from a variable which of them ran last. That value
+// must survive SSA and the optimizer, which take every local to have one definition that
+// dominates its uses: a local written by each push would be folded to one push's identifier, and
+// the pop would always return to that push's target. A private variable per popping block keeps
+// the stores and the load apart. Pops with a single target need no identifier.
+std::int32_t PopTargetVariable(EmitterContext& context, const Block& consumer) {
+    Translation::ResourceManager* resources = context.GetResourceManager();
+    Decoders::DecodedProgram* program = context.Program();
+    if (resources == nullptr || program == nullptr) {
+        throw Common::InvalidOperationException("Synchronization instructions need the translation's resources.");
     }
-    return *local;
+    // Named after the function and the block, so that every push and the pop find the same one.
+    std::uint64_t functionAddress = 0;
+    for (Decoders::DecodedFunction* function : *program) {
+        const std::vector<Block*>& blocks = function->Blocks();
+        if (std::find(blocks.begin(), blocks.end(), &consumer) != blocks.end()) {
+            functionAddress = function->Address();
+            break;
+        }
+    }
+    const std::string name = "local_sync_target_" + Common::StringFormat::Hex(functionAddress) + "_" +
+                             Common::StringFormat::Hex(consumer.Address());
+    for (const auto& entry : resources->Properties().LocalMemories()) {
+        if (entry.second.Name == name) {
+            return entry.first;
+        }
+    }
+    return resources->AddMemoryDefinition(name, Translation::AggregateType::U32);
 }
 
 // SSY, PBK and PCNT: tell every pop that consumes this push which push it returns to.
@@ -125,16 +146,19 @@ void EmitPbkPcntSsy(EmitterContext& context) {
         throw Common::InvalidOperationException("The push instruction at 0x" + Common::StringFormat::Hex(op.Address) +
                                                 " is not recorded in its block.");
     }
-    for (const auto& entry : push->Consumers) {
-        Block* consumer = entry.first;
+    for (const auto& [consumer, local] : push->Consumers) {
         const Decoders::SyncTarget* target = consumer->SyncTargets().find(op.Address);
         if (target == nullptr) {
             throw Common::InvalidOperationException("The push instruction at 0x" +
                                                     Common::StringFormat::Hex(op.Address) +
                                                     " is not a target of its consumer.");
         }
-        Insts::Copy(context, PopLocal(*consumer, consumer->GetLastOp().Address),
-                    OperandHelper::Constant(target->PushOpId));
+        Operand* id = OperandHelper::Constant(target->PushOpId);
+        if (consumer->SyncTargets().size() > 1) {
+            Insts::Store(context, IR::StorageKind::LocalMemory, PopTargetVariable(context, *consumer), id);
+        } else {
+            Insts::Copy(context, local, id);
+        }
     }
 }
 
@@ -146,12 +170,15 @@ void EmitBrkContSync(EmitterContext& context) {
         EmitBranch(context, targets.begin()->second.PushOp->Op.GetAbsoluteAddress());
         return;
     }
-    // Several pushes can reach this pop: the one that ran last left its id in the local.
+    if (targets.empty()) {
+        return;
+    }
+    // The guard was applied by EmitOps; the push that ran last left its identifier.
+    Operand* id = Insts::Load(context, IR::StorageKind::LocalMemory, PopTargetVariable(context, block));
     for (const auto& entry : targets) {
         const Decoders::SyncTarget& target = entry.second;
         Operand* label = context.EnsureBlockLabel(target.PushOp->Op.GetAbsoluteAddress()).Label;
-        Operand* local = PopLocal(block, context.CurrentOp().Address);
-        Operand* matches = Insts::ICompareEqual(context, local, OperandHelper::Constant(target.PushOpId));
+        Operand* matches = Insts::ICompareEqual(context, id, OperandHelper::Constant(target.PushOpId));
         Insts::BranchIfTrue(context, label, matches);
     }
 }

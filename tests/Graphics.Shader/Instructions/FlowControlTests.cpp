@@ -4,6 +4,9 @@
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/DecodedFunction.h"
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
+#include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -90,19 +93,29 @@ TEST(FlowControlTest, SyncWithOneTargetBranchesToItsSsy) {
     }
 }
 
+// 0: @P0 BRA 3; 1: SSY 7; 2: BRA 5; 3: SSY 10; 4: BRA 5; 5: MOV32I R1, 5; 6: @P1 SYNC;
+// 7: MOV32I R2, 1; 8: STS [RZ], R2; 9: EXIT; 10: MOV32I R2, 2; 11: STS [RZ], R2; 12: EXIT
+std::vector<Word> TwoSsysOneSync() {
+    return {Guarded(Bra(0, 3), 0), Ssy(1, 7),           Bra(2, 5),    Ssy(3, 10),          Bra(4, 5),
+            Mov32i(1, 5),          Guarded(Sync(), 1),  Mov32i(2, 1), Sts(2, 255, 0, B32), Exit(),
+            Mov32i(2, 2),          Sts(2, 255, 0, B32), Exit()};
+}
+
 TEST(FlowControlTest, SyncReachedFromTwoSsysReturnsToTheOneThatRan) {
-    // 0: @P0 BRA 3; 1: SSY 7; 2: BRA 5; 3: SSY 10; 4: BRA 5; 5: MOV32I R1, 5; 6: SYNC;
-    // 7: MOV32I R2, 1; 8: EXIT; 9: NOP; 10: MOV32I R2, 2; 11: EXIT
     Program program;
-    program.Emit({Guarded(Bra(0, 3), 0), Ssy(1, 7), Bra(2, 5), Ssy(3, 10), Bra(4, 5), Mov32i(1, 5), Guarded(Sync(), 1),
-                  Mov32i(2, 1), Exit(), Exit(), Mov32i(2, 2), Exit()});
-    // Each SSY stores its id in the one local of the SYNC, which compares it against both, behind
-    // the guard branch of EmitOps.
+    MaxwellCode code;
+    for (const Word& word : TwoSsysOneSync()) {
+        code.Add(word);
+    }
+    program.Emit(code);
+    // Each SSY stores its id in the SYNC's variable; the SYNC loads it once and compares it with
+    // both, behind the guard branch of EmitOps.
+    const std::string variable = std::to_string(program.Resources().Properties().LocalMemories().size() - 1);
     Strings lines = program.Lines();
-    EXPECT_EQ(Count(lines, "%0 = Copy 0x0"), 1u);
-    EXPECT_EQ(Count(lines, "%0 = Copy 0x1"), 1u);
-    EXPECT_EQ(Count(lines, "CompareEqual %0, 0x0"), 1u);
-    EXPECT_EQ(Count(lines, "CompareEqual %0, 0x1"), 1u);
+    EXPECT_EQ(Count(lines, "Store<LocalMemory> 0x" + variable + ", 0x0"), 1u);
+    EXPECT_EQ(Count(lines, "Store<LocalMemory> 0x" + variable + ", 0x1"), 1u);
+    EXPECT_EQ(Count(lines, "= Load<LocalMemory> 0x" + variable), 1u);
+    EXPECT_EQ(Count(lines, "CompareEqual"), 2u);
     EXPECT_EQ(Count(lines, "BranchIfFalse p1"), 1u);
     for (bool p0 : {false, true}) {
         Machine machine;
@@ -111,6 +124,27 @@ TEST(FlowControlTest, SyncReachedFromTwoSsysReturnsToTheOneThatRan) {
         program.Run(machine);
         EXPECT_EQ(machine.Gpr(1), 5u);
         EXPECT_EQ(machine.Gpr(2), p0 ? 2u : 1u);
+    }
+}
+
+// The choice must survive SSA and the optimizer, which take every local to have a single
+// definition: identifiers copied into locals were folded, and the SYNC always took the first
+// push's target.
+TEST(FlowControlTest, SyncWithTwoTargetsStillChoosesAfterTheIrPasses) {
+    // The push that runs depends on the thread id: 0: S2R R0, TID.X; 1: ISETP.GE P0, R0, 1;
+    // 2: @P0 BRA 5; 3: SSY 9; 4: BRA 7; 5: SSY 12; 6: BRA 7; 7: MOV32I R1, 5; 8: SYNC;
+    // 9: MOV32I R2, 1; 10: STS [RZ], R2; 11: EXIT; 12: MOV32I R2, 2; 13: STS [RZ], R2; 14: EXIT
+    Program program;
+    program.Emit({Inst("1111000011001x").Set(0, 8, 0).Set(20, 8, 33), IsetpGe(0, 0, 1), Guarded(Bra(2, 5), 0),
+                  Ssy(3, 9), Bra(4, 7), Ssy(5, 12), Bra(6, 7), Mov32i(1, 5), Sync(), Mov32i(2, 1), Sts(2, 255, 0, B32),
+                  Exit(), Mov32i(2, 2), Sts(2, 255, 0, B32), Exit()});
+    std::vector<Shader::IR::Function*> functions = program.RunPasses();
+    const std::uint32_t shared = static_cast<std::uint32_t>(program.Resources().SharedMemoryId());
+    for (std::uint32_t thread : {0u, 1u}) {
+        Machine machine;
+        machine.Inputs[{static_cast<std::uint32_t>(Shader::IR::IoVariable::ThreadId), 0}] = thread;
+        machine.RunBlocks(functions[0]->Blocks());
+        EXPECT_EQ((machine.Shared[{shared, 0}]), thread == 0 ? 1u : 2u);
     }
 }
 

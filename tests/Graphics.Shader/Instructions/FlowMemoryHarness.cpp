@@ -127,6 +127,15 @@ void Program::Resume(Machine& machine) const {
     machine.Resume(code_);
 }
 
+std::vector<IR::Function*> Program::RunPasses() {
+    std::vector<Translator::FunctionCode> code;
+    for (const std::vector<IR::Operation*>& operations : code_) {
+        code.push_back(Translator::FunctionCode{operations});
+    }
+    FeatureFlags used = context_->Program().UsedFeatures();
+    return context_->TranslateFunctions(code, *resources_, used);
+}
+
 std::vector<std::string> Program::Lines(std::int32_t function) const {
     std::vector<std::string> lines;
     std::istringstream text(TestKit::IrDump::Dump(Operations(function)));

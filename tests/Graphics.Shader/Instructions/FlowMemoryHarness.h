@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace Shader::IR {
+class Function;
 class Operation;
 } // namespace Shader::IR
 
@@ -81,6 +82,10 @@ public:
     // bindings this translation gave out.
     void Run(Machine& machine) const;
     void Resume(Machine& machine) const;
+
+    // The translation's IR passes (graphs, register usage, SSA, optimizer, transform passes)
+    // over the emitted code; the functions in id order, generated helpers behind.
+    std::vector<Shader::IR::Function*> RunPasses();
 
     Shader::Translation::ResourceManager& Resources() const { return *resources_; }
     Shader::Translation::TranslatorContext& Context() const { return *context_; }

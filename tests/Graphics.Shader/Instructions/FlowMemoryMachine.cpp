@@ -1,9 +1,12 @@
 #include "FlowMemoryMachine.h"
 
 #include "Common/StringFormat.h"
+#include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/INode.h"
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 
 #include <bit>
 #include <cmath>
@@ -186,69 +189,146 @@ bool Machine::RunFunction(const std::vector<std::vector<Operation*>>& functions,
                 return false;
             }
             continue;
-        case Instruction::Load:
-            Write(op->Dest(), Load(op->StorageKind(), values));
-            continue;
-        case Instruction::Store: {
-            if (values.empty()) {
-                Unknown("a store without a value");
-            }
-            std::uint32_t value = values.back();
-            values.pop_back();
-            Store(op->StorageKind(), values, value);
-            continue;
-        }
         default:
             break;
         }
-        if (base >= Instruction::AtomicAdd && base <= Instruction::AtomicXor) {
-            const std::size_t valueCount = base == Instruction::AtomicCompareAndSwap ? 2 : 1;
-            if (values.size() <= valueCount) {
-                Unknown("an atomic without an address");
-            }
-            Address address(values.begin(), values.end() - static_cast<std::ptrdiff_t>(valueCount));
-            const std::uint32_t old = Load(op->StorageKind(), address);
-            const std::uint32_t value = values.back();
-            std::uint32_t updated = 0;
-            switch (base) {
-            case Instruction::AtomicAdd:
-                updated = old + value;
-                break;
-            case Instruction::AtomicAnd:
-                updated = old & value;
-                break;
-            case Instruction::AtomicOr:
-                updated = old | value;
-                break;
-            case Instruction::AtomicXor:
-                updated = old ^ value;
-                break;
-            case Instruction::AtomicSwap:
-                updated = value;
-                break;
-            case Instruction::AtomicMinS32:
-                updated = S(old) < S(value) ? old : value;
-                break;
-            case Instruction::AtomicMaxS32:
-                updated = S(old) > S(value) ? old : value;
-                break;
-            case Instruction::AtomicMinU32:
-                updated = old < value ? old : value;
-                break;
-            case Instruction::AtomicMaxU32:
-                updated = old > value ? old : value;
-                break;
-            default:
-                updated = old == values[values.size() - 2] ? value : old;
-                break;
-            }
-            Store(op->StorageKind(), address, updated);
-            Write(op->Dest(), old);
-            continue;
-        }
-        Write(op->Dest(), Evaluate(op, values));
+        ExecuteData(op, values);
     }
     return true;
+}
+
+void Machine::ExecuteData(Operation* op, std::vector<std::uint32_t>& values) {
+    const Instruction base = op->Inst() & Instruction::Mask;
+    switch (base) {
+    case Instruction::Load:
+        Write(op->Dest(), Load(op->StorageKind(), values));
+        return;
+    case Instruction::Store: {
+        if (values.empty()) {
+            Unknown("a store without a value");
+        }
+        std::uint32_t value = values.back();
+        values.pop_back();
+        Store(op->StorageKind(), values, value);
+        return;
+    }
+    default:
+        break;
+    }
+    if (base >= Instruction::AtomicAdd && base <= Instruction::AtomicXor) {
+        const std::size_t valueCount = base == Instruction::AtomicCompareAndSwap ? 2 : 1;
+        if (values.size() <= valueCount) {
+            Unknown("an atomic without an address");
+        }
+        Address address(values.begin(), values.end() - static_cast<std::ptrdiff_t>(valueCount));
+        const std::uint32_t old = Load(op->StorageKind(), address);
+        const std::uint32_t value = values.back();
+        std::uint32_t updated = 0;
+        switch (base) {
+        case Instruction::AtomicAdd:
+            updated = old + value;
+            break;
+        case Instruction::AtomicAnd:
+            updated = old & value;
+            break;
+        case Instruction::AtomicOr:
+            updated = old | value;
+            break;
+        case Instruction::AtomicXor:
+            updated = old ^ value;
+            break;
+        case Instruction::AtomicSwap:
+            updated = value;
+            break;
+        case Instruction::AtomicMinS32:
+            updated = S(old) < S(value) ? old : value;
+            break;
+        case Instruction::AtomicMaxS32:
+            updated = S(old) > S(value) ? old : value;
+            break;
+        case Instruction::AtomicMinU32:
+            updated = old < value ? old : value;
+            break;
+        case Instruction::AtomicMaxU32:
+            updated = old > value ? old : value;
+            break;
+        default:
+            updated = old == values[values.size() - 2] ? value : old;
+            break;
+        }
+        Store(op->StorageKind(), address, updated);
+        Write(op->Dest(), old);
+        return;
+    }
+    Write(op->Dest(), Evaluate(op, values));
+}
+
+void Machine::RunBlocks(std::span<Shader::IR::BasicBlock* const> blocks) {
+    Shader::IR::BasicBlock* block = blocks.empty() ? nullptr : blocks[0];
+    Shader::IR::BasicBlock* from = nullptr;
+    std::vector<std::uint32_t> values;
+    while (block != nullptr) {
+        // Phis take the source of the block control came from, all at once.
+        std::vector<std::pair<const Operand*, std::uint32_t>> phis;
+        for (Shader::IR::INode* node : block->Operations()) {
+            if (Shader::IR::PhiNode* phi = node->AsPhi()) {
+                const Operand* chosen = nullptr;
+                for (const auto& source : phi->Sources()) {
+                    if (source.Block == from) {
+                        chosen = source.Operand;
+                    }
+                }
+                if (chosen == nullptr) {
+                    Unknown("a phi without a source for its predecessor");
+                }
+                phis.emplace_back(phi->Dest(), Read(chosen));
+            }
+        }
+        for (const auto& [dest, value] : phis) {
+            Write(dest, value);
+        }
+        Shader::IR::BasicBlock* next = block->Next();
+        for (Shader::IR::INode* node : block->Operations()) {
+            Operation* op = node->AsOperation();
+            if (op == nullptr) {
+                continue;
+            }
+            if (++steps_ > StepLimit) {
+                throw std::runtime_error("Machine: step limit exceeded");
+            }
+            values.clear();
+            for (std::int32_t i = 0; i < op->SourcesCount(); i++) {
+                values.push_back(Read(op->GetSource(i)));
+            }
+            switch (op->Inst() & Instruction::Mask) {
+            case Instruction::Comment:
+            case Instruction::MemoryBarrier:
+            case Instruction::GroupMemoryBarrier:
+                continue;
+            case Instruction::Branch:
+                next = block->Branch();
+                continue;
+            case Instruction::BranchIfTrue:
+                next = values.at(0) != 0 ? block->Branch() : block->Next();
+                continue;
+            case Instruction::BranchIfFalse:
+                next = values.at(0) == 0 ? block->Branch() : block->Next();
+                continue;
+            case Instruction::Return:
+                return;
+            case Instruction::Discard:
+                Discarded = true;
+                return;
+            case Instruction::Call:
+            case Instruction::Barrier:
+                Unknown(Shader::IR::ToString(op->Inst()) + " in a function of blocks");
+            default:
+                ExecuteData(op, values);
+            }
+        }
+        from = block;
+        block = next;
+    }
 }
 
 std::uint32_t Machine::Read(const Operand* operand) const {

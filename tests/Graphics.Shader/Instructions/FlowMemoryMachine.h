@@ -13,15 +13,16 @@
 #include <vector>
 
 namespace Shader::IR {
+class BasicBlock;
 class Operand;
 class Operation;
 } // namespace Shader::IR
 
 namespace FlowMemoryTest {
 
-// Runs the flat operation lists that the emitters produce, as the GPU would run the Maxwell code:
-// one register file shared by all functions (a Call runs the callee's list over the same
-// registers), labels and branches followed, and a memory model per storage kind:
+// Runs the flat operation lists that the emitters produce (or a function after the IR passes), as the GPU would run the
+// Maxwell code: one register file shared by all functions (a Call runs the callee's list over the same registers),
+// labels and branches followed, and a memory model per storage kind:
 // - constant buffers by (slot, word): ConstantBuffer operands read them, and constant-buffer loads
 //   (binding, field 0, vector, element) through BindingToSlot; other fields read 0;
 // - global memory byte-addressed by the 64-bit address (low word, high word), with the small
@@ -58,6 +59,9 @@ public:
     void Run(const std::vector<std::vector<Shader::IR::Operation*>>& functions, std::int32_t id = 0);
     void Resume(const std::vector<std::vector<Shader::IR::Operation*>>& functions);
     bool Paused() const { return paused_; }
+    // Runs one function after the IR passes: blocks with their successors, phis in SSA form.
+    // Calls and barriers are not supported there.
+    void RunBlocks(std::span<Shader::IR::BasicBlock* const> blocks);
 
     std::uint32_t Gpr(std::int32_t index) const;
     bool Predicate(std::int32_t index) const;
@@ -76,6 +80,8 @@ private:
     // False when the invocation stops (a Discard, or a pause at a barrier).
     bool RunFunction(const std::vector<std::vector<Shader::IR::Operation*>>& functions, std::int32_t id,
                      std::int32_t depth, std::size_t start);
+    // Loads, stores, atomics and pure operations.
+    void ExecuteData(Shader::IR::Operation* operation, std::vector<std::uint32_t>& values);
     std::uint32_t Read(const Shader::IR::Operand* operand) const;
     void Write(const Shader::IR::Operand* operand, std::uint32_t value);
     std::uint32_t Load(Shader::IR::StorageKind kind, const Address& address) const;
