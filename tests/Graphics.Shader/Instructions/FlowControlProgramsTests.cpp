@@ -1,6 +1,11 @@
 #include "FlowMemoryHarness.h"
 
+#include "Common/Arena.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -249,6 +254,62 @@ TEST(ProgramRunTest, IndirectBranchLadderMatchesTheChain) {
             GTEST_SKIP() << "cs_brx uses an instruction that has no emitter yet";
         }
         ExpectResults(results, e);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using Shader::IR::Instruction;
+using Shader::IR::IrArena;
+using Shader::IR::Operand;
+using Shader::IR::OperandHelper;
+using Shader::IR::Operation;
+using Shader::IR::StorageKind;
+
+// The workgroup stepping that cs_shared_mem relies on: an invocation stops at a barrier and goes
+// on from there, while the memory it wrote before is seen by the others.
+TEST(ProgramRunTest, InvocationsStopAtBarriersAndResumeAfterThem) {
+    Common::Arena arena;
+    IrArena::Scope scope(arena);
+    Operand* tid = OperandHelper::Local();
+    Operand* other = OperandHelper::Local();
+    Operand* seen = OperandHelper::Local();
+    auto c = [](std::int32_t value) { return OperandHelper::Constant(value); };
+    const std::vector<std::vector<Operation*>> code = {{
+        IrArena::New<Operation>(
+            Instruction::Load, StorageKind::Input, tid,
+            std::initializer_list<Operand*>{c(static_cast<std::int32_t>(IoVariable::ThreadId)), c(0)}),
+        IrArena::New<Operation>(Instruction::Store, StorageKind::SharedMemory, nullptr,
+                                std::initializer_list<Operand*>{c(0), tid, tid}),
+        IrArena::New<Operation>(Instruction::Barrier, nullptr, std::initializer_list<Operand*>{}),
+        IrArena::New<Operation>(Instruction::BitwiseExclusiveOr, other, std::initializer_list<Operand*>{tid, c(1)}),
+        IrArena::New<Operation>(Instruction::Load, StorageKind::SharedMemory, seen,
+                                std::initializer_list<Operand*>{c(0), other}),
+        IrArena::New<Operation>(Instruction::Copy, OperandHelper::Register(1, Shader::IR::RegisterType::Gpr),
+                                std::initializer_list<Operand*>{seen}),
+    }};
+    std::map<Machine::Address, std::uint32_t> shared;
+    Machine invocations[2];
+    for (std::uint32_t i = 0; i < 2; i++) {
+        Machine& m = invocations[i];
+        m.PauseAtBarriers = true;
+        m.Inputs[{static_cast<std::uint32_t>(IoVariable::ThreadId), 0}] = i;
+        m.Shared[{0, i ^ 1}] = 0xBAD;
+        std::swap(m.Shared, shared);
+        m.Run(code);
+        std::swap(m.Shared, shared);
+        EXPECT_TRUE(m.Paused());
+        EXPECT_EQ(m.Gpr(1), 0u);
+    }
+    for (std::uint32_t i = 0; i < 2; i++) {
+        Machine& m = invocations[i];
+        std::swap(m.Shared, shared);
+        m.Resume(code);
+        std::swap(m.Shared, shared);
+        EXPECT_FALSE(m.Paused());
+        EXPECT_EQ(m.Gpr(1), i ^ 1);
     }
 }
 
