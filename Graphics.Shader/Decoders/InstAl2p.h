@@ -16,6 +16,8 @@ struct InstAl2p {
     constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Attribute byte offset.
+    constexpr int Imm11() const { return static_cast<int>((RawOpCode >> 20) & 0x7FF); }
 };
 
 } // namespace Shader::Decoders

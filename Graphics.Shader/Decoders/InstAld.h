@@ -22,6 +22,8 @@ struct InstAld {
     constexpr bool O() const { return ((RawOpCode >> 32) & 1) != 0; }
     // Component count minus one.
     constexpr int Size() const { return static_cast<int>((RawOpCode >> 47) & 0x3); }
+    // Vertex register.
+    constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
 };
 
 } // namespace Shader::Decoders

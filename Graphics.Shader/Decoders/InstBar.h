@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of BAR.
@@ -17,6 +19,7 @@ struct InstBar {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int SrcPred() const { return static_cast<int>((RawOpCode >> 39) & 0x7); }
     constexpr bool SrcPredInv() const { return ((RawOpCode >> 42) & 1) != 0; }
+    constexpr Decoders::BarOp BarOp() const { return static_cast<Decoders::BarOp>((RawOpCode >> 32) & 0x7); }
 };
 
 } // namespace Shader::Decoders

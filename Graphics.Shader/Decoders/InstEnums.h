@@ -242,6 +242,39 @@ enum class LsSize : std::int32_t {
 // The 3-bit operation of RED and SURED; the numbers are those of AtomOp.
 enum class RedOp : std::int32_t {};
 
+// The level-of-detail mode of TEX (3 bits): 0 implicit, 1 level zero, 2 and 6 bias, 3 and 7
+// level, 4 and 5 a register that is read and not used.
+enum class Lod : std::int32_t {};
+
+// The component a gather returns (2 bits): x, y, z, w.
+enum class TexComp : std::int32_t {};
+
+// The offsets of TLD4 (2 bits): 0 none, 1 one packed register, 2 one offset per gathered texel.
+enum class TexOffset : std::int32_t {};
+
+// The 4-bit targets of TEXS and TLDS (sampler kind, level of detail, depth compare, offsets).
+enum class TexsTarget : std::int32_t {};
+enum class TldsTarget : std::int32_t {};
+
+// The dimension of a surface (3 bits): 1D, buffer, 1D array, 2D, 2D array, 3D; 6 and 7 are unused.
+enum class SuDim : std::int32_t {};
+
+// The element size of a typed surface access (3 bits): U8, S8, U16, S16, 32, 64, 128, 128.
+enum class SuSize : std::int32_t {};
+
+// The element size of a surface atomic (3 bits): U32, S32, U64, F32, F16x2, S64, SD32, SD64.
+enum class SuatomSize : std::int32_t {};
+
+// The operation of SUATOM (4 bits): the AtomOp numbers, 8 exchange.
+enum class SuatomOp : std::int32_t {};
+
+// The cache operation of SULD and SUST (2 bits); 1 bypasses the incoherent caches.
+enum class CacheOpLd : std::int32_t {};
+enum class CacheOpSt : std::int32_t {};
+
+// The components of a component-form surface access (4 bits): bit 0 R, 1 G, 2 B, 3 A.
+enum class SuRgba : std::int32_t {};
+
 // The addend negation of IADD, IMAD and ISCADD (2 bits): 1 negates the second addend, 2 the
 // first; 0 and 3 negate nothing.
 enum class AvgMode : std::int32_t {

@@ -18,6 +18,8 @@ struct InstFswzadd {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
+    // Four 2-bit selectors of the swizzled operands.
+    constexpr int SwizzleMask() const { return static_cast<int>((RawOpCode >> 28) & 0xFF); }
 };
 
 } // namespace Shader::Decoders

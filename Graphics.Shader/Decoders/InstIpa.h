@@ -22,6 +22,8 @@ struct InstIpa {
     constexpr bool Idx() const { return ((RawOpCode >> 38) & 1) != 0; }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
     constexpr bool Sat() const { return ((RawOpCode >> 51) & 1) != 0; }
+    // Interpolation mode; 1 multiplies by Rb.
+    constexpr int IpaOp() const { return static_cast<int>((RawOpCode >> 54) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -14,6 +14,8 @@ struct InstMembar {
 
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Scope of the barrier: 0 the thread group, above it the device and system.
+    constexpr int Level() const { return static_cast<int>((RawOpCode >> 8) & 0x3); }
 };
 
 } // namespace Shader::Decoders

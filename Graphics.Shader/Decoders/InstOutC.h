@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of OUT in its constant-buffer form.
@@ -19,6 +21,8 @@ struct InstOutC {
     // Constant-buffer offset in 32-bit words.
     constexpr int CbufOffset() const { return static_cast<int>((RawOpCode >> 20) & 0x3FFF); }
     constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
+    // Bit 0 emits a vertex, bit 1 ends the primitive.
+    constexpr Decoders::OutType OutType() const { return static_cast<Decoders::OutType>((RawOpCode >> 39) & 0x3); }
 };
 
 } // namespace Shader::Decoders

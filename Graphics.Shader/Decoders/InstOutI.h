@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of OUT in its immediate form.
@@ -16,6 +18,8 @@ struct InstOutI {
     constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    // Bit 0 emits a vertex, bit 1 ends the primitive.
+    constexpr Decoders::OutType OutType() const { return static_cast<Decoders::OutType>((RawOpCode >> 39) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of OUT in its register form.
@@ -17,6 +19,8 @@ struct InstOutR {
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
+    // Bit 0 emits a vertex, bit 1 ends the primitive.
+    constexpr Decoders::OutType OutType() const { return static_cast<Decoders::OutType>((RawOpCode >> 39) & 0x3); }
 };
 
 } // namespace Shader::Decoders

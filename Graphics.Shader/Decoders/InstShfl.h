@@ -20,6 +20,14 @@ struct InstShfl {
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
+    // Source B is the 5-bit immediate instead of Rb.
+    constexpr bool BFix() const { return ((RawOpCode >> 28) & 1) != 0; }
+    // Source C is the 13-bit immediate instead of Rc.
+    constexpr bool CFix() const { return ((RawOpCode >> 29) & 1) != 0; }
+    // Indexed, up, down or butterfly.
+    constexpr int ShflMode() const { return static_cast<int>((RawOpCode >> 30) & 0x3); }
+    constexpr int ImmB() const { return static_cast<int>((RawOpCode >> 20) & 0x1F); }
+    constexpr int ImmC() const { return static_cast<int>((RawOpCode >> 34) & 0x1FFF); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SUATOMB.
@@ -18,6 +20,10 @@ struct InstSuatomB {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr bool BA() const { return ((RawOpCode >> 28) & 1) != 0; }
+    constexpr Decoders::SuatomOp Op() const { return static_cast<Decoders::SuatomOp>((RawOpCode >> 29) & 0xF); }
+    constexpr Decoders::SuDim Dim() const { return static_cast<Decoders::SuDim>((RawOpCode >> 33) & 0x7); }
+    constexpr Decoders::SuatomSize Size() const { return static_cast<Decoders::SuatomSize>((RawOpCode >> 36) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SUATOMCAS.
@@ -19,6 +21,10 @@ struct InstSuatomCas {
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 30) & 0x7); }
+    constexpr bool BA() const { return ((RawOpCode >> 28) & 1) != 0; }
+    constexpr Decoders::SuDim Dim() const { return static_cast<Decoders::SuDim>((RawOpCode >> 33) & 0x7); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
+    constexpr Decoders::SuatomSize Size() const { return static_cast<Decoders::SuatomSize>((RawOpCode >> 51) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SUATOMCASB.
@@ -20,6 +22,9 @@ struct InstSuatomCasB {
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 30) & 0x7); }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr bool BA() const { return ((RawOpCode >> 28) & 1) != 0; }
+    constexpr Decoders::SuDim Dim() const { return static_cast<Decoders::SuDim>((RawOpCode >> 33) & 0x7); }
+    constexpr Decoders::SuatomSize Size() const { return static_cast<Decoders::SuatomSize>((RawOpCode >> 36) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SULDB.
@@ -19,6 +21,9 @@ struct InstSuldB {
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 30) & 0x7); }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr Decoders::SuRgba Rgba() const { return static_cast<Decoders::SuRgba>((RawOpCode >> 20) & 0xF); }
+    constexpr Decoders::CacheOpLd CacheOp() const { return static_cast<Decoders::CacheOpLd>((RawOpCode >> 24) & 0x3); }
+    constexpr Decoders::SuDim Dim() const { return static_cast<Decoders::SuDim>((RawOpCode >> 33) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SULDD.
@@ -18,6 +20,11 @@ struct InstSuldD {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 30) & 0x7); }
+    constexpr Decoders::SuSize Size() const { return static_cast<Decoders::SuSize>((RawOpCode >> 20) & 0x7); }
+    constexpr bool BA() const { return ((RawOpCode >> 23) & 1) != 0; }
+    constexpr Decoders::CacheOpLd CacheOp() const { return static_cast<Decoders::CacheOpLd>((RawOpCode >> 24) & 0x3); }
+    constexpr Decoders::SuDim Dim() const { return static_cast<Decoders::SuDim>((RawOpCode >> 33) & 0x7); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
 };
 
 } // namespace Shader::Decoders

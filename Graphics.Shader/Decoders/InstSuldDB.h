@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SULDDB.
@@ -19,6 +21,10 @@ struct InstSuldDB {
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 30) & 0x7); }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr Decoders::SuSize Size() const { return static_cast<Decoders::SuSize>((RawOpCode >> 20) & 0x7); }
+    constexpr bool BA() const { return ((RawOpCode >> 23) & 1) != 0; }
+    constexpr Decoders::CacheOpLd CacheOp() const { return static_cast<Decoders::CacheOpLd>((RawOpCode >> 24) & 0x3); }
+    constexpr Decoders::SuDim Dim() const { return static_cast<Decoders::SuDim>((RawOpCode >> 33) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SURED.
@@ -16,6 +18,11 @@ struct InstSured {
     constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    constexpr Decoders::SuatomSize Size() const { return static_cast<Decoders::SuatomSize>((RawOpCode >> 20) & 0x7); }
+    constexpr bool BA() const { return ((RawOpCode >> 23) & 1) != 0; }
+    constexpr Decoders::RedOp RedOp() const { return static_cast<Decoders::RedOp>((RawOpCode >> 24) & 0x7); }
+    constexpr Decoders::SuDim Dim() const { return static_cast<Decoders::SuDim>((RawOpCode >> 33) & 0x7); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
 };
 
 } // namespace Shader::Decoders

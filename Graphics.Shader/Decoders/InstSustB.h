@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of SUSTB.
@@ -17,6 +19,9 @@ struct InstSustB {
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr Decoders::SuRgba Rgba() const { return static_cast<Decoders::SuRgba>((RawOpCode >> 20) & 0xF); }
+    constexpr Decoders::CacheOpSt CacheOp() const { return static_cast<Decoders::CacheOpSt>((RawOpCode >> 24) & 0x3); }
+    constexpr Decoders::SuDim Dim() const { return static_cast<Decoders::SuDim>((RawOpCode >> 33) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TEX.
@@ -21,6 +23,10 @@ struct InstTex {
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 51) & 0x7); }
     constexpr bool Aoffi() const { return ((RawOpCode >> 54) & 1) != 0; }
+    constexpr Decoders::TexDim Dim() const { return static_cast<Decoders::TexDim>((RawOpCode >> 28) & 0x7); }
+    constexpr int WMask() const { return static_cast<int>((RawOpCode >> 31) & 0xF); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
+    constexpr Decoders::Lod Lod() const { return static_cast<Decoders::Lod>((RawOpCode >> 55) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TEXB.
@@ -21,6 +23,9 @@ struct InstTexB {
     constexpr bool Dc() const { return ((RawOpCode >> 50) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 51) & 0x7); }
+    constexpr Decoders::TexDim Dim() const { return static_cast<Decoders::TexDim>((RawOpCode >> 28) & 0x7); }
+    constexpr int WMask() const { return static_cast<int>((RawOpCode >> 31) & 0xF); }
+    constexpr Decoders::Lod Lod() const { return static_cast<Decoders::Lod>((RawOpCode >> 37) & 0x7); }
 };
 
 } // namespace Shader::Decoders

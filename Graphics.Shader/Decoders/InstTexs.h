@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TEXS.
@@ -18,6 +20,9 @@ struct InstTexs {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr int Rd2() const { return static_cast<int>((RawOpCode >> 28) & 0xFF); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
+    constexpr int WMask() const { return static_cast<int>((RawOpCode >> 50) & 0x7); }
+    constexpr Decoders::TexsTarget Target() const { return static_cast<Decoders::TexsTarget>((RawOpCode >> 53) & 0xF); }
 };
 
 } // namespace Shader::Decoders

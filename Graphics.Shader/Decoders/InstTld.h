@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TLD.
@@ -22,6 +24,9 @@ struct InstTld {
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 51) & 0x7); }
     constexpr bool Lod() const { return ((RawOpCode >> 55) & 1) != 0; }
+    constexpr Decoders::TexDim Dim() const { return static_cast<Decoders::TexDim>((RawOpCode >> 28) & 0x7); }
+    constexpr int WMask() const { return static_cast<int>((RawOpCode >> 31) & 0xF); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TLD4.
@@ -20,6 +22,11 @@ struct InstTld4 {
     constexpr bool Dc() const { return ((RawOpCode >> 50) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 51) & 0x7); }
+    constexpr Decoders::TexDim Dim() const { return static_cast<Decoders::TexDim>((RawOpCode >> 28) & 0x7); }
+    constexpr int WMask() const { return static_cast<int>((RawOpCode >> 31) & 0xF); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
+    constexpr Decoders::TexOffset Offset() const { return static_cast<Decoders::TexOffset>((RawOpCode >> 54) & 0x3); }
+    constexpr Decoders::TexComp TexComp() const { return static_cast<Decoders::TexComp>((RawOpCode >> 56) & 0x3); }
 };
 
 } // namespace Shader::Decoders

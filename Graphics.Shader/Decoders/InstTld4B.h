@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TLD4B.
@@ -20,6 +22,10 @@ struct InstTld4B {
     constexpr bool Dc() const { return ((RawOpCode >> 50) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 51) & 0x7); }
+    constexpr Decoders::TexDim Dim() const { return static_cast<Decoders::TexDim>((RawOpCode >> 28) & 0x7); }
+    constexpr int WMask() const { return static_cast<int>((RawOpCode >> 31) & 0xF); }
+    constexpr Decoders::TexOffset Offset() const { return static_cast<Decoders::TexOffset>((RawOpCode >> 36) & 0x3); }
+    constexpr Decoders::TexComp TexComp() const { return static_cast<Decoders::TexComp>((RawOpCode >> 38) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TLD4SF16.
@@ -18,6 +20,10 @@ struct InstTld4sF16 {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr int Rd2() const { return static_cast<int>((RawOpCode >> 28) & 0xFF); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
+    constexpr bool Dc() const { return ((RawOpCode >> 50) & 1) != 0; }
+    constexpr bool Aoffi() const { return ((RawOpCode >> 51) & 1) != 0; }
+    constexpr Decoders::TexComp TexComp() const { return static_cast<Decoders::TexComp>((RawOpCode >> 52) & 0x3); }
 };
 
 } // namespace Shader::Decoders

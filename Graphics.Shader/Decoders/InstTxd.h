@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TXD.
@@ -20,6 +22,9 @@ struct InstTxd {
     constexpr bool Toff() const { return ((RawOpCode >> 35) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 51) & 0x7); }
+    constexpr Decoders::TexDim Dim() const { return static_cast<Decoders::TexDim>((RawOpCode >> 28) & 0x7); }
+    constexpr int WMask() const { return static_cast<int>((RawOpCode >> 31) & 0xF); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of TXQ.
@@ -16,6 +18,9 @@ struct InstTxq {
     constexpr int Ra() const { return static_cast<int>((RawOpCode >> 8) & 0xFF); }
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
+    constexpr Decoders::TexQuery TexQuery() const { return static_cast<Decoders::TexQuery>((RawOpCode >> 22) & 0x3F); }
+    constexpr int WMask() const { return static_cast<int>((RawOpCode >> 31) & 0xF); }
+    constexpr int TidB() const { return static_cast<int>((RawOpCode >> 36) & 0x1FFF); }
 };
 
 } // namespace Shader::Decoders

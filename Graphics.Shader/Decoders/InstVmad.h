@@ -28,6 +28,12 @@ struct InstVmad {
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
     constexpr bool BVideo() const { return ((RawOpCode >> 50) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 55) & 1) != 0; }
+    // Source B when BVideo is clear.
+    constexpr int Imm16() const { return static_cast<int>((RawOpCode >> 20) & 0xFFFF); }
+    // Right shift of the result: 1 by 7, 2 by 15.
+    constexpr int Shift() const { return static_cast<int>((RawOpCode >> 51) & 0x3); }
+    // 1 negates C, 2 the product, 3 adds one.
+    constexpr int SignMode() const { return static_cast<int>((RawOpCode >> 53) & 0x3); }
 };
 
 } // namespace Shader::Decoders

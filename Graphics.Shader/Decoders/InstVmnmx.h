@@ -30,6 +30,10 @@ struct InstVmnmx {
     constexpr bool DFormat() const { return ((RawOpCode >> 54) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 55) & 1) != 0; }
     constexpr bool Mn() const { return ((RawOpCode >> 56) & 1) != 0; }
+    // Source B when BVideo is clear.
+    constexpr int Imm16() const { return static_cast<int>((RawOpCode >> 20) & 0xFFFF); }
+    // How the result meets Rc: merges, add, min, max or none.
+    constexpr int VideoOp() const { return static_cast<int>((RawOpCode >> 51) & 0x7); }
 };
 
 } // namespace Shader::Decoders

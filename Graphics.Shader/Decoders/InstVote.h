@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of VOTE.
@@ -19,6 +21,7 @@ struct InstVote {
     constexpr bool SrcPredInv() const { return ((RawOpCode >> 42) & 1) != 0; }
     // Predicate destination.
     constexpr int Pd() const { return static_cast<int>((RawOpCode >> 45) & 0x7); }
+    constexpr Decoders::VoteMode VoteMode() const { return static_cast<Decoders::VoteMode>((RawOpCode >> 48) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -36,6 +36,8 @@ struct InstVsetp {
     // Combination with the predicate source.
     constexpr Decoders::BoolOp BoolOp() const { return static_cast<Decoders::BoolOp>((RawOpCode >> 45) & 0x3); }
     constexpr bool BVideo() const { return ((RawOpCode >> 50) & 1) != 0; }
+    // Source B when BVideo is clear.
+    constexpr int Imm16() const { return static_cast<int>((RawOpCode >> 20) & 0xFFFF); }
 };
 
 } // namespace Shader::Decoders

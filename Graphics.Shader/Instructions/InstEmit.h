@@ -6,8 +6,13 @@
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/Register.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
+#include "Graphics.Shader/SamplerType.h"
+#include "Graphics.Shader/TextureFormat.h"
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 namespace Shader::IR {
@@ -16,6 +21,7 @@ class Operand;
 
 namespace Shader::Translation {
 class EmitterContext;
+class TranslatorContext;
 } // namespace Shader::Translation
 
 namespace Shader::Instructions {
@@ -475,6 +481,102 @@ public:
     static IR::Operand* UnpackImm(Translation::EmitterContext& context, Decoders::DstFmt floatType, bool h, int imm);
     // Writes a floating-point result in the given format to rd (a double to the pair rd, rd | 1).
     static void WriteFP(Translation::EmitterContext& context, Decoders::DstFmt type, IR::Operand* value, int rd);
+
+    // Workers of the texture emitters. Register arguments are register indices; a bindless form
+    // passes handle 0 and reads its handle from a register.
+
+    // Which scalar instruction EmitTexs is emitting.
+    enum class TexsType : std::int32_t {
+        Texs = 0,
+        Tlds = 1,
+        Tld4s = 2,
+    };
+
+    // Component masks (bit 0 x to bit 3 w) of the scalar forms by their 3-bit write mask: row 0
+    // when the second destination is RZ, row 1 when it is a register.
+    static constexpr std::array<std::array<std::int32_t, 8>, 2> TexsComponentMasks = {{
+        {1, 2, 4, 8, 3, 9, 10, 12},
+        {7, 11, 13, 14, 15, 0, 0, 0},
+    }};
+
+    static void EmitTex(Translation::EmitterContext& context, IR::TextureFlags flags, Decoders::TexDim dimensions,
+                        Decoders::Lod lodMode, int handle, int componentMask, int ra, int rb, int rd,
+                        bool isMultisample, bool hasDepthCompare, bool hasOffset);
+    // TEXS and TLDS take their target, TLD4S its depth compare, offset and component bits from
+    // the current instruction.
+    static void EmitTexs(Translation::EmitterContext& context, TexsType texsType, int handle, int writeMask, int ra,
+                         int rb, int rd, int rd2, bool isF16);
+    static void EmitTld4(Translation::EmitterContext& context, Decoders::TexDim dimensions, Decoders::TexComp component,
+                         int handle, int componentMask, int ra, int rb, int rd, Decoders::TexOffset offset,
+                         bool hasDepthCompare, bool isBindless);
+    static void EmitTmml(Translation::EmitterContext& context, Decoders::TexDim dimensions, int handle,
+                         int componentMask, int ra, int rb, int rd, bool isBindless);
+    static void EmitTxd(Translation::EmitterContext& context, Decoders::TexDim dimensions, int handle,
+                        int componentMask, int ra, int rb, int rd, bool hasOffset, bool isBindless);
+    static void EmitTxq(Translation::EmitterContext& context, Decoders::TexQuery query, int handle, int componentMask,
+                        int ra, int rd, bool isBindless);
+    // The common end of every sampling form: the binding, then one TextureSample.
+    static void EmitTextureSample(Translation::EmitterContext& context, SamplerType type, IR::TextureFlags flags,
+                                  int handle, int componentMask, std::span<IR::Operand* const> destinations,
+                                  std::span<IR::Operand* const> sources);
+
+    // An unknown dimension fails with ArgumentException; targets without a sampler give None.
+    static SamplerType ConvertSamplerType(Decoders::TexDim dimensions);
+    static SamplerType ConvertSamplerType(Decoders::TexsTarget target);
+    static SamplerType ConvertSamplerType(Decoders::TldsTarget target);
+    static IR::TextureFlags ConvertTextureFlags(Decoders::TexsTarget target);
+    static IR::TextureFlags ConvertTextureFlags(Decoders::TldsTarget target);
+
+    // Workers of the surface emitters; rb is the register holding the values (Rb of SUATOM, Rd of
+    // SURED and SUST), rc the handle register of the bindless forms.
+    static void EmitSuatom(Translation::EmitterContext& context, Decoders::SuDim dimensions, Decoders::SuatomOp op,
+                           Decoders::SuatomSize size, int handle, int ra, int rb, int rc, int rd, bool byteAddress,
+                           bool isBindless, bool compareAndSwap);
+    static void EmitSuld(Translation::EmitterContext& context, Decoders::CacheOpLd cacheOp, Decoders::SuDim dimensions,
+                         Decoders::SuSize size, int handle, Decoders::SuRgba componentMask, int ra, int rd, int rc,
+                         bool useComponents, bool byteAddress, bool isBindless);
+    static void EmitSured(Translation::EmitterContext& context, Decoders::SuDim dimensions, Decoders::RedOp op,
+                          Decoders::SuatomSize size, int handle, int ra, int rb, int rc, bool byteAddress,
+                          bool isBindless);
+    static void EmitSust(Translation::EmitterContext& context, Decoders::CacheOpSt cacheOp, Decoders::SuDim dimensions,
+                         Decoders::SuSize size, int handle, Decoders::SuRgba componentMask, int ra, int rb, int rc,
+                         bool useComponents, bool byteAddress, bool isBindless);
+
+    // None for the unused dimensions 6 and 7.
+    static SamplerType ConvertSamplerType(Decoders::SuDim dimensions);
+    static int GetComponents(Decoders::SuSize size);
+    static int GetComponentSizeInBytesLog2(Decoders::SuSize size);
+    static int GetComponentSizeInBytesLog2(Decoders::SuatomSize size);
+    static TextureFormat GetTextureFormat(Decoders::SuSize size);
+    // Unknown for the sizes that take the format of the image (6 and 7).
+    static TextureFormat GetTextureFormat(Decoders::SuatomSize size);
+    // The atomic kind in bits 16-19 of the flags; unknown operations add.
+    static IR::TextureFlags GetAtomicOpFlags(Decoders::SuatomOp op);
+
+    // Workers of the warp emitters.
+
+    // The vote of pred across the warp, or null for a mode that no member names.
+    static IR::Operand* EmitVote(Translation::EmitterContext& context, Decoders::VoteMode voteOp, IR::Operand* pred);
+    // The 32-bit ballot mask of the warp that the current thread belongs to.
+    static IR::Operand* EmitBallot(Translation::EmitterContext& context, IR::Operand* pred);
+
+    // Workers of the attribute emitters.
+
+    // Whether the attribute at that byte offset is read per vertex of the input primitive.
+    static bool HasPrimitiveVertex(std::int32_t attr);
+    // Moves a colour, fog or texture coordinate offset to a free user attribute; other offsets
+    // are returned unchanged.
+    static std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,
+                                                 bool isOutput);
+    static std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,
+                                                 std::int32_t baseAttr, std::int32_t baseIndex, bool isOutput);
+    // The input value for IPA; true when it came from a fixed-function attribute.
+    static bool TryFixedFuncToUserAttributeIpa(Translation::EmitterContext& context, std::int32_t attr,
+                                               IR::Operand*& selectedAttr);
+    // Instance and vertex ids as Vulkan numbers them; false for other offsets and hosts.
+    static bool TryConvertIdToIndexForVulkan(Translation::EmitterContext& context, std::int32_t attr,
+                                             IR::Operand*& value);
+    static void EmitOut(Translation::EmitterContext& context, bool emit, bool cut);
 
     // Passes the warning that an instruction is not supported to the accessor's log.
     static void LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name);

@@ -3,6 +3,7 @@
 #include "Common/Exception.h"
 #include "Graphics.Shader/AttributeTypeExtensions.h"
 #include "Graphics.Shader/InputTopologyExtensions.h"
+#include "Graphics.Shader/Instructions/AttributeMap.h"
 
 namespace Shader::Translation {
 
@@ -46,9 +47,32 @@ void ShaderDefinitions::PopulateTransformFeedbackDefinitions(std::uint64_t trans
     if (transformFeedbackVecMap == 0 || !transformFeedbackOutputs_.has_value()) {
         return;
     }
-    // Keying the captured components needs the attribute map's offset-to-variable translation,
-    // which this library does not provide.
-    throw Common::NotImplementedException("Transform feedback outputs are not supported.");
+    const std::vector<TransformFeedbackOutput>& outputs = *transformFeedbackOutputs_;
+    for (std::int32_t vector = 0; vector < 64; vector++) {
+        if (((transformFeedbackVecMap >> vector) & 1) == 0) {
+            continue;
+        }
+        for (std::int32_t component = 0; component < 4; component++) {
+            const std::int32_t index = vector * 4 + component;
+            if (static_cast<std::size_t>(index) >= outputs.size()) {
+                throw Common::IndexOutOfRangeException();
+            }
+            const TransformFeedbackOutput output = outputs[static_cast<std::size_t>(index)];
+            if (!output.Valid) {
+                continue;
+            }
+
+            std::int32_t location = 0;
+            IR::IoVariable ioVariable = Instructions::AttributeMap::GetIoVariable(*this, index * 4, location);
+            // Components captured as one vector share the key of its first component.
+            std::int32_t keyComponent = 0;
+            if (ioVariable == IR::IoVariable::UserDefined && HasTransformFeedbackOutputs(true) &&
+                GetTransformFeedbackOutputComponents(location, component) == 1) {
+                keyComponent = component;
+            }
+            transformFeedbackOutputsMap_.tryAdd(TransformFeedbackVariable(ioVariable, location, keyComponent), output);
+        }
+    }
 }
 
 bool ShaderDefinitions::HasTransformFeedbackOutputs() const noexcept {

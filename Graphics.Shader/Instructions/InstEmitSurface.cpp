@@ -1,0 +1,469 @@
+#include "Graphics.Shader/Instructions/InstEmit.h"
+
+#include "Common/EnumFlags.h"
+#include "Common/Exception.h"
+#include "Common/StringFormat.h"
+#include "Graphics.Shader/Decoders/InstSuatom.h"
+#include "Graphics.Shader/Decoders/InstSuatomB.h"
+#include "Graphics.Shader/Decoders/InstSuatomB2.h"
+#include "Graphics.Shader/Decoders/InstSuatomCas.h"
+#include "Graphics.Shader/Decoders/InstSuatomCasB.h"
+#include "Graphics.Shader/Decoders/InstSuld.h"
+#include "Graphics.Shader/Decoders/InstSuldB.h"
+#include "Graphics.Shader/Decoders/InstSuldD.h"
+#include "Graphics.Shader/Decoders/InstSuldDB.h"
+#include "Graphics.Shader/Decoders/InstSured.h"
+#include "Graphics.Shader/Decoders/InstSuredB.h"
+#include "Graphics.Shader/Decoders/InstSust.h"
+#include "Graphics.Shader/Decoders/InstSustB.h"
+#include "Graphics.Shader/Decoders/InstSustD.h"
+#include "Graphics.Shader/Decoders/InstSustDB.h"
+#include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/RegisterCursor.h"
+#include "Graphics.Shader/Instructions/TextureSources.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/SamplerTypeExtensions.h"
+#include "Graphics.Shader/StructuredIr/ShaderProperties.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+#include "Graphics.Shader/Translation/EmitterContextInsts.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+
+#include <cstdint>
+
+namespace Shader::Instructions {
+
+using Decoders::CacheOpLd;
+using Decoders::CacheOpSt;
+using Decoders::RedOp;
+using Decoders::SuatomOp;
+using Decoders::SuatomSize;
+using Decoders::SuDim;
+using Decoders::SuRgba;
+using Decoders::SuSize;
+using IR::Instruction;
+using IR::Operand;
+using IR::OperandHelper;
+using IR::RegisterType;
+using IR::TextureFlags;
+using StructuredIr::ShaderProperties;
+using Translation::EmitterContext;
+using Insts = Translation::EmitterContextInsts;
+
+namespace {
+
+constexpr int RZ = IR::Register::ZeroIndex;
+
+Operand* Const(std::int32_t value) {
+    return OperandHelper::Constant(value);
+}
+
+Operand* Reg(int index) {
+    return OperandHelper::Register(index, RegisterType::Gpr);
+}
+
+SetBindingPair ImageBinding(EmitterContext& context, Instruction inst, SamplerType type, TextureFormat format,
+                            TextureFlags flags, int handle) {
+    if (Common::HasFlag(flags, TextureFlags::Bindless)) {
+        return SetBindingPair(0, 0);
+    }
+    Translation::ResourceManager* resources = context.GetResourceManager();
+    if (resources == nullptr) {
+        throw Common::InvalidOperationException("Surface instructions need the translation's resource manager.");
+    }
+    return resources->GetTextureOrImageBinding(inst, type, format, flags, -1, handle);
+}
+
+// The handle (bindless forms), the coordinates and the array layer, common to every surface
+// instruction. False, after logging, for a dimension without a sampler type: the instruction is
+// then skipped.
+bool AddSurfaceSources(EmitterContext& context, SuDim dimensions, bool isBindless, int rc, RegisterCursor& raCursor,
+                       TextureSources& sources, SamplerType& type) {
+    type = InstEmit::ConvertSamplerType(dimensions);
+    if (type == SamplerType::None) {
+        context.GpuAccessor().Log(
+            "Invalid surface dimension: " + Common::StringFormat::Dec(static_cast<std::int32_t>(dimensions)) + ".");
+        return false;
+    }
+    if (isBindless) {
+        sources.Add(Insts::Copy(context, Reg(rc)));
+    }
+    const int coordCount = SamplerTypeExtensions::get_Dimensions(type);
+    for (int index = 0; index < coordCount; index++) {
+        sources.Add(raCursor.Next());
+    }
+    // A one-dimensional surface is addressed as a two-dimensional one of height 1.
+    if ((type & SamplerType::Mask) == SamplerType::Texture1D) {
+        sources.Add(Const(0));
+        type = (type & ~SamplerType::Mask) | SamplerType::Texture2D;
+    }
+    if (Common::HasFlag(type, SamplerType::Array)) {
+        sources.Add(raCursor.Next());
+    }
+    return true;
+}
+
+// Turns the byte offset in x into an element index.
+void ApplyByteAddress(EmitterContext& context, TextureSources& sources, bool isBindless, int sizeLog2) {
+    const std::size_t xIndex = isBindless ? 1 : 0;
+    sources[xIndex] = Insts::ShiftRightS32(context, sources[xIndex], Const(sizeLog2));
+}
+
+void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, SuatomSize size, int handle, int ra,
+                     int rb, int rc, int rd, bool byteAddress, bool isBindless, bool compareAndSwap, bool writeResult) {
+    RegisterCursor raCursor(context, ra);
+    TextureSources sources;
+    SamplerType type;
+    if (!AddSurfaceSources(context, dimensions, isBindless, rc, raCursor, sources, type)) {
+        return;
+    }
+    if (byteAddress) {
+        ApplyByteAddress(context, sources, isBindless, InstEmit::GetComponentSizeInBytesLog2(size));
+    }
+
+    TextureFormat format = InstEmit::GetTextureFormat(size);
+    const int sizeValue = static_cast<int>(size);
+    if ((sizeValue == 6 || sizeValue == 7) && !isBindless) {
+        format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
+    }
+
+    RegisterCursor rbCursor(context, rb);
+    if (compareAndSwap) {
+        sources.Add(rbCursor.Next());
+    }
+    sources.Add(rbCursor.Next());
+
+    TextureFlags flags = compareAndSwap ? TextureFlags::CAS : InstEmit::GetAtomicOpFlags(op);
+    if (isBindless) {
+        flags |= TextureFlags::Bindless;
+    }
+    const SetBindingPair binding = ImageBinding(context, Instruction::ImageAtomic, type, format, flags, handle);
+    Operand* result = Insts::ImageAtomic(context, type, format, flags, binding, sources.Items());
+    if (writeResult) {
+        Insts::Copy(context, Reg(rd), result);
+    }
+}
+
+} // namespace
+
+void InstEmit::Suatom(EmitterContext& context) {
+    Decoders::InstSuatom op = context.GetOp<Decoders::InstSuatom>();
+    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), op.TidB(), op.Ra(), op.Rb(), 0, op.Rd(), op.BA(), false, false);
+}
+
+void InstEmit::SuatomB(EmitterContext& context) {
+    Decoders::InstSuatomB op = context.GetOp<Decoders::InstSuatomB>();
+    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, false);
+}
+
+void InstEmit::SuatomB2(EmitterContext& context) {
+    Decoders::InstSuatomB2 op = context.GetOp<Decoders::InstSuatomB2>();
+    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, false);
+}
+
+void InstEmit::SuatomCas(EmitterContext& context) {
+    Decoders::InstSuatomCas op = context.GetOp<Decoders::InstSuatomCas>();
+    EmitSuatom(context, op.Dim(), SuatomOp{}, op.Size(), op.TidB(), op.Ra(), op.Rb(), 0, op.Rd(), op.BA(), false, true);
+}
+
+void InstEmit::SuatomCasB(EmitterContext& context) {
+    Decoders::InstSuatomCasB op = context.GetOp<Decoders::InstSuatomCasB>();
+    EmitSuatom(context, op.Dim(), SuatomOp{}, op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, true);
+}
+
+void InstEmit::SuldD(EmitterContext& context) {
+    Decoders::InstSuldD op = context.GetOp<Decoders::InstSuldD>();
+    EmitSuld(context, op.CacheOp(), op.Dim(), op.Size(), op.TidB(), SuRgba{}, op.Ra(), op.Rd(), 0, false, op.BA(),
+             false);
+}
+
+void InstEmit::SuldDB(EmitterContext& context) {
+    Decoders::InstSuldDB op = context.GetOp<Decoders::InstSuldDB>();
+    EmitSuld(context, op.CacheOp(), op.Dim(), op.Size(), 0, SuRgba{}, op.Ra(), op.Rd(), op.Rc(), false, op.BA(), true);
+}
+
+void InstEmit::Suld(EmitterContext& context) {
+    Decoders::InstSuld op = context.GetOp<Decoders::InstSuld>();
+    EmitSuld(context, op.CacheOp(), op.Dim(), SuSize{}, op.TidB(), op.Rgba(), op.Ra(), op.Rd(), 0, true, false, false);
+}
+
+void InstEmit::SuldB(EmitterContext& context) {
+    Decoders::InstSuldB op = context.GetOp<Decoders::InstSuldB>();
+    EmitSuld(context, op.CacheOp(), op.Dim(), SuSize{}, 0, op.Rgba(), op.Ra(), op.Rd(), op.Rc(), true, false, true);
+}
+
+void InstEmit::Sured(EmitterContext& context) {
+    Decoders::InstSured op = context.GetOp<Decoders::InstSured>();
+    EmitSured(context, op.Dim(), op.RedOp(), op.Size(), op.TidB(), op.Ra(), op.Rd(), 0, op.BA(), false);
+}
+
+void InstEmit::SuredB(EmitterContext& context) {
+    Decoders::InstSuredB op = context.GetOp<Decoders::InstSuredB>();
+    EmitSured(context, op.Dim(), op.RedOp(), op.Size(), 0, op.Ra(), op.Rd(), op.Rc(), op.BA(), true);
+}
+
+void InstEmit::SustD(EmitterContext& context) {
+    Decoders::InstSustD op = context.GetOp<Decoders::InstSustD>();
+    EmitSust(context, op.CacheOp(), op.Dim(), op.Size(), op.TidB(), SuRgba{}, op.Ra(), op.Rd(), 0, false, op.BA(),
+             false);
+}
+
+void InstEmit::SustDB(EmitterContext& context) {
+    Decoders::InstSustDB op = context.GetOp<Decoders::InstSustDB>();
+    EmitSust(context, op.CacheOp(), op.Dim(), op.Size(), 0, SuRgba{}, op.Ra(), op.Rd(), op.Rc(), false, op.BA(), true);
+}
+
+void InstEmit::Sust(EmitterContext& context) {
+    Decoders::InstSust op = context.GetOp<Decoders::InstSust>();
+    EmitSust(context, op.CacheOp(), op.Dim(), SuSize{}, op.TidB(), op.Rgba(), op.Ra(), op.Rd(), 0, true, false, false);
+}
+
+void InstEmit::SustB(EmitterContext& context) {
+    Decoders::InstSustB op = context.GetOp<Decoders::InstSustB>();
+    EmitSust(context, op.CacheOp(), op.Dim(), SuSize{}, 0, op.Rgba(), op.Ra(), op.Rd(), op.Rc(), true, false, true);
+}
+
+// Workers.
+
+void InstEmit::EmitSuatom(EmitterContext& context, SuDim dimensions, SuatomOp op, SuatomSize size, int handle, int ra,
+                          int rb, int rc, int rd, bool byteAddress, bool isBindless, bool compareAndSwap) {
+    EmitImageAtomic(context, dimensions, op, size, handle, ra, rb, rc, rd, byteAddress, isBindless, compareAndSwap,
+                    true);
+}
+
+void InstEmit::EmitSured(EmitterContext& context, SuDim dimensions, RedOp op, SuatomSize size, int handle, int ra,
+                         int rb, int rc, bool byteAddress, bool isBindless) {
+    EmitImageAtomic(context, dimensions, static_cast<SuatomOp>(static_cast<std::int32_t>(op)), size, handle, ra, rb, rc,
+                    RZ, byteAddress, isBindless, false, false);
+}
+
+void InstEmit::EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSize size, int handle,
+                        SuRgba componentMask, int ra, int rd, int rc, bool useComponents, bool byteAddress,
+                        bool isBindless) {
+    if (rd == RZ) {
+        return;
+    }
+    RegisterCursor raCursor(context, ra);
+    TextureSources sources;
+    SamplerType type;
+    if (!AddSurfaceSources(context, dimensions, isBindless, rc, raCursor, sources, type)) {
+        return;
+    }
+
+    TextureFlags flags = isBindless ? TextureFlags::Bindless : TextureFlags::None;
+    if (static_cast<int>(cacheOp) == 1) {
+        flags |= TextureFlags::Coherent;
+    }
+
+    TextureSources destinations;
+    if (useComponents) {
+        const int mask = static_cast<int>(componentMask) & 0xF;
+        int destination = rd;
+        for (int component = 0; component < 4 && destination < RZ; component++) {
+            if ((mask & (1 << component)) != 0) {
+                destinations.Add(Reg(destination++));
+            }
+        }
+        const TextureFormat format =
+            isBindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
+        const SetBindingPair binding = ImageBinding(context, Instruction::ImageLoad, type, format, flags, handle);
+        Insts::ImageLoad(context, type, format, flags, binding, mask, destinations.Items(), sources.Items());
+        return;
+    }
+
+    if (byteAddress) {
+        ApplyByteAddress(context, sources, isBindless, GetComponentSizeInBytesLog2(size));
+    }
+    const int components = GetComponents(size);
+    for (int index = 0; index < components && rd + index < RZ; index++) {
+        destinations.Add(Reg(rd + index));
+    }
+    const TextureFormat format = GetTextureFormat(size);
+    const SetBindingPair binding = ImageBinding(context, Instruction::ImageLoad, type, format, flags, handle);
+    Insts::ImageLoad(context, type, format, flags, binding, (1 << components) - 1, destinations.Items(),
+                     sources.Items());
+
+    // Small elements arrive in the low bits; widen them as their signedness says.
+    Operand* widened = nullptr;
+    switch (static_cast<int>(size)) {
+    case 0:
+        widened = InstEmitHelper::ZeroExtendTo32(context, Reg(rd), 8);
+        break;
+    case 1:
+        widened = Insts::BitfieldExtractS32(context, Reg(rd), Const(0), Const(8));
+        break;
+    case 2:
+        widened = InstEmitHelper::ZeroExtendTo32(context, Reg(rd), 16);
+        break;
+    case 3:
+        widened = Insts::BitfieldExtractS32(context, Reg(rd), Const(0), Const(16));
+        break;
+    default:
+        return;
+    }
+    Insts::Copy(context, Reg(rd), widened);
+}
+
+void InstEmit::EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSize size, int handle,
+                        SuRgba componentMask, int ra, int rb, int rc, bool useComponents, bool byteAddress,
+                        bool isBindless) {
+    RegisterCursor raCursor(context, ra);
+    TextureSources sources;
+    SamplerType type;
+    if (!AddSurfaceSources(context, dimensions, isBindless, rc, raCursor, sources, type)) {
+        return;
+    }
+    TextureFlags flags = isBindless ? TextureFlags::Bindless : TextureFlags::None;
+
+    RegisterCursor rbCursor(context, rb);
+    TextureFormat format;
+    if (useComponents) {
+        // The values are packed: a mask of R and A stores rb as R and rb + 1 as A.
+        const int mask = static_cast<int>(componentMask) & 0xF;
+        for (int component = 0; component < 4; component++) {
+            if ((mask & (1 << component)) != 0) {
+                sources.Add(rbCursor.Next());
+            }
+        }
+        format =
+            isBindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
+    } else {
+        if (byteAddress) {
+            ApplyByteAddress(context, sources, isBindless, GetComponentSizeInBytesLog2(size));
+        }
+        const int components = GetComponents(size);
+        for (int index = 0; index < components; index++) {
+            sources.Add(rbCursor.Next());
+        }
+        format = GetTextureFormat(size);
+    }
+
+    if (static_cast<int>(cacheOp) == 1) {
+        flags |= TextureFlags::Coherent;
+    }
+    const SetBindingPair binding = ImageBinding(context, Instruction::ImageStore, type, format, flags, handle);
+    Insts::ImageStore(context, type, format, flags, binding, sources.Items());
+}
+
+// Tables.
+
+SamplerType InstEmit::ConvertSamplerType(SuDim dimensions) {
+    switch (static_cast<int>(dimensions)) {
+    case 0:
+        return SamplerType::Texture1D;
+    case 1:
+        return SamplerType::TextureBuffer;
+    case 2:
+        return SamplerType::Texture1D | SamplerType::Array;
+    case 3:
+        return SamplerType::Texture2D;
+    case 4:
+        return SamplerType::Texture2D | SamplerType::Array;
+    case 5:
+        return SamplerType::Texture3D;
+    default:
+        return SamplerType::None;
+    }
+}
+
+int InstEmit::GetComponents(SuSize size) {
+    switch (static_cast<int>(size)) {
+    case 5:
+        return 2;
+    case 6:
+    case 7:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+int InstEmit::GetComponentSizeInBytesLog2(SuSize size) {
+    switch (static_cast<int>(size)) {
+    case 0:
+    case 1:
+        return 0;
+    case 2:
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    case 5:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+int InstEmit::GetComponentSizeInBytesLog2(SuatomSize size) {
+    switch (static_cast<int>(size)) {
+    case 2:
+    case 5:
+    case 7:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+TextureFormat InstEmit::GetTextureFormat(SuSize size) {
+    switch (static_cast<int>(size)) {
+    case 0:
+        return TextureFormat::R8Uint;
+    case 1:
+        return TextureFormat::R8Sint;
+    case 2:
+        return TextureFormat::R16Uint;
+    case 3:
+        return TextureFormat::R16Sint;
+    case 4:
+        return TextureFormat::R32Uint;
+    case 5:
+        return TextureFormat::R32G32Uint;
+    default:
+        return TextureFormat::R32G32B32A32Uint;
+    }
+}
+
+TextureFormat InstEmit::GetTextureFormat(SuatomSize size) {
+    switch (static_cast<int>(size)) {
+    case 0:
+        return TextureFormat::R32Uint;
+    case 1:
+        return TextureFormat::R32Sint;
+    case 2:
+    case 5:
+        return TextureFormat::R32G32Uint;
+    case 3:
+        return TextureFormat::R32Float;
+    case 4:
+        return TextureFormat::R16G16Float;
+    default:
+        return TextureFormat::Unknown;
+    }
+}
+
+TextureFlags InstEmit::GetAtomicOpFlags(SuatomOp op) {
+    switch (static_cast<int>(op)) {
+    case 1:
+        return TextureFlags::Minimum;
+    case 2:
+        return TextureFlags::Maximum;
+    case 3:
+        return TextureFlags::Increment;
+    case 4:
+        return TextureFlags::Decrement;
+    case 5:
+        return TextureFlags::BitwiseAnd;
+    case 6:
+        return TextureFlags::BitwiseOr;
+    case 7:
+        return TextureFlags::BitwiseXor;
+    case 8:
+        return TextureFlags::Swap;
+    default:
+        return TextureFlags::Add;
+    }
+}
+
+} // namespace Shader::Instructions

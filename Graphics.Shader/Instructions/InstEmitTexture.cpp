@@ -1,0 +1,871 @@
+#include "Graphics.Shader/Instructions/InstEmit.h"
+
+#include "Common/EnumFlags.h"
+#include "Common/Exception.h"
+#include "Common/StringFormat.h"
+#include "Graphics.Shader/Decoders/InstTex.h"
+#include "Graphics.Shader/Decoders/InstTexB.h"
+#include "Graphics.Shader/Decoders/InstTexs.h"
+#include "Graphics.Shader/Decoders/InstTexsF16.h"
+#include "Graphics.Shader/Decoders/InstTld.h"
+#include "Graphics.Shader/Decoders/InstTld4.h"
+#include "Graphics.Shader/Decoders/InstTld4B.h"
+#include "Graphics.Shader/Decoders/InstTld4s.h"
+#include "Graphics.Shader/Decoders/InstTld4sF16.h"
+#include "Graphics.Shader/Decoders/InstTldB.h"
+#include "Graphics.Shader/Decoders/InstTlds.h"
+#include "Graphics.Shader/Decoders/InstTldsF16.h"
+#include "Graphics.Shader/Decoders/InstTmml.h"
+#include "Graphics.Shader/Decoders/InstTmmlB.h"
+#include "Graphics.Shader/Decoders/InstTxd.h"
+#include "Graphics.Shader/Decoders/InstTxdB.h"
+#include "Graphics.Shader/Decoders/InstTxq.h"
+#include "Graphics.Shader/Decoders/InstTxqB.h"
+#include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/RegisterCursor.h"
+#include "Graphics.Shader/Instructions/TextureSources.h"
+#include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/SamplerTypeExtensions.h"
+#include "Graphics.Shader/Translation/EmitterContext.h"
+#include "Graphics.Shader/Translation/EmitterContextInsts.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+namespace Shader::Instructions {
+
+using Decoders::Lod;
+using Decoders::TexComp;
+using Decoders::TexDim;
+using Decoders::TexOffset;
+using Decoders::TexQuery;
+using Decoders::TexsTarget;
+using Decoders::TldsTarget;
+using IR::Instruction;
+using IR::Operand;
+using IR::OperandHelper;
+using IR::RegisterType;
+using IR::TextureFlags;
+using Translation::EmitterContext;
+using Insts = Translation::EmitterContextInsts;
+
+namespace {
+
+constexpr int RZ = IR::Register::ZeroIndex;
+
+Operand* Const(std::int32_t value) {
+    return OperandHelper::Constant(value);
+}
+
+Operand* Reg(int index) {
+    return OperandHelper::Register(index, RegisterType::Gpr);
+}
+
+Translation::ResourceManager& Resources(EmitterContext& context) {
+    Translation::ResourceManager* resources = context.GetResourceManager();
+    if (resources == nullptr) {
+        throw Common::InvalidOperationException("Texture instructions need the translation's resource manager.");
+    }
+    return *resources;
+}
+
+SamplerType Kind(SamplerType type) {
+    return type & SamplerType::Mask;
+}
+
+// A one-dimensional texture is sampled as a two-dimensional one of height 1; the flags stay.
+SamplerType WidenTo2D(SamplerType type) {
+    return (type & ~SamplerType::Mask) | SamplerType::Texture2D;
+}
+
+// Registers rd, rd + 1, ... for the set bits of the mask, stopping before the zero register.
+void AddDestinations(TextureSources& destinations, int componentMask, int rd) {
+    for (int component = 0; component < 4; component++) {
+        if ((componentMask & (1 << component)) == 0) {
+            continue;
+        }
+        if (rd >= RZ) {
+            break;
+        }
+        destinations.Add(Reg(rd++));
+    }
+}
+
+SetBindingPair TextureBinding(EmitterContext& context, Instruction inst, SamplerType type, TextureFlags flags,
+                              int handle) {
+    if (Common::HasFlag(flags, TextureFlags::Bindless)) {
+        return SetBindingPair(0, 0);
+    }
+    return Resources(context).GetTextureOrImageBinding(inst, type, TextureFormat::Unknown, flags, -1, handle);
+}
+
+// Signed offsets of bitCount bits, one per coordinate, every stride bits of the packed register.
+void AddTextureOffset(EmitterContext& context, TextureSources& sources, Operand* packed, int coordCount, int stride,
+                      int bitCount) {
+    for (int index = 0; index < coordCount; index++) {
+        Operand* offset = Insts::BitfieldExtractS32(context, packed, Const(index * stride), Const(bitCount));
+        sources.Add(offset);
+    }
+}
+
+std::string TexsTypeText(InstEmit::TexsType type) {
+    switch (type) {
+    case InstEmit::TexsType::Texs:
+        return "Texs";
+    case InstEmit::TexsType::Tlds:
+        return "Tlds";
+    case InstEmit::TexsType::Tld4s:
+        return "Tld4s";
+    }
+    return Common::StringFormat::Dec(static_cast<std::int32_t>(type));
+}
+
+} // namespace
+
+// The sampling forms.
+
+void InstEmit::Tex(EmitterContext& context) {
+    Decoders::InstTex op = context.GetOp<Decoders::InstTex>();
+    EmitTex(context, TextureFlags::None, op.Dim(), op.Lod(), op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), false,
+            op.Dc(), op.Aoffi());
+}
+
+void InstEmit::TexB(EmitterContext& context) {
+    Decoders::InstTexB op = context.GetOp<Decoders::InstTexB>();
+    EmitTex(context, TextureFlags::Bindless, op.Dim(), op.Lod(), 0, op.WMask(), op.Ra(), op.Rb(), op.Rd(), false,
+            op.Dc(), op.Aoffib());
+}
+
+void InstEmit::Tld(EmitterContext& context) {
+    Decoders::InstTld op = context.GetOp<Decoders::InstTld>();
+    const Lod lod = static_cast<Lod>(op.Lod() ? 3 : 1);
+    EmitTex(context, TextureFlags::IntCoords, op.Dim(), lod, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Ms(),
+            false, op.Toff());
+}
+
+void InstEmit::TldB(EmitterContext& context) {
+    Decoders::InstTldB op = context.GetOp<Decoders::InstTldB>();
+    const Lod lod = static_cast<Lod>(op.Lod() ? 3 : 1);
+    EmitTex(context, TextureFlags::IntCoords | TextureFlags::Bindless, op.Dim(), lod, 0, op.WMask(), op.Ra(), op.Rb(),
+            op.Rd(), op.Ms(), false, op.Toff());
+}
+
+void InstEmit::Texs(EmitterContext& context) {
+    Decoders::InstTexs op = context.GetOp<Decoders::InstTexs>();
+    EmitTexs(context, TexsType::Texs, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(), false);
+}
+
+void InstEmit::TexsF16(EmitterContext& context) {
+    Decoders::InstTexsF16 op = context.GetOp<Decoders::InstTexsF16>();
+    EmitTexs(context, TexsType::Texs, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(), true);
+}
+
+void InstEmit::Tlds(EmitterContext& context) {
+    Decoders::InstTlds op = context.GetOp<Decoders::InstTlds>();
+    EmitTexs(context, TexsType::Tlds, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(), false);
+}
+
+void InstEmit::TldsF16(EmitterContext& context) {
+    Decoders::InstTldsF16 op = context.GetOp<Decoders::InstTldsF16>();
+    EmitTexs(context, TexsType::Tlds, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(), true);
+}
+
+void InstEmit::Tld4s(EmitterContext& context) {
+    Decoders::InstTld4s op = context.GetOp<Decoders::InstTld4s>();
+    EmitTexs(context, TexsType::Tld4s, op.TidB(), 4, op.Ra(), op.Rb(), op.Rd(), op.Rd2(), false);
+}
+
+void InstEmit::Tld4sF16(EmitterContext& context) {
+    Decoders::InstTld4sF16 op = context.GetOp<Decoders::InstTld4sF16>();
+    EmitTexs(context, TexsType::Tld4s, op.TidB(), 4, op.Ra(), op.Rb(), op.Rd(), op.Rd2(), true);
+}
+
+void InstEmit::Tld4(EmitterContext& context) {
+    Decoders::InstTld4 op = context.GetOp<Decoders::InstTld4>();
+    EmitTld4(context, op.Dim(), op.TexComp(), op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Offset(), op.Dc(),
+             false);
+}
+
+void InstEmit::Tld4B(EmitterContext& context) {
+    Decoders::InstTld4B op = context.GetOp<Decoders::InstTld4B>();
+    EmitTld4(context, op.Dim(), op.TexComp(), 0, op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Offset(), op.Dc(), true);
+}
+
+void InstEmit::Tmml(EmitterContext& context) {
+    Decoders::InstTmml op = context.GetOp<Decoders::InstTmml>();
+    EmitTmml(context, op.Dim(), op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), false);
+}
+
+void InstEmit::TmmlB(EmitterContext& context) {
+    Decoders::InstTmmlB op = context.GetOp<Decoders::InstTmmlB>();
+    EmitTmml(context, op.Dim(), 0, op.WMask(), op.Ra(), op.Rb(), op.Rd(), true);
+}
+
+void InstEmit::Txd(EmitterContext& context) {
+    Decoders::InstTxd op = context.GetOp<Decoders::InstTxd>();
+    EmitTxd(context, op.Dim(), op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Toff(), false);
+}
+
+void InstEmit::TxdB(EmitterContext& context) {
+    Decoders::InstTxdB op = context.GetOp<Decoders::InstTxdB>();
+    EmitTxd(context, op.Dim(), 0, op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Toff(), true);
+}
+
+void InstEmit::Txq(EmitterContext& context) {
+    Decoders::InstTxq op = context.GetOp<Decoders::InstTxq>();
+    EmitTxq(context, op.TexQuery(), op.TidB(), op.WMask(), op.Ra(), op.Rd(), false);
+}
+
+void InstEmit::TxqB(EmitterContext& context) {
+    Decoders::InstTxqB op = context.GetOp<Decoders::InstTxqB>();
+    EmitTxq(context, op.TexQuery(), 0, op.WMask(), op.Ra(), op.Rd(), true);
+}
+
+// Workers.
+
+void InstEmit::EmitTextureSample(EmitterContext& context, SamplerType type, TextureFlags flags, int handle,
+                                 int componentMask, std::span<Operand* const> destinations,
+                                 std::span<Operand* const> sources) {
+    const SetBindingPair binding = TextureBinding(context, Instruction::TextureSample, type, flags, handle);
+    Insts::TextureSample(context, type, flags, binding, componentMask, destinations, sources);
+}
+
+void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod lodMode, int handle,
+                       int componentMask, int ra, int rb, int rd, bool isMultisample, bool hasDepthCompare,
+                       bool hasOffset) {
+    if (rd == RZ) {
+        return;
+    }
+    RegisterCursor raCursor(context, ra);
+    RegisterCursor rbCursor(context, rb);
+    const int lod = static_cast<int>(lodMode);
+    const bool isBindless = Common::HasFlag(flags, TextureFlags::Bindless);
+
+    SamplerType type = ConvertSamplerType(dimensions);
+    Operand* arrayIndex = Common::HasFlag(type, SamplerType::Array) ? raCursor.Next() : nullptr;
+
+    TextureSources sources;
+    if (isBindless) {
+        sources.Add(rbCursor.Next());
+    }
+
+    // A fetch from a 1D texture may really be a fetch from a texture buffer.
+    if (type == SamplerType::Texture1D && (flags & ~TextureFlags::Bindless) == TextureFlags::IntCoords &&
+        !isMultisample && !hasOffset && !hasDepthCompare && (lod == 0 || lod == 1)) {
+        if (isBindless || context.GpuAccessor().QuerySamplerType(handle, -1) == SamplerType::TextureBuffer) {
+            type = SamplerType::TextureBuffer;
+        }
+    }
+
+    const int coordCount = SamplerTypeExtensions::get_Dimensions(type);
+    for (int index = 0; index < coordCount; index++) {
+        sources.Add(raCursor.Next());
+    }
+
+    const bool widened = Kind(type) == SamplerType::Texture1D;
+    if (widened) {
+        sources.Add(Const(0));
+        type = WidenTo2D(type);
+    }
+    if (arrayIndex != nullptr) {
+        sources.Add(arrayIndex);
+    }
+
+    Operand* lodValue = lod > 1 ? rbCursor.Next() : Const(0);
+    Operand* packedOffset = hasOffset ? rbCursor.Next() : nullptr;
+    if (hasDepthCompare) {
+        sources.Add(rbCursor.Next());
+        type |= SamplerType::Shadow;
+    }
+
+    if ((lod == 1 || lod == 3 || lod == 7) && !isMultisample && Kind(type) != SamplerType::TextureBuffer) {
+        sources.Add(lodValue);
+        flags |= TextureFlags::LodLevel;
+    }
+
+    // The sample index of a multisample fetch sits where a level of detail would, before the
+    // offsets: that is where the code generators and the texture pass read it.
+    const std::size_t sampleIndexPosition = sources.Count();
+
+    if (hasOffset) {
+        AddTextureOffset(context, sources, packedOffset, coordCount, 4, 4);
+        if (widened) {
+            sources.Add(Const(0));
+        }
+        flags |= TextureFlags::Offset;
+    }
+
+    if (lod == 2 || lod == 6) {
+        sources.Add(lodValue);
+        flags |= TextureFlags::LodBias;
+    }
+
+    if (isMultisample) {
+        sources.Insert(sampleIndexPosition, rbCursor.Next());
+        type |= SamplerType::Multisample;
+    }
+
+    TextureSources destinations;
+    AddDestinations(destinations, componentMask, rd);
+    EmitTextureSample(context, type, flags, isBindless ? 0 : handle, componentMask, destinations.Items(),
+                      sources.Items());
+}
+
+void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, int writeMask, int ra, int rb, int rd,
+                        int rd2, bool isF16) {
+    if (rd == RZ && rd2 == RZ) {
+        return;
+    }
+    RegisterCursor raCursor(context, ra);
+    RegisterCursor rbCursor(context, rb);
+    TextureSources sources;
+    SamplerType type = SamplerType::None;
+    TextureFlags flags = TextureFlags::None;
+
+    switch (texsType) {
+    case TexsType::Texs: {
+        const TexsTarget target = Decoders::InstTexs(context.CurrentOp().RawOpCode).Target();
+        type = ConvertSamplerType(target);
+        flags = ConvertTextureFlags(target);
+        if (type == SamplerType::None) {
+            context.GpuAccessor().Log("Invalid TEXS target: " + Common::StringFormat::Dec(static_cast<int>(target)) +
+                                      ".");
+            return;
+        }
+        const bool hasLod = Common::HasFlag(flags, TextureFlags::LodLevel);
+        if (Common::HasFlag(type, SamplerType::Array)) {
+            Operand* arrayIndex = raCursor.Next();
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            sources.Add(arrayIndex);
+            if (Common::HasFlag(type, SamplerType::Shadow)) {
+                sources.Add(rbCursor.Next());
+            }
+            if (hasLod) {
+                sources.Add(Const(0));
+            }
+            break;
+        }
+        switch (static_cast<int>(target)) {
+        case 0: // 1D at level 0.
+            sources.Add(raCursor.Next());
+            sources.Add(Const(0));
+            sources.Add(Const(0));
+            type = WidenTo2D(type);
+            break;
+        case 1: // 2D.
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            break;
+        case 2: // 2D at level 0.
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            sources.Add(Const(0));
+            break;
+        case 6:  // 2D depth compare at level 0.
+        case 11: // 3D at level 0.
+            sources.Add(raCursor.Next());
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            sources.Add(Const(0));
+            break;
+        case 5:  // 2D depth compare at a level.
+        case 13: // Cube at a level.
+            sources.Add(raCursor.Next());
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            sources.Add(rbCursor.Next());
+            break;
+        default: // 3 (2D at a level), 4 (2D depth compare), 10 (3D), 12 (cube).
+            sources.Add(raCursor.Next());
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            break;
+        }
+        break;
+    }
+    case TexsType::Tlds: {
+        const TldsTarget target = Decoders::InstTlds(context.CurrentOp().RawOpCode).Target();
+        type = ConvertSamplerType(target);
+        flags = ConvertTextureFlags(target) | TextureFlags::IntCoords;
+        if (type == SamplerType::None) {
+            context.GpuAccessor().Log("Invalid TLDS target: " + Common::StringFormat::Dec(static_cast<int>(target)) +
+                                      ".");
+            return;
+        }
+        const int targetValue = static_cast<int>(target);
+        if (targetValue == 0 && context.GpuAccessor().QuerySamplerType(handle, -1) == SamplerType::TextureBuffer) {
+            type = SamplerType::TextureBuffer;
+            flags &= ~TextureFlags::LodLevel;
+        }
+        switch (targetValue) {
+        case 0: // 1D at level 0, or a texture buffer.
+            sources.Add(raCursor.Next());
+            if (type != SamplerType::TextureBuffer) {
+                sources.Add(Const(0));
+                sources.Add(Const(0));
+                type = WidenTo2D(type);
+            }
+            break;
+        case 1: // 1D at a level.
+            sources.Add(raCursor.Next());
+            sources.Add(Const(0));
+            sources.Add(rbCursor.Next());
+            type = WidenTo2D(type);
+            break;
+        case 2: // 2D at level 0.
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            sources.Add(Const(0));
+            break;
+        case 4: // 2D at level 0 with offsets.
+            sources.Add(raCursor.Next());
+            sources.Add(raCursor.Next());
+            sources.Add(Const(0));
+            break;
+        case 7: // 3D at level 0.
+            sources.Add(raCursor.Next());
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            sources.Add(Const(0));
+            break;
+        case 8: { // 2D array at level 0: the coordinates come from Rb, the layer from Ra.
+            Operand* x = rbCursor.Next();
+            Operand* y = rbCursor.Next();
+            Operand* arrayIndex = raCursor.Next();
+            sources.Add(x);
+            sources.Add(y);
+            sources.Add(arrayIndex);
+            sources.Add(Const(0));
+            break;
+        }
+        default: // 5 (2D at a level), 6 (2D multisample), 12 (2D at a level with offsets).
+            sources.Add(raCursor.Next());
+            sources.Add(raCursor.Next());
+            sources.Add(rbCursor.Next());
+            break;
+        }
+        if (Common::HasFlag(flags, TextureFlags::Offset)) {
+            Operand* packed = rbCursor.Next();
+            AddTextureOffset(context, sources, packed, SamplerTypeExtensions::get_Dimensions(type), 4, 4);
+        }
+        break;
+    }
+    case TexsType::Tld4s: {
+        const Decoders::InstTld4s op(context.CurrentOp().RawOpCode);
+        type = SamplerType::Texture2D;
+        flags = TextureFlags::Gather;
+        sources.Add(raCursor.Next());
+        sources.Add(op.Dc() || op.Aoffi() ? raCursor.Next() : rbCursor.Next());
+        const std::size_t depthPosition = sources.Count();
+        if (op.Aoffi()) {
+            Operand* packed = rbCursor.Next();
+            AddTextureOffset(context, sources, packed, 2, 8, 6);
+            flags |= TextureFlags::Offset;
+        }
+        if (op.Dc()) {
+            sources.Insert(depthPosition, rbCursor.Next());
+            type |= SamplerType::Shadow;
+        } else {
+            sources.Add(Const(static_cast<std::int32_t>(op.TexComp())));
+        }
+        break;
+    }
+    default:
+        throw Common::ArgumentException("Invalid TEXS type \"" + TexsTypeText(texsType) + "\".");
+    }
+
+    const int row = rd2 == RZ ? 0 : 1;
+    const int componentMask =
+        TexsComponentMasks[static_cast<std::size_t>(row)][static_cast<std::size_t>(writeMask & 7)];
+    const int count = std::popcount(static_cast<std::uint32_t>(componentMask));
+
+    TextureSources destinations;
+    // Half-float results: components 0 and 1 pack into rd, 2 and 3 into rd2.
+    Operand* halves[2][2] = {{Const(0), Const(0)}, {Const(0), Const(0)}};
+    for (int index = 0; index < count; index++) {
+        const int high = index >> 1;
+        const int low = index & 1;
+        if (isF16) {
+            Operand* local = OperandHelper::Local();
+            halves[high][low] = local;
+            destinations.Add(local);
+            continue;
+        }
+        const int base = high != 0 ? rd2 : rd;
+        const int reg = base == RZ ? RZ : base + low;
+        // A component written to the zero register is dropped; it still needs a place to go.
+        destinations.Add(reg >= RZ ? OperandHelper::Local() : Reg(reg));
+    }
+
+    EmitTextureSample(context, type, flags, handle, componentMask, destinations.Items(), sources.Items());
+
+    if (isF16) {
+        Operand* first = Insts::PackHalf2x16(context, halves[0][0], halves[0][1]);
+        Insts::Copy(context, Reg(rd), first);
+        Operand* second = Insts::PackHalf2x16(context, halves[1][0], halves[1][1]);
+        Insts::Copy(context, Reg(rd2), second);
+    }
+}
+
+void InstEmit::EmitTld4(EmitterContext& context, TexDim dimensions, TexComp component, int handle, int componentMask,
+                        int ra, int rb, int rd, TexOffset offset, bool hasDepthCompare, bool isBindless) {
+    if (rd == RZ) {
+        return;
+    }
+    RegisterCursor raCursor(context, ra);
+    RegisterCursor rbCursor(context, rb);
+
+    SamplerType type = ConvertSamplerType(dimensions);
+    TextureFlags flags = TextureFlags::Gather;
+    Operand* arrayIndex = Common::HasFlag(type, SamplerType::Array) ? raCursor.Next() : nullptr;
+
+    TextureSources sources;
+    if (isBindless) {
+        sources.Add(rbCursor.Next());
+        flags |= TextureFlags::Bindless;
+    }
+
+    const int coordCount = SamplerTypeExtensions::get_Dimensions(type);
+    for (int index = 0; index < coordCount; index++) {
+        sources.Add(raCursor.Next());
+    }
+    const bool widened = Kind(type) == SamplerType::Texture1D;
+    if (widened) {
+        sources.Add(Const(0));
+        type = WidenTo2D(type);
+    }
+    if (arrayIndex != nullptr) {
+        sources.Add(arrayIndex);
+    }
+
+    const int offsetMode = static_cast<int>(offset);
+    const bool hasOffsets = offsetMode == 1 || offsetMode == 2;
+    Operand* offsetRegisters[2] = {nullptr, nullptr};
+    if (hasOffsets) {
+        offsetRegisters[0] = rbCursor.Next();
+        if (offsetMode == 2) {
+            offsetRegisters[1] = rbCursor.Next();
+        }
+    }
+
+    if (hasDepthCompare) {
+        sources.Add(rbCursor.Next());
+        type |= SamplerType::Shadow;
+    }
+
+    if (hasOffsets) {
+        // Signed 6-bit offsets, one per byte: bytes 0 to 3 of the first register, then of the
+        // second. Each texel's offset of a widened 1D texture gets a zero y right after its x.
+        const int texels = offsetMode == 2 ? 4 : 1;
+        for (int texel = 0; texel < texels; texel++) {
+            for (int coord = 0; coord < coordCount; coord++) {
+                const int k = texel * coordCount + coord;
+                Operand* source = offsetRegisters[(k >> 2) & 1];
+                Operand* value = Insts::BitfieldExtractS32(context, source, Const((k & 3) * 8), Const(6));
+                sources.Add(value);
+            }
+            if (widened) {
+                sources.Add(Const(0));
+            }
+        }
+        flags |= offsetMode == 2 ? TextureFlags::Offsets : TextureFlags::Offset;
+    }
+
+    if (!hasDepthCompare) {
+        sources.Add(Const(static_cast<std::int32_t>(component)));
+    }
+
+    TextureSources destinations;
+    AddDestinations(destinations, componentMask, rd);
+    EmitTextureSample(context, type, flags, handle, componentMask, destinations.Items(), sources.Items());
+}
+
+void InstEmit::EmitTmml(EmitterContext& context, TexDim dimensions, int handle, int componentMask, int ra, int rb,
+                        int rd, bool isBindless) {
+    if (rd == RZ) {
+        return;
+    }
+    RegisterCursor raCursor(context, ra);
+    RegisterCursor rbCursor(context, rb);
+
+    TextureSources sources;
+    TextureFlags flags = TextureFlags::None;
+    if (isBindless) {
+        sources.Add(rbCursor.Next());
+        flags = TextureFlags::Bindless;
+    }
+
+    SamplerType type = ConvertSamplerType(dimensions);
+    Operand* arrayIndex = Common::HasFlag(type, SamplerType::Array) ? raCursor.Next() : nullptr;
+    const int coordCount = SamplerTypeExtensions::get_Dimensions(type);
+    for (int index = 0; index < coordCount; index++) {
+        sources.Add(raCursor.Next());
+    }
+    if (Kind(type) == SamplerType::Texture1D) {
+        sources.Add(Const(0));
+        type = WidenTo2D(type);
+    }
+    if (arrayIndex != nullptr) {
+        sources.Add(arrayIndex);
+    }
+
+    const SetBindingPair binding = TextureBinding(context, Instruction::Lod, type, flags, handle);
+
+    int destination = rd;
+    for (int component = 0; component < 4; component++) {
+        if ((componentMask & (1 << component)) == 0) {
+            continue;
+        }
+        if (destination >= RZ) {
+            break;
+        }
+        Operand* dest = Reg(destination++);
+        if (component < 2) {
+            // The query's components come in the other order; the register holds a fixed-point
+            // value with 8 fraction bits.
+            Operand* lod = Insts::Lod(context, type, flags, binding, component ^ 1, sources.Items());
+            Operand* scaled = Insts::FPMultiply(context, lod, Const(0x43800000), Instruction::FP32);
+            Operand* fixedPoint = Insts::FP32ConvertToS32(context, scaled);
+            Insts::Copy(context, dest, fixedPoint);
+        } else {
+            context.Add(IR::IrArena::New<IR::CommentNode>("Unsupported component z or w found"));
+            Insts::Copy(context, dest, Const(0));
+        }
+    }
+}
+
+void InstEmit::EmitTxd(EmitterContext& context, TexDim dimensions, int handle, int componentMask, int ra, int rb,
+                       int rd, bool hasOffset, bool isBindless) {
+    if (rd == RZ) {
+        return;
+    }
+    RegisterCursor raCursor(context, ra);
+    RegisterCursor rbCursor(context, rb);
+
+    TextureFlags flags = TextureFlags::Derivatives;
+    TextureSources sources;
+    if (isBindless) {
+        sources.Add(raCursor.Next());
+        flags |= TextureFlags::Bindless;
+    }
+
+    SamplerType type = ConvertSamplerType(dimensions);
+    const int coordCount = SamplerTypeExtensions::get_Dimensions(type);
+    for (int index = 0; index < coordCount; index++) {
+        sources.Add(raCursor.Next());
+    }
+    const bool widened = Kind(type) == SamplerType::Texture1D;
+    if (widened) {
+        sources.Add(Const(0));
+        type = WidenTo2D(type);
+    }
+
+    // The array index in the low half, the offsets above it.
+    Operand* packed = raCursor.Next();
+    if (Common::HasFlag(type, SamplerType::Array)) {
+        Operand* arrayIndex = Insts::BitwiseAnd(context, packed, Const(0xFFFF));
+        sources.Add(arrayIndex);
+    }
+
+    for (int index = 0; index < coordCount * 2; index++) {
+        sources.Add(rbCursor.Next());
+        if (widened) {
+            sources.Add(Const(0));
+        }
+    }
+
+    if (hasOffset) {
+        for (int index = 0; index < coordCount; index++) {
+            Operand* offset = Insts::BitfieldExtractS32(context, packed, Const(16 + index * 4), Const(4));
+            sources.Add(offset);
+        }
+        if (widened) {
+            sources.Add(Const(0));
+        }
+        flags |= TextureFlags::Offset;
+    }
+
+    TextureSources destinations;
+    AddDestinations(destinations, componentMask, rd);
+    EmitTextureSample(context, type, flags, handle, componentMask, destinations.Items(), sources.Items());
+}
+
+void InstEmit::EmitTxq(EmitterContext& context, TexQuery query, int handle, int componentMask, int ra, int rd,
+                       bool isBindless) {
+    if (rd == RZ) {
+        return;
+    }
+    if (query != TexQuery::TexHeaderDimension && query != TexQuery::TexHeaderTextureType) {
+        context.GpuAccessor().Log("Invalid or unsupported query type \"" + Decoders::ToString(query) + "\".");
+        return;
+    }
+    RegisterCursor raCursor(context, ra);
+
+    TextureSources sources;
+    if (isBindless) {
+        sources.Add(raCursor.Next());
+    }
+    sources.Add(raCursor.Next());
+
+    SamplerType type;
+    TextureFlags flags;
+    if (isBindless) {
+        flags = TextureFlags::Bindless;
+        if (query == TexQuery::TexHeaderTextureType) {
+            type = SamplerType::Texture2D | SamplerType::Multisample;
+        } else {
+            type = (componentMask & 4) != 0 ? SamplerType::Texture3D : SamplerType::Texture2D;
+        }
+    } else {
+        flags = TextureFlags::None;
+        type = context.GpuAccessor().QuerySamplerType(handle, -1);
+    }
+
+    if (query == TexQuery::TexHeaderDimension) {
+        const SetBindingPair binding = TextureBinding(context, Instruction::TextureQuerySize, type, flags, handle);
+        int destination = rd;
+        for (int component = 0; component < 4; component++) {
+            if ((componentMask & (1 << component)) == 0) {
+                continue;
+            }
+            if (destination >= RZ) {
+                break;
+            }
+            Operand* size = Insts::TextureQuerySize(context, type, flags, binding, component, sources.Items());
+            Insts::Copy(context, Reg(destination++), size);
+        }
+        return;
+    }
+
+    const SetBindingPair binding = TextureBinding(context, Instruction::TextureQuerySamples, type, flags, handle);
+    if ((componentMask & 4) == 0) {
+        return;
+    }
+    // The sample count is component z: x and y take their registers without being written.
+    int destination = rd;
+    if ((componentMask & 1) != 0) {
+        destination++;
+    }
+    if ((componentMask & 2) != 0) {
+        destination++;
+    }
+    if (destination < RZ) {
+        Operand* samples = Insts::TextureQuerySamples(context, type, flags, binding, sources.Items());
+        Insts::Copy(context, Reg(destination), samples);
+    }
+}
+
+// Sampler types and flags.
+
+SamplerType InstEmit::ConvertSamplerType(TexDim dimensions) {
+    switch (dimensions) {
+    case TexDim::_1d:
+        return SamplerType::Texture1D;
+    case TexDim::Array1d:
+        return SamplerType::Texture1D | SamplerType::Array;
+    case TexDim::_2d:
+        return SamplerType::Texture2D;
+    case TexDim::Array2d:
+        return SamplerType::Texture2D | SamplerType::Array;
+    case TexDim::_3d:
+        return SamplerType::Texture3D;
+    case TexDim::Array3d:
+        return SamplerType::Texture3D | SamplerType::Array;
+    case TexDim::Cube:
+        return SamplerType::TextureCube;
+    case TexDim::ArrayCube:
+        return SamplerType::TextureCube | SamplerType::Array;
+    }
+    throw Common::ArgumentException("Invalid texture dimensions \"" + Decoders::ToString(dimensions) + "\".");
+}
+
+SamplerType InstEmit::ConvertSamplerType(TexsTarget target) {
+    switch (static_cast<int>(target)) {
+    case 0:
+        return SamplerType::Texture1D;
+    case 1:
+    case 2:
+    case 3:
+        return SamplerType::Texture2D;
+    case 4:
+    case 5:
+    case 6:
+        return SamplerType::Texture2D | SamplerType::Shadow;
+    case 7:
+    case 8:
+        return SamplerType::Texture2D | SamplerType::Array;
+    case 9:
+        return SamplerType::Texture2D | SamplerType::Array | SamplerType::Shadow;
+    case 10:
+    case 11:
+        return SamplerType::Texture3D;
+    case 12:
+    case 13:
+        return SamplerType::TextureCube;
+    default:
+        return SamplerType::None;
+    }
+}
+
+SamplerType InstEmit::ConvertSamplerType(TldsTarget target) {
+    switch (static_cast<int>(target)) {
+    case 0:
+    case 1:
+        return SamplerType::Texture1D;
+    case 2:
+    case 4:
+    case 5:
+    case 12:
+        return SamplerType::Texture2D;
+    case 6:
+        return SamplerType::Texture2D | SamplerType::Multisample;
+    case 7:
+        return SamplerType::Texture3D;
+    case 8:
+        return SamplerType::Texture2D | SamplerType::Array;
+    default:
+        return SamplerType::None;
+    }
+}
+
+TextureFlags InstEmit::ConvertTextureFlags(TexsTarget target) {
+    switch (static_cast<int>(target)) {
+    case 0:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 11:
+    case 13:
+        return TextureFlags::LodLevel;
+    default:
+        return TextureFlags::None;
+    }
+}
+
+TextureFlags InstEmit::ConvertTextureFlags(TldsTarget target) {
+    switch (static_cast<int>(target)) {
+    case 0:
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        return TextureFlags::LodLevel;
+    case 4:
+    case 12:
+        return TextureFlags::LodLevel | TextureFlags::Offset;
+    default:
+        return TextureFlags::None;
+    }
+}
+
+} // namespace Shader::Instructions
