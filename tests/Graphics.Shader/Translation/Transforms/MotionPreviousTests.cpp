@@ -5,7 +5,11 @@
 #include "Graphics.Shader/Translation/CodeGenParameters.h"
 #include "Graphics.Shader/Translation/HostCapabilities.h"
 #include "Graphics.Shader/Translation/Transforms/MotionPrevious.h"
+#include "Graphics.Shader/Translation/TranslationOptions.h"
+#include "Graphics.Shader/Translation/Translator.h"
+#include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "TestKit/IrInterpreter.h"
+#include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 #include "TransformFixture.h"
 
@@ -268,6 +272,43 @@ TEST_F(MotionPreviousTest, TheRewrittenVertexShaderIsAValidModule) {
         slots.push_back(descriptor.Slot);
     }
     EXPECT_EQ(slots, (std::vector<std::int32_t>{3, 4, 18}));
+}
+
+// The translator runs the pass on the main function of a vertex shader after the other passes and
+// hands both results to the host.
+TEST(MotionPreviousPipelineTest, TheTranslatorReportsTheAttributeAndTheBanks) {
+    TestKit::FakeGpuAccessor host;
+    host.MotionPrevious = true;
+    TestKit::MaxwellCode program;
+    program.Add(0xE30000000007000Full); // EXIT
+    host.Code = program.Build(TestKit::MaxwellCode::Header(1));
+    auto context = Shader::Translation::Translator::DecodeShader(
+        0, host,
+        Shader::Translation::TranslationOptions(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan,
+                                                Shader::Translation::TranslationFlags::DebugMode));
+    IrArena::Scope scope(context->Arena());
+    std::unique_ptr<ResourceManager> resources = context->CreateResourceManager(false);
+
+    // r0 = attribute 0.x; r1 = r0 * c5[2]; position.x = r1.
+    std::vector<Shader::Translation::Translator::FunctionCode> code(1);
+    auto emit = [&](Instruction inst, StorageKind kind, Operand* dest, std::initializer_list<Operand*> sources) {
+        code[0].Code.push_back(IrArena::New<Operation>(inst, kind, dest, sources));
+    };
+    auto r = [](std::int32_t index) { return OperandHelper::Register(index, Shader::IR::RegisterType::Gpr); };
+    auto c = [](std::int32_t value) { return OperandHelper::Constant(value); };
+    emit(Instruction::Load, StorageKind::Input, r(0),
+         {c(static_cast<std::int32_t>(IoVariable::UserDefined)), c(0), c(0)});
+    emit(FP32(Instruction::Multiply), StorageKind::None, r(1), {r(0), OperandHelper::ConstantBuffer(5, 2)});
+    emit(Instruction::Store, StorageKind::Output, nullptr,
+         {c(static_cast<std::int32_t>(IoVariable::Position)), c(0), r(1)});
+    emit(Instruction::Return, StorageKind::None, nullptr, {});
+
+    FeatureFlags features = FeatureFlags::None;
+    context->TranslateFunctions(code, *resources, features);
+
+    EXPECT_EQ(host.CountQuestions("StoreMotionPreviousResult"), 1u);
+    EXPECT_EQ(host.MotionPreviousAttribute, 15);
+    EXPECT_EQ(host.MotionPreviousBankMask, 0x20);
 }
 
 } // namespace

@@ -1,8 +1,15 @@
+#include "Graphics.Shader/Decoders/DecodedProgram.h"
 #include "Graphics.Shader/TextureUsageFlags.h"
+#include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/Translation/Transforms/TexturePass.h"
+#include "Graphics.Shader/Translation/TranslationOptions.h"
+#include "Graphics.Shader/Translation/Translator.h"
+#include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "TransformFixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace TransformTest {
 namespace {
@@ -490,6 +497,73 @@ TEST_F(TexturePassTest, IndexedTexturesWithSeparateSamplersKeepBothIndices) {
                       "  %15, %16, %17, %18 = TextureSample{Texture2D fmt=Unknown flags=Gather set=0 binding=1 "
                       "sampler=0,33} #15 %0, %1, %10, %14, 0x1\n");
     ExpectExactUseSets();
+}
+
+// The gather and size query of a game fragment program (TLD4, then TXQ of the width) through
+// emission, SSA and the optimizer: with a gather bias the gather's coordinates move by
+// 1 / (size * 512), and the width that scales the result is unscaled.
+TEST(TexturePassPipelineTest, TheGatherAndSizeQueryOfAFragmentProgram) {
+    TestKit::FakeGpuAccessor host;
+    host.GatherBiasPrecision = 8;
+    std::ifstream file(std::string(MORVANE_TEST_DATA) + "/transforms/fs_gather_size.bin", std::ios::binary);
+    host.Code.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(host.Code.empty());
+    auto context = Shader::Translation::Translator::DecodeShader(
+        0, host,
+        Shader::Translation::TranslationOptions(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan,
+                                                Shader::Translation::TranslationFlags::None));
+    IrArena::Scope scope(context->Arena());
+    std::unique_ptr<ResourceManager> resources = context->CreateResourceManager(false);
+    std::int32_t initialization = 0;
+    auto code = Shader::Translation::Translator::EmitShader(*context, *resources, context->Program(), false, false,
+                                                            initialization);
+    FeatureFlags features = FeatureFlags::None;
+    std::vector<Shader::IR::Function*> functions = context->TranslateFunctions(code, *resources, features);
+
+    const std::string text = TestKit::IrDump::Dump(*functions[0]);
+    ASSERT_EQ(functions.size(), 2u) << text;
+    EXPECT_EQ(functions[1]->Name(), "TextureSizeUnscale");
+
+    auto onlyUser = [](Operand* value) -> Operation* {
+        return value->UseOps().Count() == 1 ? value->UseOps().First()->AsOperation() : nullptr;
+    };
+    std::int32_t biasedCoordinates = 0;
+    std::int32_t unscaledWidths = 0;
+    for (BasicBlock* block : functions[0]->Blocks()) {
+        for (Shader::IR::INode* node : block->Operations()) {
+            TextureOperation* texOp = node->AsTextureOperation();
+            if (texOp == nullptr) {
+                continue;
+            }
+            if (texOp->Inst() == Instruction::TextureSample) {
+                // Both coordinates carry the bias: size -> float -> * 512 -> 1 / x -> + coordinate.
+                for (std::int32_t i = 0; i < 2; i++) {
+                    Operation* add = Shader::Translation::Optimizations::Utils::AssigningOperation(texOp->GetSource(i));
+                    ASSERT_NE(add, nullptr) << text;
+                    EXPECT_EQ(add->Inst(), FP32(Instruction::Add)) << text;
+                    Operation* reciprocal =
+                        Shader::Translation::Optimizations::Utils::AssigningOperation(add->GetSource(1));
+                    ASSERT_NE(reciprocal, nullptr) << text;
+                    Operation* scaled =
+                        Shader::Translation::Optimizations::Utils::AssigningOperation(reciprocal->GetSource(1));
+                    ASSERT_NE(scaled, nullptr) << text;
+                    EXPECT_EQ(scaled->Inst(), FP32(Instruction::Multiply)) << text;
+                    EXPECT_EQ(scaled->GetSource(1)->Value(), 0x44000000) << text;
+                    biasedCoordinates++;
+                }
+            } else if (texOp->Inst() == Instruction::TextureQuerySize &&
+                       !Common::HasFlag(texOp->Flags(), TextureFlags::Gather)) {
+                // The program's own width query: nothing but the unscale call reads it.
+                Operation* call = onlyUser(texOp->Dest());
+                ASSERT_NE(call, nullptr) << text;
+                EXPECT_EQ(call->Inst(), Instruction::Call) << text;
+                EXPECT_EQ(call->GetSource(0)->Value(), 1) << text;
+                unscaledWidths++;
+            }
+        }
+    }
+    EXPECT_EQ(biasedCoordinates, 2) << text;
+    EXPECT_EQ(unscaledWidths, 1) << text;
 }
 
 } // namespace
