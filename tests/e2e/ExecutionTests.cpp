@@ -1,0 +1,131 @@
+// Maxwell compute programs translated by the morvane tool and run on the CPU Vulkan device. Each
+// program runs with its inputs loaded from buffers (known only at run time) and, in folded runs,
+// with the inputs of one thread as immediates that the optimizer can fold; both in debug mode and
+// without it. Every run must give the words of the program's C++ reference.
+#include "Programs.h"
+#include "TestKit/SpirvValidator.h"
+#include "runner/VulkanCompute.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace E2e {
+namespace {
+
+struct RunParam {
+    std::string Program;
+    int FoldThread = -1; // -1: inputs from buffers
+    bool Debug = true;
+};
+
+const std::vector<ProgramEntry>& AllPrograms() {
+    static const std::vector<ProgramEntry> programs = [] {
+        std::vector<ProgramEntry> all = LibraryPrograms();
+        for (ProgramEntry& entry : WrittenPrograms()) {
+            all.push_back(std::move(entry));
+        }
+        return all;
+    }();
+    return programs;
+}
+
+const ProgramEntry& EntryNamed(const std::string& name) {
+    for (const ProgramEntry& entry : AllPrograms()) {
+        if (entry.Name == name) {
+            return entry;
+        }
+    }
+    throw std::runtime_error("no program " + name);
+}
+
+std::vector<RunParam> AllRuns() {
+    std::vector<RunParam> runs;
+    for (const ProgramEntry& entry : AllPrograms()) {
+        for (bool debug : {true, false}) {
+            runs.push_back({entry.Name, -1, debug});
+            for (std::uint32_t thread : entry.FoldThreads) {
+                runs.push_back({entry.Name, static_cast<int>(thread), debug});
+            }
+        }
+    }
+    return runs;
+}
+
+std::string RunName(const ::testing::TestParamInfo<RunParam>& info) {
+    const RunParam& run = info.param;
+    std::string name = run.Program + (run.FoldThread < 0 ? "_runtime" : "_folded" + std::to_string(run.FoldThread)) +
+                       (run.Debug ? "_debug" : "_nodebug");
+    return name;
+}
+
+// The device is made once per process; a machine without one fails every run with its reason.
+void RequireDevice() {
+    VulkanCompute::Get();
+}
+
+class ExecutionTest : public ::testing::TestWithParam<RunParam> {};
+
+TEST_P(ExecutionTest, GivesTheReferenceWords) {
+    const RunParam& run = GetParam();
+    ProgramCase program = EntryNamed(run.Program).Build();
+    if (run.FoldThread >= 0) {
+        program = program.Folded(static_cast<std::uint32_t>(run.FoldThread));
+    }
+    nlohmann::json job = program.Job;
+    job["debug"] = run.Debug;
+
+    Translation translation = ShaderExecution::Translate(program.Code(), job);
+    ASSERT_EQ(TestKit::SpirvValidator::Validate(translation.Module), "");
+    RequireDevice();
+    std::vector<StorageBuffer> actual = ShaderExecution::Run(translation, program.Input);
+    EXPECT_EQ(CompareBuffers(program, actual, program.Expected()), "")
+        << program.Name << " on " << VulkanCompute::Get().DeviceName();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ExecutionTest, ::testing::ValuesIn(AllRuns()), RunName);
+
+// The references are written independently of the fixture files; where a file records expected
+// words, both must agree, so that a slip in either shows here rather than as a driver failure.
+class ReferenceTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReferenceTest, AgreesWithTheRecordedResults) {
+    ProgramCase program = EntryNamed(GetParam()).Build();
+    std::ifstream file(DataFolder() + program.Name + ".expect.json");
+    const nlohmann::json expect = nlohmann::json::parse(file);
+    std::vector<StorageBuffer> reference = program.Expected();
+    std::vector<StorageBuffer> recorded = program.Input.StorageBuffers;
+    for (const nlohmann::json& sbuf : expect["storage_buffers"]) {
+        const std::string name = sbuf["name"].get<std::string>();
+        std::vector<std::uint32_t>& words = WordsOf(recorded, name);
+        words = sbuf["expected"].get<std::vector<std::uint32_t>>();
+        // The files keep no sign of a zero in binary32 buffers (a product -22 * 0 is recorded as
+        // +0); the runs themselves compare the sign too.
+        if (sbuf.value("format", "") == "f32") {
+            const std::vector<std::uint32_t>& ours = WordsOf(reference, name);
+            for (std::size_t i = 0; i < words.size() && i < ours.size(); i++) {
+                if ((words[i] & 0x7FFFFFFFu) == 0 && (ours[i] & 0x7FFFFFFFu) == 0) {
+                    words[i] = ours[i];
+                }
+            }
+        }
+    }
+    EXPECT_EQ(CompareBuffers(program, reference, recorded), "");
+}
+
+std::vector<std::string> RecordedPrograms() {
+    std::vector<std::string> names;
+    for (const ProgramEntry& entry : LibraryPrograms()) {
+        names.push_back(entry.Name);
+    }
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReferenceTest, ::testing::ValuesIn(RecordedPrograms()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+} // namespace
+} // namespace E2e
