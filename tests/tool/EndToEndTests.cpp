@@ -259,7 +259,8 @@ TEST(EndToEndTest, BatchOfThreeJobsTwoFailing) {
 TEST(EndToEndTest, KeysAndNotesAreEscapedInTheResultFile) {
     REQUIRE_TRANSLATOR();
     TempFolder temp;
-    std::filesystem::copy_file(DataFolder + "/fs_textured.bin", temp / "fs.bin");
+    // The size query of this program asks the host for the texture's type; a plain 2D sample does not.
+    std::filesystem::copy_file(DataFolder + "/fs_gather_size.bin", temp / "fs.bin");
     WriteFile(temp / "jobs.json", R"([{"key": "a+é", "code": "fs.bin", "stage": "<fs>"}])");
     Outcome outcome = RunTool(temp.Path(), {"jobs.json", "out"});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;

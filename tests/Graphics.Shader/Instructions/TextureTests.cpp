@@ -479,6 +479,8 @@ TEST(TextureTest, TexturedFragmentProgramsEmitEveryInstruction) {
               std::string::npos)
         << samples[0];
     EXPECT_TRUE(Asked(textured.Accessor, "ReserveTextureBinding(1)"));
+    // A 2D sample takes its type from the instruction; only the size query asks the host.
+    EXPECT_EQ(textured.Accessor.CountQuestions("QuerySamplerType"), 0u);
 
     Program gather;
     gather.Stage = Shader::ShaderStage::Fragment;
@@ -492,6 +494,8 @@ TEST(TextureTest, TexturedFragmentProgramsEmitEveryInstruction) {
         << gathers[0];
     EXPECT_EQ(gathers[0].substr(gathers[0].size() - 5), ", 0x0");
     EXPECT_EQ(Matching(lines, "TextureQuerySize{Texture2D").size(), 2u);
+    EXPECT_EQ(gather.Accessor.CountQuestions("QuerySamplerType"), 1u);
+    EXPECT_TRUE(Asked(gather.Accessor, "QuerySamplerType(90, -1)"));
     // One texture, sampled and queried.
     EXPECT_EQ(gather.Resources().GetTextureDescriptors().size(), 1u);
 }
