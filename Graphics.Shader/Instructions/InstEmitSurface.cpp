@@ -257,7 +257,12 @@ void InstEmit::EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimens
 
     TextureSources destinations;
     if (useComponents) {
+        // A load of no component has nothing to do, and no code generator can narrow a result
+        // to nothing.
         const int mask = static_cast<int>(componentMask) & 0xF;
+        if (mask == 0) {
+            return;
+        }
         int destination = rd;
         for (int component = 0; component < 4 && destination < RZ; component++) {
             if ((mask & (1 << component)) != 0) {

@@ -230,6 +230,11 @@ void InstEmit::TxqB(EmitterContext& context) {
 void InstEmit::EmitTextureSample(EmitterContext& context, SamplerType type, TextureFlags flags, int handle,
                                  int componentMask, std::span<Operand* const> destinations,
                                  std::span<Operand* const> sources) {
+    // A sample that returns no component has nothing to do, and no code generator can narrow a
+    // result to nothing.
+    if ((componentMask & 0xF) == 0) {
+        return;
+    }
     const SetBindingPair binding = TextureBinding(context, Instruction::TextureSample, type, flags, handle);
     Insts::TextureSample(context, type, flags, binding, componentMask, destinations, sources);
 }

@@ -210,6 +210,10 @@ TEST(SurfaceTest, UnusedDimensionsAndZeroDestinationsEmitNothing) {
         EXPECT_EQ(Emitted(program, word), Strings());
         EXPECT_EQ(program.Accessor.CountQuestions("ReserveImageBinding"), 0u);
     }
+    // A component load of no component loads nothing.
+    Program program;
+    EXPECT_EQ(Emitted(program, SuldP(8, 4, S2, 0, 0x5A)), (Strings{"%0 = Copy r4", "%1 = Copy r5"}));
+    EXPECT_EQ(program.Accessor.CountQuestions("ReserveImageBinding"), 0u);
 }
 
 TEST(SurfaceTest, ImagesAreDeclaredWithTheirUsage) {

@@ -217,8 +217,6 @@ TEST(TextureTest, ScalarWriteMasksPickComponentsAndRegisters) {
         {4, 10, 2, "r4, r5, r10", " #13"},
         {4, 10, 3, "r4, r5, r10", " #14"},
         {4, 10, 4, "r4, r5, r10, r11", " #15"},
-        {4, 10, 5, "", ""},
-        {4, 10, 7, "", ""},
         // Components that go to the zero register still need somewhere to go; nothing reads them.
         {RZ, 10, 4, "%2, %3, r10, r11", " #15"},
         {254, RZ, 4, "r254, %2", " #3"},
@@ -230,6 +228,26 @@ TEST(TextureTest, ScalarWriteMasksPickComponentsAndRegisters) {
             Emitted(program, Texs(c.Rd, c.Rd2, 0, 8, 1, c.WriteMask)),
             (Strings{"%0 = Copy r0", "%1 = Copy r8", Sample(c.Dests, "Texture2D", "None", 1, c.Index + " %0, %1")}));
     }
+}
+
+TEST(TextureTest, SamplesOfNoComponentAreLeftOut) {
+    // Write masks 5 to 7 with a second destination select no component; neither does a mask of 0.
+    for (Word word : {Texs(4, 10, 0, 8, 1, 5), Texs(4, 10, 0, 8, 1, 7), Tex(4, 0, 8, D2, 0, 0x5A),
+                      Tld4(4, 0, 8, D2, 0, 0x5A, 0), Txd(4, 0, 8, D2, 0, 0x5A)}) {
+        Program program;
+        const Strings lines = Emitted(program, word);
+        EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("TextureSample") != std::string::npos;
+        }));
+        EXPECT_EQ(program.Accessor.CountQuestions("ReserveTextureBinding"), 0u);
+    }
+    // The half-float form still writes its (zero) pairs.
+    ExpectEmitted({
+        {"half floats",
+         TexsF16(4, 10, 0, 8, 1, 6),
+         {"%0 = Copy r0", "%1 = Copy r8", "%2 = PackHalf2x16 0x0, 0x0", "r4 = Copy %2", "%3 = PackHalf2x16 0x0, 0x0",
+          "r10 = Copy %3"}},
+    });
 }
 
 TEST(TextureTest, HalfFloatScalarFormsPackPairsOfComponents) {
