@@ -138,6 +138,16 @@ void IrMachine::Run(std::span<Operation* const> operations) {
                 next = target(operation);
             }
             continue;
+        case Instruction::EmitVertex:
+        case Instruction::EndPrimitive:
+        case Instruction::Barrier:
+        case Instruction::MemoryBarrier:
+        case Instruction::GroupMemoryBarrier:
+            if (EventHook) {
+                EventHook(*operation);
+                continue;
+            }
+            break;
         default:
             break;
         }

@@ -43,6 +43,9 @@ public:
     // meets one without its hook fails.
     std::function<std::uint32_t(const Shader::IR::Operation&, std::span<const std::uint32_t>)> LoadHook;
     std::function<void(const Shader::IR::Operation&, std::span<const std::uint32_t>)> StoreHook;
+    // Operations without a value (vertex emission, primitive ends, barriers), in execution order;
+    // without the hook a run that meets one fails.
+    std::function<void(const Shader::IR::Operation&)> EventHook;
     // Guards tests against a branch that never ends.
     std::int32_t StepLimit = 1000000;
 

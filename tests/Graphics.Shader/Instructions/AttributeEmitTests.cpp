@@ -1,0 +1,335 @@
+#include "AttributeEmitFixture.h"
+
+#include "Graphics.Shader/AttributeType.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/Translation/PixelImap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace AttributeEmitTest {
+namespace {
+
+using Shader::AttributeType;
+using Shader::ShaderStage;
+using Shader::Translation::PixelImap;
+using Shader::Translation::TargetGraphicsApi;
+using Strings = std::vector<std::string>;
+
+constexpr std::string_view AldPattern = "1110111111011x";
+constexpr std::string_view AstPattern = "1110111111110x";
+constexpr std::string_view IpaPattern = "11100000000000";
+constexpr std::string_view OutRPattern = "1111101111100x";
+constexpr std::string_view OutIPattern = "1111011011100x";
+constexpr std::string_view OutCPattern = "1110101111100x";
+
+Word Ald(int rd, int offset, int count, int vertex = RZ, int index = RZ) {
+    return Op(AldPattern).Set(0, 8, rd).Set(8, 8, index).Set(20, 11, offset).Set(39, 8, vertex).Set(47, 2, count - 1);
+}
+
+Word Ast(int rs, int offset, int count, int index = RZ) {
+    return Op(AstPattern).Set(0, 8, rs).Set(8, 8, index).Set(20, 11, offset).Set(39, 8, RZ).Set(47, 2, count - 1);
+}
+
+// IPA into r0 with the multiplier in r2.
+Word Ipa(int offset, int mode, bool sat = false) {
+    return Op(IpaPattern).Set(0, 8, 0).Set(8, 8, RZ).Set(20, 8, 2).Set(28, 10, offset).Set(54, 2, mode).SetBit(51, sat);
+}
+
+class AttributeEmitTest : public AttributeFixture {
+protected:
+    std::string EmitDump(const Word& word) {
+        Make();
+        Emit(word);
+        return Dump();
+    }
+
+    // Runs the emitted code; every input or output load yields 0x1000 * its first index +
+    // 0x100 * its second + 0x10 * its third, and stores are recorded as text.
+    std::vector<std::string> Run(TestKit::IrMachine& machine) {
+        std::vector<std::string> stores;
+        machine.LoadHook = [](const Shader::IR::Operation&, std::span<const std::uint32_t> sources) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 1; i < sources.size(); i++) {
+                value += sources[i] << (16 - 4 * i);
+            }
+            return value;
+        };
+        machine.StoreHook = [&](const Shader::IR::Operation&, std::span<const std::uint32_t> sources) {
+            std::string text;
+            for (std::uint32_t source : sources) {
+                text += (text.empty() ? "" : " ") + std::to_string(source);
+            }
+            stores.push_back(text);
+        };
+        machine.Run(Context().Operations());
+        return stores;
+    }
+};
+
+TEST_F(AttributeEmitTest, AldReadsConsecutiveComponentsAndStopsAtRz) {
+    setup.Stage = ShaderStage::Geometry;
+    EXPECT_EQ(EmitDump(Ald(4, 0x070, 4, 9)),
+              "%0 = Copy r9\n"
+              "%1 = Load<Input> 0x17, %0, 0x0\nr4 = Copy %1\n%2 = Load<Input> 0x17, %0, 0x1\nr5 = Copy %2\n"
+              "%3 = Load<Input> 0x17, %0, 0x2\nr6 = Copy %3\n%4 = Load<Input> 0x17, %0, 0x3\nr7 = Copy %4\n");
+    EXPECT_EQ(EmitDump(Ald(253, 0x070, 4, 9)), "%0 = Copy r9\n"
+                                               "%1 = Load<Input> 0x17, %0, 0x0\nr253 = Copy %1\n"
+                                               "%2 = Load<Input> 0x17, %0, 0x1\nr254 = Copy %2\n");
+    // The primitive id is per primitive: no vertex, and halved when the state asks.
+    setup.State.HalvePrimitiveId = true;
+    EXPECT_EQ(EmitDump(Ald(4, 0x060, 1)), "%0 = Load<Input> 0x18\n%1 = ShiftRightS32 %0, 0x1\nr4 = Copy %1\n");
+    EXPECT_TRUE(accessor.LogLines.empty());
+}
+
+TEST_F(AttributeEmitTest, AldOfVertexShaderIdsAndScaledAttributes) {
+    struct Case {
+        TargetGraphicsApi Api;
+        std::int32_t Offset;
+        AttributeType Type;
+        bool ScaledFormats;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {TargetGraphicsApi::Vulkan, 0x2F8, AttributeType::Float, true,
+         "%0 = Load<Input> 0x11\n%1 = Load<Input> 0x3\n%2 = Subtract %0, %1\nr4 = Copy %2\n"},
+        {TargetGraphicsApi::OpenGL, 0x2F8, AttributeType::Float, true, "%0 = Load<Input> 0x10\nr4 = Copy %0\n"},
+        {TargetGraphicsApi::Vulkan, 0x2FC, AttributeType::Float, true, "%0 = Load<Input> 0x27\nr4 = Copy %0\n"},
+        {TargetGraphicsApi::OpenGL, 0x2FC, AttributeType::Float, true, "%0 = Load<Input> 0x26\nr4 = Copy %0\n"},
+        // User attribute 2, component 1: scaled formats the host cannot read are converted here.
+        {TargetGraphicsApi::Vulkan, 0x0A4, AttributeType::Uscaled, true,
+         "%0 = Load<Input> 0x25, 0x2, 0x1\nr4 = Copy %0\n"},
+        {TargetGraphicsApi::Vulkan, 0x0A4, AttributeType::Uscaled, false,
+         "%0 = Load<Input> 0x25, 0x2, 0x1\n%1 = ConvertU32ToFP32 %0\nr4 = Copy %1\n"},
+        {TargetGraphicsApi::Vulkan, 0x0A4, AttributeType::Sscaled, false,
+         "%0 = Load<Input> 0x25, 0x2, 0x1\n%1 = ConvertS32ToFP32 %0\nr4 = Copy %1\n"},
+        {TargetGraphicsApi::Vulkan, 0x0A4, AttributeType::Sint, false,
+         "%0 = Load<Input> 0x25, 0x2, 0x1\nr4 = Copy %0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.Offset << " api " << static_cast<int>(c.Api) << " type "
+                                        << static_cast<int>(c.Type) << " scaled " << c.ScaledFormats);
+        setup.Stage = ShaderStage::Vertex;
+        setup.Api = c.Api;
+        setup.ScaledFormats = c.ScaledFormats;
+        setup.State.AttributeTypes[2] = c.Type;
+        EXPECT_EQ(EmitDump(Ald(4, c.Offset, 1)), c.Expected);
+        EXPECT_TRUE(accessor.LogLines.empty());
+    }
+
+    // Other stages have no such ids: the attribute map refuses them.
+    setup.Stage = ShaderStage::Geometry;
+    setup.Api = TargetGraphicsApi::Vulkan;
+    EXPECT_EQ(EmitDump(Ald(4, 0x2F8, 1)), "%0 = Copy 0x0\nr4 = Copy 0x0\n");
+    EXPECT_EQ(accessor.LogLines, Strings{"Attribute offset 0x2F8 (InstanceId) is not valid for stage Geometry."});
+}
+
+TEST_F(AttributeEmitTest, IndexedAldReadsOneComponentPerRegisterFromTheIndexRegister) {
+    setup.Stage = ShaderStage::Geometry;
+    setup.InputsIndexed = true;
+    Make();
+    // Attribute offset 0 with an index register: r3 holds the byte offset of user attribute 1,
+    // component 3; a vector read goes on into attribute 2.
+    Emit(Ald(4, 0, 3, 9, 3));
+    TestKit::IrMachine machine;
+    machine.Gpr[3] = 0x9C;
+    machine.Gpr[9] = 2;
+    EXPECT_TRUE(Run(machine).empty());
+    // Vertex 2 first, then location and component.
+    EXPECT_EQ(machine.Gpr[4], 0x2130u);
+    EXPECT_EQ(machine.Gpr[5], 0x2200u);
+    EXPECT_EQ(machine.Gpr[6], 0x2210u);
+
+    // A control shader reading its outputs through an index reads them at its invocation.
+    setup.Stage = ShaderStage::TessellationControl;
+    Make();
+    Emit(Ald(4, 0, 1, RZ, 3).SetBit(32, true));
+    EXPECT_EQ(Dump(), "%0 = Subtract r3, 0x80\n%1 = ShiftRightU32 %0, 0x4\n%2 = ShiftRightU32 %0, 0x2\n"
+                      "%3 = BitwiseAnd %2, 0x3\n%4 = Load<Input> 0x12\n%5 = Load<Output> 0x25, %4, %1, %3\n"
+                      "r4 = Copy %5\n");
+}
+
+TEST_F(AttributeEmitTest, AstStoresRegistersToMappedOffsetsUpToRz) {
+    struct Case {
+        int Source;
+        std::int32_t Offset;
+        int Count;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        // Fixed-function outputs move to user attributes: colours from attribute 1, fog to
+        // attribute 0 keeping its byte within the vector, texture coordinates from attribute 5.
+        {5, 0x280, 1, "Store<Output> 0x25, 0x1, 0x0, r5\n"},
+        {5, 0x2E8, 1, "Store<Output> 0x25, 0x0, 0x2, r5\n"},
+        {5, 0x310, 2, "Store<Output> 0x25, 0x6, 0x0, r5\nStore<Output> 0x25, 0x6, 0x1, r6\n"},
+        {5, 0x2B4, 1, "Store<Output> 0x25, 0x4, 0x1, r5\n"},
+        {5, 0x39C, 1, "Store<Output> 0x25, 0xE, 0x3, r5\n"},
+        // RZ stores 0 and ends the registers.
+        {254, 0x080, 4, "Store<Output> 0x25, 0x0, 0x0, r254\nStore<Output> 0x25, 0x0, 0x1, 0x0\n"},
+        {5, 0x070, 2, "Store<Output> 0x17, 0x0, r5\nStore<Output> 0x17, 0x1, r6\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.Offset);
+        setup.Stage = ShaderStage::Vertex;
+        EXPECT_EQ(EmitDump(Ast(c.Source, c.Offset, c.Count)), c.Expected);
+        EXPECT_TRUE(accessor.LogLines.empty());
+    }
+}
+
+TEST_F(AttributeEmitTest, AstSkipsOnlyTheComponentsTheNextStageDoesNotRead) {
+    setup.Stage = ShaderStage::Vertex;
+    Make();
+    Usage().SetNextUsedInputAttributes(1u << 2);
+    // Components 2 and 3 of attribute 1, then 0 and 1 of attribute 2.
+    Emit(Ast(4, 0x098, 4));
+    EXPECT_EQ(Dump(), "Store<Output> 0x25, 0x2, 0x0, r6\nStore<Output> 0x25, 0x2, 0x1, r7\n");
+}
+
+TEST_F(AttributeEmitTest, IndexedAstOfAControlShaderWritesEachComponentAtItsInvocation) {
+    setup.Stage = ShaderStage::TessellationControl;
+    setup.OutputsIndexed = true;
+    Make();
+    Emit(Ast(4, 0, 2, 3));
+    TestKit::IrMachine machine;
+    machine.Gpr[3] = 0x88;
+    machine.Gpr[4] = 11;
+    machine.Gpr[5] = 22;
+    // Variable, invocation (loaded as 0 by the hook), location, component, value.
+    EXPECT_EQ(Run(machine), (Strings{"37 0 0 2 11", "37 0 0 3 22"}));
+}
+
+TEST_F(AttributeEmitTest, PerPatchOffsetsAreNotMovedToUserAttributes) {
+    setup.Stage = ShaderStage::TessellationControl;
+    EXPECT_EQ(EmitDump(Ast(4, 0x300, 1).SetBit(31, true)), "");
+    EXPECT_EQ(accessor.LogLines, Strings{"Attribute offset 0x300 is not valid."});
+    EXPECT_EQ(EmitDump(Ast(4, 0x018, 1).SetBit(31, true)), "Store<OutputPerPatch> 0x25, 0x0, 0x0, r4\n");
+}
+
+TEST_F(AttributeEmitTest, IpaInterpolatesUserFixedFunctionAndPositionInputs) {
+    struct Case {
+        std::int32_t Offset;
+        int Mode;
+        bool Sat;
+        TargetGraphicsApi Api;
+        bool YNegate;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        // Perspective user attributes are multiplied by w, then by the multiplier register.
+        {0x080, 1, false, TargetGraphicsApi::Vulkan, false,
+         "%0 = Load<Input> 0x25, 0x0, 0x0\n%1 = Load<Input> 0x9, 0x3\n%2 = Multiply|FP32 %0, %1\n"
+         "%3 = Multiply|FP32 %2, r2\nr0 = Copy %3\n"},
+        // Attribute 1 is flat: no w.
+        {0x094, 0, false, TargetGraphicsApi::Vulkan, false, "%0 = Load<Input> 0x25, 0x1, 0x1\nr0 = Copy %0\n"},
+        // Back colours read as opaque black and are never multiplied.
+        {0x2AC, 1, false, TargetGraphicsApi::Vulkan, false, "r0 = Copy 0x3F800000\n"},
+        {0x2B8, 1, false, TargetGraphicsApi::Vulkan, false, "r0 = Copy 0x0\n"},
+        // Front colours, fog and texture coordinates come from free user attributes.
+        {0x284, 1, false, TargetGraphicsApi::Vulkan, false, "%0 = Load<Input> 0x25, 0x1, 0x1\nr0 = Copy %0\n"},
+        {0x2E8, 1, false, TargetGraphicsApi::Vulkan, false, "%0 = Load<Input> 0x25, 0x0, 0x2\nr0 = Copy %0\n"},
+        {0x308, 0, true, TargetGraphicsApi::Vulkan, false,
+         "%0 = Load<Input> 0x25, 0x5, 0x2\n%1 = Clamp|FP32 %0, 0x0, 0x3F800000\nr0 = Copy %1\n"},
+        // Positions are reported at the game's scale; y is flipped on a host other than OpenGL.
+        {0x070, 0, false, TargetGraphicsApi::Vulkan, true,
+         "%0 = Load<Input> 0x9, 0x0\n%1 = Load<ConstantBuffer> 0x0, 0x5, 0x0\n%2 = Divide|FP32 %0, %1\n"
+         "r0 = Copy %2\n"},
+        {0x074, 0, false, TargetGraphicsApi::Vulkan, true,
+         "%0 = Load<Input> 0x9, 0x1\n%1 = Load<ConstantBuffer> 0x0, 0x5, 0x0\n%2 = Divide|FP32 %0, %1\n"
+         "%3 = Load<ConstantBuffer> 0x0, 0x3, 0x1\n%4 = Subtract|FP32 %3, %2\nr0 = Copy %4\n"},
+        {0x074, 0, false, TargetGraphicsApi::OpenGL, true,
+         "%0 = Load<Input> 0x9, 0x1\n%1 = Load<ConstantBuffer> 0x0, 0x5, 0x0\n%2 = Divide|FP32 %0, %1\n"
+         "r0 = Copy %2\n"},
+        {0x074, 0, false, TargetGraphicsApi::Vulkan, false,
+         "%0 = Load<Input> 0x9, 0x1\n%1 = Load<ConstantBuffer> 0x0, 0x5, 0x0\n%2 = Divide|FP32 %0, %1\n"
+         "r0 = Copy %2\n"},
+        {0x07C, 0, false, TargetGraphicsApi::Vulkan, true, "%0 = Load<Input> 0x9, 0x3\nr0 = Copy %0\n"},
+        {0x3FC, 1, false, TargetGraphicsApi::Vulkan, false,
+         "%0 = Load<Input> 0xE\n%1 = Multiply|FP32 %0, r2\nr0 = Copy %1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.Offset << " mode " << c.Mode);
+        setup.Stage = ShaderStage::Fragment;
+        setup.Api = c.Api;
+        setup.State.YNegateEnabled = c.YNegate;
+        setup.Imaps[0].X = PixelImap::Perspective;
+        setup.Imaps[1].Y = PixelImap::Flat;
+        EXPECT_EQ(EmitDump(Ipa(c.Offset, c.Mode, c.Sat)), c.Expected);
+        EXPECT_TRUE(accessor.LogLines.empty());
+    }
+}
+
+TEST_F(AttributeEmitTest, IndexedIpaAndHalvedPrimitiveId) {
+    setup.Stage = ShaderStage::Fragment;
+    EXPECT_EQ(EmitDump(Ipa(0, 0).Set(8, 8, 3).SetBit(38, true)),
+              "%0 = Subtract r3, 0x80\n%1 = ShiftRightU32 %0, 0x4\n%2 = ShiftRightU32 %0, 0x2\n"
+              "%3 = BitwiseAnd %2, 0x3\n%4 = Load<Input> 0x25, %1, %3\n%5 = Load<Input> 0x9, 0x3\n"
+              "%6 = Multiply|FP32 %4, %5\nr0 = Copy %6\n");
+
+    setup.State.HalvePrimitiveId = true;
+    EXPECT_EQ(EmitDump(Ipa(0x060, 0)), "%0 = Load<Input> 0x18\n%1 = ShiftRightS32 %0, 0x1\nr0 = Copy %1\n");
+}
+
+TEST_F(AttributeEmitTest, FixedFunctionAttributesBeyondSixteenUserAttributesKeepTheirOffset) {
+    setup.Stage = ShaderStage::Fragment;
+    Make();
+    for (int attribute = 0; attribute < 16; attribute++) {
+        Usage().SetInputUserAttribute(attribute, 0);
+    }
+    Emit(Ipa(0x284, 0));
+    EXPECT_EQ(Dump(), "%0 = Load<Input> 0xC, 0x1\nr0 = Copy %0\n");
+    EXPECT_EQ(accessor.LogLines, Strings{"No enough user attributes for fixed attribute offset 0x284."});
+}
+
+TEST_F(AttributeEmitTest, OutEmitsAndCutsInThatOrder) {
+    setup.Stage = ShaderStage::Geometry;
+    const std::string_view patterns[] = {OutRPattern, OutIPattern, OutCPattern};
+    for (std::string_view pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(EmitDump(Op(pattern).Set(39, 2, 3)), "EmitVertex\nEndPrimitive\n");
+        EXPECT_EQ(EmitDump(Op(pattern).Set(39, 2, 1)), "EmitVertex\n");
+        EXPECT_EQ(EmitDump(Op(pattern).Set(39, 2, 2)), "EndPrimitive\n");
+        EXPECT_EQ(EmitDump(Op(pattern)), "");
+    }
+}
+
+TEST_F(AttributeEmitTest, OutWithTheViewportTransformDisabledRestoresThePositionAfterTheVertex) {
+    setup.Stage = ShaderStage::Geometry;
+    setup.State.ViewportTransformDisable = true;
+    Make();
+    Emit(Op(OutRPattern).Set(39, 2, 1));
+    TestKit::IrMachine machine;
+    std::vector<std::string> events;
+    std::uint32_t position[2] = {0x40000000, 0x40400000}; // 2.0, 3.0
+    machine.LoadHook = [&](const Shader::IR::Operation& operation, std::span<const std::uint32_t> sources) {
+        if (operation.StorageKind() == Shader::IR::StorageKind::ConstantBuffer) {
+            return 0x3F000000u; // viewport_inverse 0.5
+        }
+        return position[sources[1]];
+    };
+    machine.StoreHook = [&](const Shader::IR::Operation&, std::span<const std::uint32_t> sources) {
+        position[sources[1]] = sources[2];
+        events.push_back("store " + std::to_string(sources[1]) + " " + std::to_string(sources[2]));
+    };
+    machine.EventHook = [&](const Shader::IR::Operation& operation) {
+        events.push_back(operation.Inst() == Shader::IR::Instruction::EmitVertex ? "emit" : "other");
+    };
+    ASSERT_NO_THROW(machine.Run(Context().Operations())) << Dump();
+    // The vertex gets the fix-up (2 * 0.5 - 1 = 0, 3 * 0.5 - 1 = 0.5); the next one starts from
+    // the position the program wrote, not from the fixed-up one.
+    EXPECT_EQ(events, (Strings{"store 0 0", "store 1 1056964608", "emit", "store 0 1073741824", "store 1 1077936128"}));
+}
+
+TEST_F(AttributeEmitTest, IsberdCopiesAndAl2pAddsTheOffset) {
+    setup.Stage = ShaderStage::Geometry;
+    EXPECT_EQ(EmitDump(Op("1110111111010x").Set(0, 8, 1).Set(8, 8, 2)), "r1 = Copy r2\n");
+    EXPECT_EQ(EmitDump(Op("1110111110100x").Set(0, 8, 1).Set(8, 8, 2).Set(20, 11, 0x7FF)),
+              "%0 = Add r2, 0x7FF\nr1 = Copy %0\n");
+}
+
+} // namespace
+} // namespace AttributeEmitTest
