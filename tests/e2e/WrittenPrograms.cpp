@@ -1,10 +1,685 @@
-// Programs written with the word builders for what the fixture collection leaves out.
+// Programs written with the word builders for what the fixture collection leaves out: more integer,
+// shift, move, predicate and condition-code forms; sub-word global, shared and local memory,
+// barriers in a loop and atomics with returned values; nested loops with PCNT/CONT and PBK/BRK,
+// nested calls, an indirect-branch state machine and threads that exit early.
+#include "MaxwellIsa.h"
+#include "ProgramBuilder.h"
 #include "Programs.h"
+
+#include <algorithm>
+#include <bit>
 
 namespace E2e {
 
+namespace {
+
+using namespace Isa;
+using Buffers = std::vector<StorageBuffer>;
+
+constexpr std::uint32_t Untouched = 0xDEADBEEF;
+constexpr std::uint32_t LocalSize = 64;
+constexpr std::uint32_t Groups = 2;
+constexpr std::uint32_t Threads = LocalSize * Groups;
+// ISCADD r2 = (ctaid.x << 6) + tid.x, as the assembler writes it.
+constexpr std::uint64_t GlobalId = 0x5C18030000070102ull;
+// IMNMX.U32 r10 = min(r11, 3): the bound the decoder recognises in front of a jump-table load.
+constexpr std::uint64_t ClampCase = 0x3820038000370B0Aull;
+
+// Deterministic inputs: a few edge values first, then a xorshift sequence.
+class Numbers {
+public:
+    std::uint32_t Next() {
+        if (edge_ < sizeof(Edges) / sizeof(Edges[0])) {
+            return Edges[edge_++];
+        }
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+
+private:
+    static constexpr std::uint32_t Edges[] = {0,          1,          0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFF,
+                                              0x10000,    0x12345678, 0x89ABCDEF, 0xFFFF0000, 0x8000,     0x7FFF8000,
+                                              0xAAAAAAAA, 0x55555555, 2,          0xFFFFFFFE, 0x80000001, 0x00FF00FF};
+    std::size_t edge_ = 0;
+    std::uint32_t state_ = 0x2545F491;
+};
+
+// A new program with the common job keys and an empty constant buffer 0.
+ProgramCase NewProgram(const std::string& name) {
+    ProgramCase program;
+    program.Name = name;
+    program.LocalSize = {LocalSize, 1, 1};
+    program.Input.Groups = {Groups, 1, 1};
+    program.Job["local"] = {LocalSize, 1, 1};
+    program.Input.ConstantBuffers[0] = std::vector<std::uint32_t>(0x200 / 4, 0);
+    return program;
+}
+
+// Adds a storage buffer whose address words the program finds at c0[0x110 + 16 * k], laid out as
+// a driver does: the low and high address words, then the size in bytes. Returns the offset.
+std::uint32_t AddBuffer(ProgramCase& program, const std::string& name, std::vector<std::uint32_t> words) {
+    const std::uint32_t k = static_cast<std::uint32_t>(program.Input.StorageBuffers.size());
+    const std::uint32_t offset = 0x110 + 16 * k;
+    std::vector<std::uint32_t>& cb0 = program.Input.ConstantBuffers[0];
+    cb0[offset / 4] = k * 0x01000000u;
+    cb0[offset / 4 + 1] = 0xAB;
+    cb0[offset / 4 + 2] = static_cast<std::uint32_t>(words.size() * 4);
+    program.Input.StorageBuffers.push_back({name, 0, offset, std::move(words)});
+    return offset;
+}
+
+// rd:rd+1 = the buffer's address + (gid << shift).
+void AddressOf(ProgramBuilder& code, int rd, std::uint32_t cbOffset, int shift) {
+    code.Add(ShlI(3, 2, shift));
+    code.Add(IaddC(rd, 3, 0, cbOffset, false, true));
+    code.Add(IaddC(rd + 1, RZ, 0, cbOffset + 4, true));
+}
+
+void Prologue(ProgramBuilder& code) {
+    code.Add(S2r(0, 33));
+    code.Add(S2r(1, 37));
+    code.Add(GlobalId);
+}
+
+std::int32_t S(std::uint32_t value) {
+    return static_cast<std::int32_t>(value);
+}
+std::uint32_t U(std::int64_t value) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+}
+std::uint32_t HighestBit(std::uint32_t value) {
+    return value == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(31 - std::countl_zero(value));
+}
+std::uint32_t Reverse(std::uint32_t value) {
+    std::uint32_t result = 0;
+    for (int i = 0; i < 32; i++) {
+        result |= ((value >> i) & 1) << (31 - i);
+    }
+    return result;
+}
+
+// --- cs_int_extra: 24 result words per thread (stride 32) from a, b, c, d.
+ProgramCase IntExtra() {
+    ProgramCase program = NewProgram("cs_int_extra");
+    Numbers numbers;
+    std::vector<std::uint32_t> src(4 * Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        for (int i = 0; i < 4; i++) {
+            src[4 * t + i] = numbers.Next();
+        }
+        // The low word subtracted for the 64-bit comparison is never 0 or 0x80000000: there the
+        // translator's flags of a negated addend are documented to differ from the hardware's.
+        std::uint32_t& d = src[4 * t + 3];
+        if (d == 0 || d == 0x80000000u) {
+            d = 0x1357;
+        }
+    }
+    program.Input.ConstantBuffers[0][0x100 / 4] = 0x600DF00D;
+    const std::uint32_t srcAt = AddBuffer(program, "src", src);
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(32 * Threads, Untouched));
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 4);
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B128)); // a, b, c, d
+    AddressOf(code, 8, dstAt, 7);
+    // words 0-3
+    code.Add(Iadd3R(12, 4, 5, 6, 2, 2, false, false));
+    code.Add(Iadd3R(13, 4, 5, 6, 0, 0, true, true));
+    code.Add(ImadR(14, 4, 5, RZ, false, true, true));
+    code.Add(MovR(15, 6));
+    code.Add(Imad32i(15, 4, 0x9E3779B9));
+    code.Add(Stg(12, 8, 0, B128));
+    // words 4-7
+    code.Add(IscaddI(12, 4, -0x12345, 2));
+    code.Add(XmadR(13, 4, 5, 6, 2, false, false, false, false));
+    code.Add(XmadR(14, 4, 5, 6, 1, true, false, true, true));
+    code.Add(XmadI(15, 4, 0x8001, 6, true));
+    code.Add(Stg(12, 8, 16, B128));
+    // words 8-11
+    code.Add(IcmpR(12, 4, 5, 6, Lt, true));
+    code.Add(IsetR(13, 4, 5, Ge, false, false));
+    code.Add(IsetR(14, 4, 5, Gt, true, true));
+    code.Add(IsetpR(0, PT, 4, 5, Lt, true));
+    code.Add(SelI(15, 4, -5, 0, true));
+    code.Add(Stg(12, 8, 32, B128));
+    // words 12-15
+    code.Add(ShrI(12, 4, 7, true));
+    code.Add(Lop32i(16, 5, 63, 0));
+    code.Add(ShrR(13, 4, 16, false, false));
+    code.Add(ShfRI(14, 4, 40, 6, 2, false));
+    code.Add(Lop32i(17, 5, 62, 0));
+    code.Add(IaddI(17, 17, 1));
+    code.Add(ShfLR(15, 4, 17, 6, 2, true));
+    code.Add(Stg(12, 8, 48, B128));
+    // words 16-19
+    code.Add(BfeI(12, 4, 0x0804, false, true));
+    code.Add(FloR(13, 4, false, true, false));
+    code.Add(LeaR(14, 4, 5, 4, true));
+    code.Add(MovI(15, 0xFFFFF));
+    code.Add(LopR(15, 15, 2, 2));
+    code.Add(Stg(12, 8, 64, B128));
+    // words 20-23
+    code.Add(MovC(12, 0, 0x100));
+    code.Add(IaddR(12, 12, 4));
+    code.Add(IaddR(16, 4, 5, 0, false, true));
+    code.Add(Cset(13, CondC, false));
+    code.Add(IaddR(RZ, 4, 7, 1, false, true));
+    code.Add(IsetpR(1, PT, 5, 6, Lt, true, And, PT, false, true));
+    code.Add(IsetpR(2, PT, 5, 6, Ge, false, And, PT, false, true));
+    code.Add(Csetp(3, PT, CondV));
+    code.Add(P2rI(14, RZ, 0xE));
+    code.Add(LopI(15, 4, 3, 0, 2, 5));
+    code.Add(ImnmxR(15, 4, 5, true, 5, true));
+    code.Add(Stg(12, 8, 80, B128));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 4, "src", 4}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        const std::uint32_t cbWord = p.Input.ConstantBuffers.at(0)[0x100 / 4];
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t a = in[4 * gid], b = in[4 * gid + 1], c = in[4 * gid + 2], d = in[4 * gid + 3];
+            std::uint32_t* out = &dst[32 * gid];
+            out[0] = (((a >> 16) + b) << 16) + c;
+            out[1] = a - b - c;
+            out[2] = U((static_cast<std::int64_t>(a) * S(b)) >> 32);
+            out[3] = a * 0x9E3779B9u + c;
+            out[4] = (a << 2) - 0x12345u;
+            out[5] = (a & 0xFFFF) * (b & 0xFFFF) + (c >> 16);
+            out[6] = U(static_cast<std::int64_t>(static_cast<std::int16_t>(a >> 16)) *
+                       static_cast<std::int16_t>(b & 0xFFFF)) +
+                     (c & 0xFFFF);
+            out[7] = (((a & 0xFFFF) * 0x8001u) << 16) + c;
+            out[8] = S(c) < 0 ? a : b;
+            out[9] = a >= b ? 0xFFFFFFFFu : 0;
+            out[10] = S(a) > S(b) ? 0x3F800000u : 0;
+            out[11] = S(a) < S(b) ? 0xFFFFFFFBu : a;
+            out[12] = U(S(a) >> 7);
+            const std::uint32_t n = b & 63;
+            out[13] = n < 32 ? a >> n : 0;
+            out[14] = c >> 8;
+            const std::uint32_t m = (b & 62) + 1;
+            out[15] = static_cast<std::uint32_t>((((static_cast<std::uint64_t>(c) << 32) | a) << m) >> 32);
+            out[16] = (Reverse(a) >> 4) & 0xFF;
+            out[17] = HighestBit(~a);
+            out[18] = b - (a << 4);
+            out[19] = 0xFFFFFu ^ gid;
+            out[20] = cbWord + a;
+            out[21] = static_cast<std::uint64_t>(a) + b > 0xFFFFFFFFull ? 0xFFFFFFFFu : 0;
+            const std::int64_t x = static_cast<std::int64_t>((static_cast<std::uint64_t>(b) << 32) | a);
+            const std::int64_t y = static_cast<std::int64_t>((static_cast<std::uint64_t>(c) << 32) | d);
+            const bool less = x < y;
+            const bool greaterOrEqualUnsigned = static_cast<std::uint64_t>(x) >= static_cast<std::uint64_t>(y);
+            const std::int64_t difference = static_cast<std::int64_t>(S(a)) - S(d);
+            const bool overflow = difference < INT32_MIN || difference > INT32_MAX;
+            out[22] = (less ? 2u : 0u) | (greaterOrEqualUnsigned ? 4u : 0u) | (overflow ? 8u : 0u);
+            out[23] = (a & 3) != 0 ? U(std::min(S(a), S(b))) : U(std::max(S(a), S(b)));
+        }
+    };
+    return program;
+}
+
+// --- cs_memory_extra: sub-word global, shared and local accesses, a barrier inside a loop and
+// atomics that return the old value.
+ProgramCase MemoryExtra() {
+    ProgramCase program = NewProgram("cs_memory_extra");
+    program.Job["shared"] = 1024;
+    Numbers numbers;
+    std::vector<std::uint32_t> src(Threads);
+    std::vector<std::uint32_t> slot(Threads + 1);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        src[t] = numbers.Next();
+    }
+    for (std::uint32_t t = 0; t <= Threads; t++) {
+        slot[t] = numbers.Next();
+    }
+    const std::uint32_t srcAt = AddBuffer(program, "src", src);
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(16 * Threads, Untouched));
+    const std::uint32_t smallAt = AddBuffer(program, "small", std::vector<std::uint32_t>(100, Untouched));
+    const std::uint32_t slotAt = AddBuffer(program, "slot", slot);
+    const std::uint32_t totAt = AddBuffer(program, "tot", std::vector<std::uint32_t>(4 * Groups, Untouched));
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 2);
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B32)); // w
+    AddressOf(code, 8, dstAt, 6);
+    // Sub-word loads from the thread's own input word.
+    code.Add(Ldg(12, 10, 1, S8));
+    code.Add(Ldg(13, 10, 2, U16));
+    code.Add(Ldg(14, 10, 0, S16));
+    // The top byte through a negative offset from the next word's address.
+    code.Add(IscaddI(3, 2, 4, 2));
+    code.Add(IaddC(16, 3, 0, srcAt, false, true));
+    code.Add(IaddC(17, RZ, 0, srcAt + 4, true));
+    code.Add(Ldg(15, 16, -1, U8));
+    code.Add(Stg(12, 8, 0, B128));
+    // Sub-word stores: byte gid and half-word 0x80 + 2 * gid of "small", four and two threads to
+    // a word.
+    code.Add(LopR(18, 4, 2, 2));     // w ^ gid
+    code.Add(ShrI(19, 4, 8, false)); // w >> 8
+    code.Add(ShlI(3, 2, 0));
+    code.Add(IaddC(16, 3, 0, smallAt, false, true));
+    code.Add(IaddC(17, RZ, 0, smallAt + 4, true));
+    code.Add(Stg(18, 16, 0, U8));
+    AddressOf(code, 16, smallAt, 1);
+    code.Add(Stg(19, 16, 0x80, U16));
+    // Shared memory: words 0x000-0x0FF, reduction words 0x100-0x1FF, bytes 0x200-0x23F,
+    // half-words 0x240-0x2BF, the minimum at 0x300.
+    code.Add(ShlI(20, 0, 2));
+    code.Add(ShlI(21, 0, 1));
+    code.Add(Sts(4, 20, 0, B32));
+    code.Add(Lop32i(22, 4, 0xFFFF, 0));
+    code.Add(Sts(22, 20, 0x100, B32));
+    code.Add(Sts(18, 0, 0x200, U8));
+    code.Add(Sts(19, 21, 0x240, U16));
+    code.Add(IsetpI(6, 0, 0, Eq, true)); // p6 = thread 0
+    code.Add(Mov32i(23, 0x7FFFFFFF));
+    code.Add(Guard(Sts(23, RZ, 0x300, B32), 6));
+    code.Add(BarSync());
+    code.Add(Atoms(RZ, RZ, 4, 0x300 / 4, AtomMin, AtomS32));
+    code.Add(Lop32i(24, 0, 1, 2)); // tid ^ 1
+    code.Add(Lds(12, 24, 0x200, U8));
+    code.Add(IaddI(24, 0, 5));
+    code.Add(Lop32i(24, 24, 63, 0));
+    code.Add(ShlI(24, 24, 1));
+    code.Add(Lds(13, 24, 0x240, S16));
+    code.Add(ShrI(24, 0, 1, false));
+    code.Add(ShlI(24, 24, 3));
+    code.Add(Lds(14, 24, 0, B64));
+    code.Add(Stg(12, 8, 16, B128));
+    // Tree reduction with a barrier in every step.
+    code.Add(Mov32i(25, 32));
+    ProgramBuilder::Label step = code.NewLabel();
+    code.Bind(step);
+    code.Add(IsetpR(0, PT, 0, 25, Lt, false));
+    code.Add(IaddR(26, 0, 25));
+    code.Add(ShlI(26, 26, 2));
+    code.Add(Guard(Lds(27, 26, 0x100, B32), 0));
+    code.Add(Guard(Lds(28, 20, 0x100, B32), 0));
+    code.Add(Guard(IaddR(28, 28, 27), 0));
+    code.Add(Guard(Sts(28, 20, 0x100, B32), 0));
+    code.Add(BarSync());
+    code.Add(ShrI(25, 25, 1, false));
+    code.Add(IsetpI(1, 25, 0, Ne, false));
+    code.Add(Guard(Bra(), 1), step);
+    // Local memory: 16 bytes written one by one, read back in three widths.
+    code.Add(Mov32i(29, 0));
+    ProgramBuilder::Label fill = code.NewLabel();
+    code.Bind(fill);
+    code.Add(Lop32i(30, 29, 3, 0));
+    code.Add(ShlI(30, 30, 3));
+    code.Add(ShrR(31, 4, 30, false, false));
+    code.Add(IaddR(31, 31, 29));
+    code.Add(Stl(31, 29, 0, U8));
+    code.Add(IaddI(29, 29, 1));
+    code.Add(IsetpI(2, 29, 16, Lt, true));
+    code.Add(Guard(Bra(), 2), fill);
+    code.Add(Lop32i(30, 2, 15, 0));
+    code.Add(Ldl(12, 30, 0, S8));
+    code.Add(Lop32i(30, 2, 7, 0));
+    code.Add(ShlI(30, 30, 1));
+    code.Add(Ldl(13, 30, 0, U16));
+    code.Add(Lop32i(30, 2, 3, 0));
+    code.Add(ShlI(30, 30, 2));
+    code.Add(Ldl(14, 30, 0, B32));
+    // ATOM.MIN.S32 through a negative offset from the next word: returns the slot's old value.
+    code.Add(IscaddI(3, 2, 4, 2));
+    code.Add(IaddC(16, 3, 0, slotAt, false, true));
+    code.Add(IaddC(17, RZ, 0, slotAt + 4, true));
+    code.Add(Atom(15, 16, 4, -4, AtomMin, AtomS32));
+    code.Add(Stg(12, 8, 32, B128));
+    // Thread 0 of each group writes the reduction and the shared minimum.
+    code.Add(Guard(Exit(), 6, true));
+    code.Add(Lds(12, RZ, 0x100, B32));
+    code.Add(Lds(13, RZ, 0x300, B32));
+    code.Add(ShlI(3, 1, 4));
+    code.Add(IaddC(8, 3, 0, totAt, false, true));
+    code.Add(IaddC(9, RZ, 0, totAt + 4, true));
+    code.Add(Stg(12, 8, 0, B64));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 1, "src", 1}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& w = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        std::vector<std::uint32_t>& small = WordsOf(buffers, "small");
+        std::vector<std::uint32_t>& slot = WordsOf(buffers, "slot");
+        std::vector<std::uint32_t>& tot = WordsOf(buffers, "tot");
+        auto setByte = [&](std::uint32_t byte, std::uint32_t value) {
+            std::uint32_t& word = small[byte / 4];
+            const std::uint32_t shift = (byte % 4) * 8;
+            word = (word & ~(0xFFu << shift)) | ((value & 0xFF) << shift);
+        };
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            setByte(gid, w[gid] ^ gid);
+            setByte(0x80 + 2 * gid, w[gid] >> 8);
+            setByte(0x81 + 2 * gid, w[gid] >> 16);
+        }
+        for (std::uint32_t cta = 0; cta < p.Input.Groups[0]; cta++) {
+            std::uint32_t sum = 0;
+            std::int32_t minimum = 0x7FFFFFFF;
+            for (std::uint32_t tid = 0; tid < LocalSize; tid++) {
+                sum += w[cta * LocalSize + tid] & 0xFFFF;
+                minimum = std::min(minimum, S(w[cta * LocalSize + tid]));
+            }
+            tot[4 * cta] = sum;
+            tot[4 * cta + 1] = U(minimum);
+            for (std::uint32_t tid = 0; tid < LocalSize; tid++) {
+                const std::uint32_t gid = cta * LocalSize + tid;
+                const std::uint32_t v = w[gid];
+                std::uint32_t* out = &dst[16 * gid];
+                out[0] = U(static_cast<std::int8_t>(v >> 8));
+                out[1] = v >> 16;
+                out[2] = U(static_cast<std::int16_t>(v));
+                out[3] = v >> 24;
+                const std::uint32_t neighbour = cta * LocalSize + (tid ^ 1);
+                out[4] = (w[neighbour] ^ neighbour) & 0xFF;
+                out[5] = U(static_cast<std::int16_t>(w[cta * LocalSize + ((tid + 5) & 63)] >> 8));
+                out[6] = w[cta * LocalSize + 2 * (tid >> 1)];
+                out[7] = w[cta * LocalSize + 2 * (tid >> 1) + 1];
+                std::uint8_t local[16];
+                for (std::uint32_t i = 0; i < 16; i++) {
+                    local[i] = static_cast<std::uint8_t>((v >> ((i & 3) * 8)) + i);
+                }
+                out[8] = U(static_cast<std::int8_t>(local[gid & 15]));
+                out[9] = local[2 * (gid & 7)] | (static_cast<std::uint32_t>(local[2 * (gid & 7) + 1]) << 8);
+                const std::uint32_t k = 4 * (gid & 3);
+                out[10] = local[k] | (local[k + 1] << 8) | (local[k + 2] << 16) |
+                          (static_cast<std::uint32_t>(local[k + 3]) << 24);
+                out[11] = slot[gid];
+                slot[gid] = U(std::min(S(slot[gid]), S(v)));
+            }
+        }
+    };
+    return program;
+}
+
+// --- cs_flow_extra: eight result words per thread from x.
+std::uint32_t Inner(std::uint32_t x) {
+    return (x & 1) != 0 ? x + 1 : x ^ 0x1234;
+}
+
+ProgramCase FlowExtra() {
+    ProgramCase program = NewProgram("cs_flow_extra");
+    Numbers numbers;
+    std::vector<std::uint32_t> src(Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        src[t] = numbers.Next();
+    }
+    const std::uint32_t srcAt = AddBuffer(program, "src", src);
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(8 * Threads, Untouched));
+
+    ProgramBuilder code;
+    ProgramBuilder::Label inner = code.NewLabel();
+    ProgramBuilder::Label outer = code.NewLabel();
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 2);
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B32)); // x
+    AddressOf(code, 8, dstAt, 5);
+
+    // Word 0: sum over i < (x & 7) + 2, skipping multiples of 3 with CONT, of i * x + gid; the loop
+    // is left through BRK.
+    {
+        ProgramBuilder::Label done = code.NewLabel();
+        ProgramBuilder::Label head = code.NewLabel();
+        ProgramBuilder::Label latch = code.NewLabel();
+        code.Add(Lop32i(20, 4, 7, 0));
+        code.Add(IaddI(20, 20, 2)); // n
+        code.Add(Mov32i(21, 0));    // i
+        code.Add(Mov32i(12, 0));    // sum
+        code.Add(Pbk(), done);
+        code.Bind(head);
+        code.Add(IsetpR(0, PT, 21, 20, Ge, true));
+        code.Add(Guard(Brk(), 0));
+        code.Add(Pcnt(), latch);
+        // i % 3 == 0 by i * 0xAAAAAAAB <= 0x55555555 (unsigned)
+        code.Add(Mov32i(22, 0xAAAAAAAB));
+        code.Add(ImadR(22, 21, 22, RZ, false, false, false));
+        code.Add(Mov32i(23, 0x55555555));
+        code.Add(IsetpR(1, PT, 22, 23, Le, false));
+        code.Add(Guard(Cont(), 1));
+        code.Add(ImadR(24, 21, 4, 2, false, false, false));
+        code.Add(IaddR(12, 12, 24));
+        code.Add(Cont());
+        code.Bind(latch);
+        code.Add(IaddI(21, 21, 1));
+        code.Add(Bra(), head);
+        code.Bind(done);
+    }
+    // Word 1: outer(x) = inner(x) * 3 + inner(x + 7), calls within a call.
+    code.Add(MovR(5, 4));
+    code.Add(Cal(), outer);
+    code.Add(MovR(13, 6));
+    // Word 2: for k < (gid & 3) + 2: nested if/else joined by SSY/SYNC on bit k of x.
+    {
+        ProgramBuilder::Label head = code.NewLabel();
+        ProgramBuilder::Label join = code.NewLabel();
+        ProgramBuilder::Label zero = code.NewLabel();
+        ProgramBuilder::Label odd = code.NewLabel();
+        code.Add(Lop32i(20, 2, 3, 0));
+        code.Add(IaddI(20, 20, 2));
+        code.Add(Mov32i(21, 0));
+        code.Add(MovR(14, 2)); // acc = gid
+        code.Bind(head);
+        code.Add(Ssy(), join);
+        code.Add(ShrR(22, 4, 21, false, false));
+        code.Add(LopI(RZ, 22, 1, 0, 2, 0)); // p0 = bit k clear
+        code.Add(Guard(Bra(), 0), zero);
+        code.Add(LopI(RZ, 21, 1, 0, 3, 1)); // p1 = k odd
+        code.Add(Guard(Bra(), 1), odd);
+        code.Add(IaddI(14, 14, 5));
+        code.Add(Sync());
+        code.Bind(odd);
+        code.Add(Lop32i(14, 14, 0x11, 2));
+        code.Add(Sync());
+        code.Bind(zero);
+        code.Add(IscaddI(14, 14, 1, 1));
+        code.Add(Sync());
+        code.Bind(join);
+        code.Add(IaddI(21, 21, 1));
+        code.Add(IsetpR(2, PT, 21, 20, Lt, true));
+        code.Add(Guard(Bra(), 2), head);
+    }
+    // Word 3: a state machine through the jump table in "c1", five steps from state x & 3 and
+    // value gid.
+    std::vector<ProgramBuilder::Label> cases;
+    std::size_t brx = 0;
+    {
+        ProgramBuilder::Label head = code.NewLabel();
+        ProgramBuilder::Label latch = code.NewLabel();
+        code.Add(MovR(15, 2));         // v
+        code.Add(Lop32i(25, 4, 3, 0)); // state
+        code.Add(Mov32i(26, 0));       // step
+        code.Bind(head);
+        code.Add(Lop32i(11, 25, 3, 0));
+        code.Add(ClampCase);
+        code.Add(ShlI(10, 10, 2));
+        code.Add(Ldc(10, 10, 0x40, 1, B32));
+        brx = code.Add(Brx(10));
+        for (int i = 0; i < 4; i++) {
+            cases.push_back(code.NewLabel());
+        }
+        code.Bind(cases[0]);
+        code.Add(IaddI(15, 15, 3));
+        code.Add(Bra(), latch);
+        code.Bind(cases[1]);
+        code.Add(IscaddI(15, 15, 0, 2)); // v * 4
+        code.Add(Bra(), latch);
+        code.Bind(cases[2]);
+        code.Add(LopR(15, 15, 4, 2));
+        code.Add(Bra(), latch);
+        code.Bind(cases[3]);
+        code.Add(LopR(15, RZ, 15, 3));
+        code.Add(Lop32i(15, 15, 0xFFFFFFFF, 2)); // ~v
+        code.Bind(latch);
+        code.Add(ShrI(25, 15, 3, false)); // next state: bits 3-4 of v
+        code.Add(IaddI(26, 26, 1));
+        code.Add(IsetpI(3, 26, 5, Lt, true));
+        code.Add(Guard(Bra(), 3), head);
+    }
+    code.Add(Stg(12, 8, 0, B128));
+    // Threads with (gid & 7) == 5 stop here: their words 4-7 keep their old contents.
+    code.Add(Lop32i(20, 2, 7, 0));
+    code.Add(IsetpI(4, 20, 5, Eq, true));
+    code.Add(Guard(Exit(), 4));
+    // Word 4: the first set bit of x at or above gid & 7, found in a PBK loop whose BRK sits
+    // inside an SSY region; 32 when there is none.
+    {
+        ProgramBuilder::Label done = code.NewLabel();
+        ProgramBuilder::Label head = code.NewLabel();
+        ProgramBuilder::Label join = code.NewLabel();
+        code.Add(Mov32i(12, 0));
+        code.Add(Pbk(), done);
+        code.Bind(head);
+        code.Add(Ssy(), join);
+        code.Add(ShrR(22, 4, 12, false, false));
+        code.Add(LopI(RZ, 22, 1, 0, 2, 0)); // p0 = bit clear
+        code.Add(Guard(Sync(), 0));
+        code.Add(IsetpR(1, PT, 12, 20, Ge, true));
+        code.Add(Guard(Brk(), 1));
+        code.Add(Sync());
+        code.Bind(join);
+        code.Add(IaddI(12, 12, 1));
+        code.Add(IsetpI(2, 12, 32, Lt, true));
+        code.Add(Guard(Bra(), 2), head);
+        code.Add(Brk());
+        code.Bind(done);
+    }
+    // Word 5: the sum of inner(x + i) for i < 3, a call inside a loop.
+    {
+        ProgramBuilder::Label head = code.NewLabel();
+        code.Add(Mov32i(13, 0));
+        code.Add(Mov32i(21, 0));
+        code.Bind(head);
+        code.Add(IaddR(5, 4, 21));
+        code.Add(Cal(), inner);
+        code.Add(IaddR(13, 13, 6));
+        code.Add(IaddI(21, 21, 1));
+        code.Add(IsetpI(2, 21, 3, Lt, true));
+        code.Add(Guard(Bra(), 2), head);
+    }
+    // Words 6, 7: gid ^ x and x.
+    code.Add(LopR(14, 2, 4, 2));
+    code.Add(MovR(15, 4));
+    code.Add(Stg(12, 8, 16, B128));
+    code.Add(Exit());
+    // inner(r5) -> r6: two return paths.
+    {
+        ProgramBuilder::Label even = code.NewLabel();
+        code.Bind(inner);
+        code.Add(LopI(RZ, 5, 1, 0, 2, 5)); // p5 = even
+        code.Add(Guard(Bra(), 5), even);
+        code.Add(IaddI(6, 5, 1));
+        code.Add(Ret());
+        code.Bind(even);
+        code.Add(Lop32i(6, 5, 0x1234, 2));
+        code.Add(Ret());
+    }
+    // outer(r5) -> r6 = inner(r5) * 3 + inner(r5 + 7); r5 is kept.
+    code.Bind(outer);
+    code.Add(Cal(), inner);
+    code.Add(IscaddI(7, 6, 0, 1)); // 2 * inner
+    code.Add(IaddR(7, 7, 6));      // 3 * inner
+    code.Add(IaddI(5, 5, 7));
+    code.Add(Cal(), inner);
+    code.Add(IaddI(5, 5, -7));
+    code.Add(IaddR(6, 7, 6));
+    code.Add(Ret());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 1, "src", 1}};
+
+    // The jump table: byte offsets of the cases from the instruction after BRX, at c1[0x40].
+    std::vector<std::uint32_t> c1(0x50 / 4, 0);
+    for (int i = 0; i < 4; i++) {
+        c1[0x40 / 4 + i] = code.AddressOf(cases[static_cast<std::size_t>(i)]) - (ProgramBuilder::AddressOf(brx) + 8);
+    }
+    program.Input.ConstantBuffers[1] = c1;
+    std::string hex;
+    for (std::uint32_t word : c1) {
+        for (int b = 0; b < 4; b++) {
+            static const char* digits = "0123456789ABCDEF";
+            hex.push_back(digits[(word >> (8 * b + 4)) & 15]);
+            hex.push_back(digits[(word >> (8 * b)) & 15]);
+        }
+    }
+    program.Job["c1"] = hex;
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t x = in[gid];
+            std::uint32_t* out = &dst[8 * gid];
+            std::uint32_t sum = 0;
+            for (std::uint32_t i = 0; i < (x & 7) + 2; i++) {
+                if (i % 3 != 0) {
+                    sum += i * x + gid;
+                }
+            }
+            out[0] = sum;
+            out[1] = Inner(x) * 3 + Inner(x + 7);
+            std::uint32_t acc = gid;
+            for (std::uint32_t k = 0; k < (gid & 3) + 2; k++) {
+                if (((x >> k) & 1) == 0) {
+                    acc = (acc << 1) + 1;
+                } else if ((k & 1) != 0) {
+                    acc ^= 0x11;
+                } else {
+                    acc += 5;
+                }
+            }
+            out[2] = acc;
+            std::uint32_t v = gid;
+            std::uint32_t state = x & 3;
+            for (int step = 0; step < 5; step++) {
+                switch (state & 3) {
+                case 0:
+                    v += 3;
+                    break;
+                case 1:
+                    v *= 4;
+                    break;
+                case 2:
+                    v ^= x;
+                    break;
+                default:
+                    v = ~v;
+                    break;
+                }
+                state = v >> 3;
+            }
+            out[3] = v;
+            if ((gid & 7) == 5) {
+                continue;
+            }
+            std::uint32_t bit = 0;
+            while (bit < 32 && !(((x >> bit) & 1) != 0 && bit >= (gid & 7))) {
+                bit++;
+            }
+            out[4] = bit;
+            out[5] = Inner(x) + Inner(x + 1) + Inner(x + 2);
+            out[6] = gid ^ x;
+            out[7] = x;
+        }
+    };
+    return program;
+}
+
+} // namespace
+
 std::vector<ProgramEntry> WrittenPrograms() {
-    return {};
+    return {
+        {"cs_int_extra", IntExtra, {2, 7, 20}},
+        {"cs_memory_extra", MemoryExtra, {3, 9}},
+        {"cs_flow_extra", FlowExtra, {1, 8, 30}},
+    };
 }
 
 } // namespace E2e
