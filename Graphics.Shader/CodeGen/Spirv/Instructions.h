@@ -86,6 +86,10 @@ public:
     static Spv::Instruction* GetSwizzledResult(CodeGenContext& context, Spv::Instruction* value,
                                                Translation::AggregateType swizzledResultType, std::int32_t mask);
     static void MarkNonUniform(CodeGenContext& context, Spv::Instruction* value);
+    // Soft-shadow filtered depth comparison of a 2D shadow array at an explicit level.
+    static Spv::Instruction* GeneratePcssSample(CodeGenContext& context, const SamplerDeclaration& declaration,
+                                                Spv::Instruction* sampledImage, Spv::Instruction* coordinates,
+                                                Spv::Instruction* dRef, Spv::Instruction* lod);
 
     // Loads the built-in input of a variable (declared under location 0, component 0).
     static Spv::Instruction* GetScalarInput(CodeGenContext& context, IR::IoVariable ioVariable);

@@ -450,7 +450,7 @@ void SpirvGeneratorTest::UseIo(IR::StorageKind kind, IR::IoVariable variable, st
 
 SpirvGeneratorTest::ContextHolder::ContextHolder(SpirvGeneratorTest& test)
     : Capabilities(test.reducedPrecision, test.fragmentInterlock, false, test.geometryPassthrough, true,
-                   test.barrierDivergence, test.float64, false, true, true),
+                   test.barrierDivergence, test.float64, test.descriptorIndexing, true, true),
       Parameters{test.attributeUsage, *test.definitions, test.properties, Capabilities, test.accessor, test.targetApi},
       Context(test.info, Parameters, nullptr, nullptr) {}
 
@@ -461,7 +461,7 @@ std::unique_ptr<SpirvGeneratorTest::ContextHolder> SpirvGeneratorTest::MakeConte
 std::vector<std::uint8_t> SpirvGeneratorTest::Generate() {
     Main();
     Translation::HostCapabilities capabilities(reducedPrecision, fragmentInterlock, false, geometryPassthrough, true,
-                                               barrierDivergence, float64, false, true, true);
+                                               barrierDivergence, float64, descriptorIndexing, true, true);
     Translation::CodeGenParameters parameters{attributeUsage, *definitions, properties,
                                               capabilities,   accessor,     targetApi};
     return CodeGen::Spirv::SpirvGenerator::Generate(info, parameters);

@@ -173,6 +173,7 @@ public:
     bool geometryPassthrough = true;
     bool barrierDivergence = true;
     bool float64 = true;
+    bool descriptorIndexing = false;
 };
 
 struct SpirvGeneratorTest::ContextHolder {

@@ -1,0 +1,572 @@
+#include "Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
+#include "Graphics.Shader/CodeGen/Spirv/Instructions.h"
+
+#include "Common/EnumFlags.h"
+#include "Common/Exception.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
+#include "Graphics.Shader/SamplerType.h"
+#include "Graphics.Shader/SamplerTypeExtensions.h"
+#include "Graphics.Shader/ShaderStage.h"
+#include "Graphics.Shader/StructuredIr/AstTextureOperation.h"
+#include "Graphics.Shader/SupportBuffer.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <span>
+
+namespace Shader::CodeGen::Spirv {
+
+using IR::TextureFlags;
+using Spv::Instruction;
+using Spv::IOperand;
+using Spv::LiteralInteger;
+using StructuredIr::AstOperation;
+using StructuredIr::AstTextureOperation;
+using Translation::AggregateType;
+namespace E = Spv::Enums;
+
+namespace {
+
+// Blocker search taps of the soft-shadow filter, (x, y) pairs on a unit square and cross.
+constexpr std::array<float, 16> PcssBlockerSearchOffsets = {
+    -0.7f, -0.7f, 0.7f, -0.7f, -0.7f, 0.7f, 0.7f, 0.7f, 0.0f, -1.0f, 0.0f, 1.0f, -1.0f, 0.0f, 1.0f, 0.0f,
+};
+
+// Filter taps of the soft-shadow filter: a Poisson disc.
+constexpr std::array<float, 16> PcssPoissonOffsets = {
+    -0.942f,  -0.3991f, 0.9456f,  -0.7689f, -0.0942f, -0.9294f, 0.345f,  0.2939f,
+    -0.9159f, 0.4577f,  -0.8154f, -0.8791f, -0.3828f, 0.2768f,  0.9748f, 0.7565f,
+};
+
+// The nearest 32-bit float to 1/65535: arrayed shadow references are snapped to 16-bit depth.
+constexpr float InverseDepth16 = 1.5259022e-05f;
+
+constexpr std::uint32_t OperandBias = 0x1;
+constexpr std::uint32_t OperandLod = 0x2;
+constexpr std::uint32_t OperandGrad = 0x4;
+constexpr std::uint32_t OperandConstOffset = 0x8;
+constexpr std::uint32_t OperandOffset = 0x10;
+constexpr std::uint32_t OperandConstOffsets = 0x20;
+constexpr std::uint32_t OperandSample = 0x40;
+
+AggregateType VectorOf(AggregateType element, std::int32_t count) {
+    switch (count) {
+    case 2:
+        return element | AggregateType::Vector2;
+    case 3:
+        return element | AggregateType::Vector3;
+    case 4:
+        return element | AggregateType::Vector4;
+    default:
+        return element;
+    }
+}
+
+bool IsConstant(const Instruction* value) {
+    E::Op op = value->Opcode();
+    return op == E::Op::OpConstant || op == E::Op::OpConstantComposite || op == E::Op::OpConstantNull ||
+           op == E::Op::OpConstantTrue || op == E::Op::OpConstantFalse;
+}
+
+// The image operands of one sample, in the order of their mask bits.
+class ImageOperands {
+public:
+    void Add(std::uint32_t bit, Instruction* value) {
+        mask_ |= bit;
+        operands_[count_++] = IOperand(value);
+    }
+    void Add(std::uint32_t bit, Instruction* first, Instruction* second) {
+        mask_ |= bit;
+        operands_[count_++] = IOperand(first);
+        operands_[count_++] = IOperand(second);
+    }
+
+    std::uint32_t MaskBits() const { return mask_; }
+    E::ImageOperandsMask Mask() const { return static_cast<E::ImageOperandsMask>(mask_); }
+    std::span<const IOperand> Operands() const { return {operands_.data(), count_}; }
+
+private:
+    std::uint32_t mask_ = 0;
+    std::array<IOperand, 8> operands_{};
+    std::size_t count_ = 0;
+};
+
+// An OpSampledImage may only be used in the block that defines it; code that branches makes a new
+// one from the same image and sampler where it samples.
+Instruction* SampledImageForBlock(CodeGenContext& context, Instruction* sampledImage) {
+    if (sampledImage->Opcode() != E::Op::OpSampledImage) {
+        return sampledImage;
+    }
+    std::span<const IOperand> operands = sampledImage->Operands().AsSpan();
+    return context.SampledImage(sampledImage->ResultType(), operands[0].AsInstruction(), operands[1].AsInstruction());
+}
+
+} // namespace
+
+void Instructions::MarkNonUniform(CodeGenContext& context, Instruction* value) {
+    if (!context.HostCapabilities().HasDescriptorIndexing) {
+        return;
+    }
+    if (!context.HasDescriptorIndexingEnabled) {
+        context.AddExtension("SPV_EXT_descriptor_indexing");
+        context.AddCapability(E::Capability::ShaderNonUniform);
+        context.AddCapability(E::Capability::SampledImageArrayNonUniformIndexing);
+        context.AddCapability(E::Capability::StorageImageArrayNonUniformIndexing);
+        context.HasDescriptorIndexingEnabled = true;
+    }
+    context.Decorate(value, E::Decoration::NonUniform);
+}
+
+Instruction* Instructions::GenerateSampledImageLoad(CodeGenContext& context, AstTextureOperation& texOp,
+                                                    const SamplerDeclaration& declaration, std::int32_t& srcIndex) {
+    Instruction* image = declaration.Image;
+    if (declaration.IsIndexed) {
+        Instruction* index = context.Get(AggregateType::S32, texOp.GetSource(srcIndex++));
+        image = context.AccessChain(declaration.ImagePointerType, image, index);
+        MarkNonUniform(context, image);
+    }
+
+    if (texOp.SamplerBinding() < 0) {
+        Instruction* sampledImage = context.Load(declaration.SampledImageType, image);
+        if (declaration.IsIndexed) {
+            MarkNonUniform(context, sampledImage);
+        }
+        return sampledImage;
+    }
+
+    Instruction* loadedImage = context.Load(declaration.ImageType, image);
+    if (declaration.IsIndexed) {
+        MarkNonUniform(context, loadedImage);
+    }
+
+    const SamplerDeclaration& samplerDeclaration =
+        CodeGenContext::Lookup(context.Samplers, texOp.GetSamplerSetAndBinding());
+    Instruction* sampler = samplerDeclaration.Image;
+    if (samplerDeclaration.IsIndexed) {
+        Instruction* index = context.Get(AggregateType::S32, texOp.GetSource(srcIndex++));
+        sampler = context.AccessChain(samplerDeclaration.ImagePointerType, sampler, index);
+        MarkNonUniform(context, sampler);
+    }
+    Instruction* loadedSampler = context.Load(samplerDeclaration.ImageType, sampler);
+    if (samplerDeclaration.IsIndexed) {
+        MarkNonUniform(context, loadedSampler);
+    }
+
+    Instruction* sampledImage = context.SampledImage(declaration.SampledImageType, loadedImage, loadedSampler);
+    if (declaration.IsIndexed || samplerDeclaration.IsIndexed) {
+        MarkNonUniform(context, sampledImage);
+    }
+    return sampledImage;
+}
+
+Instruction* Instructions::GetSwizzledResult(CodeGenContext& context, Instruction* value,
+                                             AggregateType swizzledResultType, std::int32_t mask) {
+    std::uint32_t bits = static_cast<std::uint32_t>(mask) & 0xFu;
+    Instruction* resultType = context.GetType(swizzledResultType, 1);
+
+    if ((swizzledResultType & AggregateType::ElementCountMask) != AggregateType::Invalid) {
+        std::array<LiteralInteger, 4> components{};
+        std::size_t count = 0;
+        for (std::int32_t component = 0; component < 4; component++) {
+            if ((bits & (1u << component)) != 0) {
+                components[count++] = LiteralInteger::FromInt32(component);
+            }
+        }
+        return context.VectorShuffle(resultType, value, value,
+                                     std::span<const LiteralInteger>(components.data(), count));
+    }
+
+    // An empty mask is not expected; reading x keeps the module valid.
+    std::int32_t component = bits != 0 ? std::countr_zero(bits) : 0;
+    return context.CompositeExtract(resultType, value, {LiteralInteger::FromInt32(component)});
+}
+
+OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, AstOperation& operation) {
+    AstTextureOperation& texOp = static_cast<AstTextureOperation&>(operation);
+
+    TextureFlags flags = texOp.Flags();
+    bool isGather = Common::HasFlag(flags, TextureFlags::Gather);
+    bool hasDerivatives = Common::HasFlag(flags, TextureFlags::Derivatives);
+    bool intCoords = Common::HasFlag(flags, TextureFlags::IntCoords);
+    bool hasLodBias = Common::HasFlag(flags, TextureFlags::LodBias);
+    bool hasLodLevel = Common::HasFlag(flags, TextureFlags::LodLevel);
+    bool hasOffset = Common::HasFlag(flags, TextureFlags::Offset);
+    bool hasOffsets = Common::HasFlag(flags, TextureFlags::Offsets);
+
+    SamplerType type = texOp.Type();
+    bool isArray = Common::HasFlag(type, SamplerType::Array);
+    bool isMultisample = Common::HasFlag(type, SamplerType::Multisample);
+    bool isShadow = Common::HasFlag(type, SamplerType::Shadow);
+
+    const SamplerDeclaration& declaration = CodeGenContext::Lookup(context.Samplers, texOp.GetTextureSetAndBinding());
+    std::int32_t srcIndex = 0;
+    Instruction* sampledImage = GenerateSampledImageLoad(context, texOp, declaration, srcIndex);
+
+    auto Src = [&](AggregateType srcType) { return context.Get(srcType, texOp.GetSource(srcIndex++)); };
+
+    AggregateType coordType = intCoords ? AggregateType::S32 : AggregateType::FP32;
+
+    auto AssemblePVector = [&](std::int32_t count) -> Instruction* {
+        if (count == 1) {
+            return Src(coordType);
+        }
+        std::array<Instruction*, 4> elems{};
+        for (std::int32_t i = 0; i < count; i++) {
+            if (isArray && i == count - 1) {
+                Instruction* layer = Src(AggregateType::S32);
+                if (!intCoords) {
+                    Instruction* floatType = context.TypeFP32();
+                    layer = context.ConvertSToF(floatType, layer);
+                }
+                elems[i] = layer;
+            } else {
+                elems[i] = Src(coordType);
+            }
+        }
+        Instruction* vectorType = context.GetType(VectorOf(coordType, count));
+        return context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
+    };
+
+    auto AssembleDerivativesVector = [&](std::int32_t count) -> Instruction* {
+        if (count == 1) {
+            return Src(AggregateType::FP32);
+        }
+        std::array<Instruction*, 4> elems{};
+        for (std::int32_t i = 0; i < count; i++) {
+            elems[i] = Src(AggregateType::FP32);
+        }
+        Instruction* vectorType = context.GetType(VectorOf(AggregateType::FP32, count));
+        return context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
+    };
+
+    // Offsets are constants in the programs the IR produces; one computed from a register is
+    // built at run time and reported through the flag, since only the Offset operand takes it.
+    auto AssembleOffsetVector = [&](std::int32_t count, bool& isConstant) -> Instruction* {
+        if (count == 1) {
+            Instruction* offset = Src(AggregateType::S32);
+            isConstant = IsConstant(offset);
+            return offset;
+        }
+        std::array<Instruction*, 4> elems{};
+        isConstant = true;
+        for (std::int32_t i = 0; i < count; i++) {
+            elems[i] = Src(AggregateType::S32);
+            isConstant &= IsConstant(elems[i]);
+        }
+        Instruction* vectorType = context.GetType(VectorOf(AggregateType::S32, count));
+        std::span<Instruction* const> constituents(elems.data(), count);
+        return isConstant ? context.ConstantComposite(vectorType, constituents)
+                          : context.CompositeConstruct(vectorType, constituents);
+    };
+
+    std::int32_t dimensions = SamplerTypeExtensions::get_Dimensions(type);
+    std::int32_t pCount = dimensions + (isArray ? 1 : 0);
+    Instruction* coordinates = AssemblePVector(pCount);
+
+    if (!intCoords) {
+        AggregateType boolType = VectorOf(AggregateType::Bool, pCount);
+        Instruction* boolTypeInst = context.GetType(boolType);
+        Instruction* isNan = context.IsNan(boolTypeInst, coordinates);
+        Instruction* zero = context.ConstantFP32(0.0f);
+        if (pCount > 1) {
+            std::array<Instruction*, 4> zeros{zero, zero, zero, zero};
+            Instruction* vectorType = context.GetType(VectorOf(AggregateType::FP32, pCount));
+            zero = context.ConstantComposite(vectorType, std::span<Instruction* const>(zeros.data(), pCount));
+        }
+        Instruction* vectorType = context.GetType(VectorOf(AggregateType::FP32, pCount));
+        coordinates = context.Select(vectorType, isNan, zero, coordinates);
+    }
+
+    Instruction* dRef = nullptr;
+    if (isShadow) {
+        dRef = Src(AggregateType::FP32);
+        if (isArray) {
+            Instruction* floatType = context.TypeFP32();
+            Instruction* zero = context.ConstantFP32(0.0f);
+            Instruction* one = context.ConstantFP32(1.0f);
+            dRef = context.GlslFClamp(floatType, dRef, zero, one);
+            Instruction* scale = context.ConstantFP32(65535.0f);
+            dRef = context.FMul(floatType, dRef, scale);
+            Instruction* half = context.ConstantFP32(0.5f);
+            dRef = context.FAdd(floatType, dRef, half);
+            dRef = context.GlslFloor(floatType, dRef);
+            Instruction* inverse = context.ConstantFP32(InverseDepth16);
+            dRef = context.FMul(floatType, dRef, inverse);
+        }
+    }
+
+    Instruction* dx = nullptr;
+    Instruction* dy = nullptr;
+    if (hasDerivatives) {
+        dx = AssembleDerivativesVector(dimensions);
+        dy = AssembleDerivativesVector(dimensions);
+    }
+
+    Instruction* sample = nullptr;
+    Instruction* lod = nullptr;
+    if (isMultisample) {
+        sample = Src(AggregateType::S32);
+    } else if (hasLodLevel) {
+        lod = Src(coordType);
+    }
+
+    Instruction* offset = nullptr;
+    bool offsetIsConstant = true;
+    std::array<Instruction*, 4> offsets{};
+    bool offsetsAreConstant = true;
+    if (hasOffset) {
+        offset = AssembleOffsetVector(dimensions, offsetIsConstant);
+    } else if (hasOffsets) {
+        for (Instruction*& item : offsets) {
+            bool isConstant = true;
+            item = AssembleOffsetVector(dimensions, isConstant);
+            offsetsAreConstant &= isConstant;
+        }
+    }
+
+    Instruction* bias = nullptr;
+    if (hasLodBias) {
+        bias = Src(AggregateType::FP32);
+    }
+
+    // Implicit levels of detail need derivatives, which only fragment shaders have.
+    if (!isGather && !intCoords && !hasLodLevel && !isMultisample && !hasDerivatives &&
+        context.Definitions().Stage() != ShaderStage::Fragment) {
+        lod = bias != nullptr ? bias : context.ConstantFP32(0.0f);
+        bias = nullptr;
+        hasLodLevel = true;
+    }
+
+    Instruction* component = nullptr;
+    if (isGather && !isShadow) {
+        component = Src(AggregateType::S32);
+    }
+
+    // Everything but the offsets; those are added by the caller of this, as several gathers may
+    // be needed for offsets that are not constant.
+    auto BaseOperands = [&](ImageOperands& operands) {
+        if (bias != nullptr) {
+            operands.Add(OperandBias, bias);
+        }
+        if (hasLodLevel && !isMultisample) {
+            operands.Add(OperandLod, lod);
+        }
+        if (hasDerivatives) {
+            operands.Add(OperandGrad, dx, dy);
+        }
+    };
+
+    // Vulkan takes offsets computed at run time only on gathers. A fetch adds them to its texel
+    // coordinates, which is what the offset means there; other samples cannot honour them.
+    if (hasOffset && !offsetIsConstant && !isGather) {
+        if (!intCoords) {
+            throw Common::NotImplementedException("Texture offsets that are not constant are only supported by "
+                                                  "gathers and fetches.");
+        }
+        Instruction* coordVectorType = context.GetType(VectorOf(AggregateType::S32, pCount));
+        if (pCount > dimensions) {
+            Instruction* zero = context.ConstantS32(0);
+            offset = context.CompositeConstruct(coordVectorType, {offset, zero});
+        }
+        coordinates = context.IAdd(coordVectorType, coordinates, offset);
+        hasOffset = false;
+    }
+    if (hasOffsets && !offsetsAreConstant && !isGather) {
+        throw Common::NotImplementedException("Texture offsets that are not constant are only supported by gathers.");
+    }
+
+    ImageOperands operands;
+    BaseOperands(operands);
+    if (hasOffset) {
+        operands.Add(offsetIsConstant ? OperandConstOffset : OperandOffset, offset);
+    } else if (hasOffsets && offsetsAreConstant) {
+        Instruction* elementType = offsets[0]->ResultType();
+        Instruction* length = context.ConstantU32(4);
+        Instruction* arrayType = context.TypeArray(elementType, length);
+        Instruction* constOffsets = context.ConstantComposite(arrayType, offsets);
+        operands.Add(OperandConstOffsets, constOffsets);
+    }
+    if (isMultisample) {
+        operands.Add(OperandSample, sample);
+    }
+
+    // A fetch always yields four components, whatever the texture's comparison mode.
+    bool scalarResult = isShadow && !isGather && !intCoords;
+    Instruction* resultType =
+        scalarResult ? context.TypeFP32() : context.GetType(AggregateType::FP32 | AggregateType::Vector4);
+
+    Instruction* result;
+    if (intCoords) {
+        Instruction* image = context.Image(declaration.ImageType, sampledImage);
+        result = context.ImageFetch(resultType, image, coordinates, operands.Mask(), operands.Operands());
+    } else if (isGather) {
+        auto Gather = [&](const ImageOperands& gatherOperands) {
+            return isShadow ? context.ImageDrefGather(resultType, sampledImage, coordinates, dRef,
+                                                      gatherOperands.Mask(), gatherOperands.Operands())
+                            : context.ImageGather(resultType, sampledImage, coordinates, component,
+                                                  gatherOperands.Mask(), gatherOperands.Operands());
+        };
+        if (hasOffsets && !offsetsAreConstant) {
+            // Each of the four texels comes from its own footprint: gather at every offset and
+            // keep the texel that offset stands for.
+            Instruction* floatType = context.TypeFP32();
+            std::array<Instruction*, 4> texels{};
+            for (std::int32_t i = 0; i < 4; i++) {
+                ImageOperands gatherOperands;
+                BaseOperands(gatherOperands);
+                gatherOperands.Add(OperandOffset, offsets[i]);
+                Instruction* gathered = Gather(gatherOperands);
+                texels[i] = context.CompositeExtract(floatType, gathered, {LiteralInteger::FromInt32(i)});
+            }
+            result = context.CompositeConstruct(resultType, texels);
+        } else {
+            result = Gather(operands);
+        }
+    } else if (isShadow) {
+        if (isArray && hasLodLevel && dimensions == 2 && operands.MaskBits() == OperandLod) {
+            result = GeneratePcssSample(context, declaration, sampledImage, coordinates, dRef, lod);
+        } else if (hasLodLevel || hasDerivatives) {
+            // Gradients are an explicit level of detail: the implicit form cannot take them.
+            result = context.ImageSampleDrefExplicitLod(resultType, sampledImage, coordinates, dRef, operands.Mask(),
+                                                        operands.Operands());
+        } else {
+            result = context.ImageSampleDrefImplicitLod(resultType, sampledImage, coordinates, dRef, operands.Mask(),
+                                                        operands.Operands());
+        }
+    } else if (hasDerivatives || hasLodLevel) {
+        result =
+            context.ImageSampleExplicitLod(resultType, sampledImage, coordinates, operands.Mask(), operands.Operands());
+    } else {
+        result =
+            context.ImageSampleImplicitLod(resultType, sampledImage, coordinates, operands.Mask(), operands.Operands());
+    }
+
+    if (scalarResult) {
+        return OperationResult(AggregateType::FP32, result);
+    }
+    AggregateType swizzledResultType = texOp.GetVectorType(AggregateType::FP32);
+    return OperationResult(swizzledResultType, GetSwizzledResult(context, result, swizzledResultType, texOp.Index()));
+}
+
+Instruction* Instructions::GeneratePcssSample(CodeGenContext& context, const SamplerDeclaration& declaration,
+                                              Instruction* sampledImage, Instruction* coordinates, Instruction* dRef,
+                                              Instruction* lod) {
+    Instruction* floatType = context.TypeFP32();
+    Instruction* intType = context.TypeS32();
+    Instruction* boolType = context.GetType(AggregateType::Bool);
+    Instruction* vec2Type = context.GetType(AggregateType::FP32 | AggregateType::Vector2);
+    Instruction* vec3Type = context.GetType(AggregateType::FP32 | AggregateType::Vector3);
+    Instruction* vec4Type = context.GetType(AggregateType::FP32 | AggregateType::Vector4);
+    Instruction* ivec2Type = context.GetType(AggregateType::S32 | AggregateType::Vector2);
+    Instruction* ivec3Type = context.GetType(AggregateType::S32 | AggregateType::Vector3);
+
+    auto Extract = [&](Instruction* type, Instruction* composite, std::int32_t index) {
+        return context.CompositeExtract(type, composite, {LiteralInteger::FromInt32(index)});
+    };
+    auto Vec2Constant = [&](float x, float y) {
+        Instruction* cx = context.ConstantFP32(x);
+        Instruction* cy = context.ConstantFP32(y);
+        return context.ConstantComposite(vec2Type, {cx, cy});
+    };
+
+    Instruction* pointerType = context.TypePointer(E::StorageClass::Uniform, vec4Type);
+    Instruction* supportBuffer = CodeGenContext::Lookup(context.ConstantBuffers, 0);
+    Instruction* member = context.ConstantS32(SupportBuffer::PcssField);
+    Instruction* pcssPointer = context.AccessChain(pointerType, supportBuffer, member);
+    Instruction* pcss = context.Load(vec4Type, pcssPointer);
+    Instruction* scale = Extract(floatType, pcss, 0);
+    Instruction* minRadius = Extract(floatType, pcss, 1);
+    Instruction* maxRadius = Extract(floatType, pcss, 2);
+    Instruction* searchRadius = Extract(floatType, pcss, 3);
+
+    Instruction* filterLabel = context.Label();
+    Instruction* fallbackLabel = context.Label();
+    Instruction* mergeLabel = context.Label();
+
+    Instruction* zeroF = context.ConstantFP32(0.0f);
+    Instruction* enabled = context.FOrdGreaterThan(boolType, scale, zeroF);
+    context.SelectionMerge(mergeLabel, E::SelectionControlMask::MaskNone);
+    context.BranchConditional(enabled, filterLabel, fallbackLabel);
+
+    context.AddLabel(fallbackLabel);
+    Instruction* fallbackImage = SampledImageForBlock(context, sampledImage);
+    Instruction* fallbackValue = context.ImageSampleDrefExplicitLod(floatType, fallbackImage, coordinates, dRef,
+                                                                    E::ImageOperandsMask::Lod, {IOperand(lod)});
+    context.Branch(mergeLabel);
+
+    context.AddLabel(filterLabel);
+    Instruction* filterImage = SampledImageForBlock(context, sampledImage);
+    Instruction* image = context.Image(declaration.ImageType, filterImage);
+    Instruction* zeroI = context.ConstantS32(0);
+    Instruction* size = context.ImageQuerySizeLod(ivec3Type, image, zeroI);
+    Instruction* sizeXY =
+        context.VectorShuffle(ivec2Type, size, size, {LiteralInteger::FromInt32(0), LiteralInteger::FromInt32(1)});
+    Instruction* sizeF = context.ConvertSToF(vec2Type, sizeXY);
+    Instruction* oneI = context.ConstantS32(1);
+    Instruction* ones = context.ConstantComposite(ivec2Type, {oneI, oneI});
+    Instruction* maxTexel = context.ISub(ivec2Type, sizeXY, ones);
+    Instruction* zero2 = context.ConstantComposite(ivec2Type, {zeroI, zeroI});
+
+    Instruction* uv = context.VectorShuffle(vec2Type, coordinates, coordinates,
+                                            {LiteralInteger::FromInt32(0), LiteralInteger::FromInt32(1)});
+    Instruction* layerF = Extract(floatType, coordinates, 2);
+    Instruction* layerI = context.ConvertFToS(intType, layerF);
+
+    Instruction* searchScale = context.CompositeConstruct(vec2Type, {searchRadius, searchRadius});
+    Instruction* oneF = context.ConstantFP32(1.0f);
+    Instruction* blockerSum = zeroF;
+    Instruction* blockerCount = zeroF;
+    for (std::size_t i = 0; i < PcssBlockerSearchOffsets.size(); i += 2) {
+        Instruction* tap = Vec2Constant(PcssBlockerSearchOffsets[i], PcssBlockerSearchOffsets[i + 1]);
+        Instruction* position = context.FMul(vec2Type, tap, searchScale);
+        position = context.FAdd(vec2Type, position, uv);
+        position = context.FMul(vec2Type, position, sizeF);
+        Instruction* texel = context.ConvertFToS(ivec2Type, position);
+        texel = context.GlslSClamp(ivec2Type, texel, zero2, maxTexel);
+        Instruction* texelX = Extract(intType, texel, 0);
+        Instruction* texelY = Extract(intType, texel, 1);
+        Instruction* fetchCoordinates = context.CompositeConstruct(ivec3Type, {texelX, texelY, layerI});
+        Instruction* fetched =
+            context.ImageFetch(vec4Type, image, fetchCoordinates, E::ImageOperandsMask::Lod, {IOperand(zeroI)});
+        Instruction* depth = Extract(floatType, fetched, 0);
+        Instruction* isBlocker = context.FOrdLessThan(boolType, depth, dRef);
+        Instruction* depthOrZero = context.Select(floatType, isBlocker, depth, zeroF);
+        blockerSum = context.FAdd(floatType, blockerSum, depthOrZero);
+        Instruction* oneOrZero = context.Select(floatType, isBlocker, oneF, zeroF);
+        blockerCount = context.FAdd(floatType, blockerCount, oneOrZero);
+    }
+
+    Instruction* divisor = context.GlslFMax(floatType, blockerCount, oneF);
+    Instruction* average = context.FDiv(floatType, blockerSum, divisor);
+    Instruction* difference = context.FSub(floatType, dRef, average);
+    Instruction* penumbra = context.FMul(floatType, difference, scale);
+    Instruction* hasBlockers = context.FOrdGreaterThan(boolType, blockerCount, zeroF);
+    Instruction* radius = context.Select(floatType, hasBlockers, penumbra, zeroF);
+    radius = context.GlslFClamp(floatType, radius, minRadius, maxRadius);
+
+    Instruction* filterScale = context.CompositeConstruct(vec2Type, {radius, radius});
+    Instruction* accumulated = zeroF;
+    for (std::size_t i = 0; i < PcssPoissonOffsets.size(); i += 2) {
+        Instruction* tap = Vec2Constant(PcssPoissonOffsets[i], PcssPoissonOffsets[i + 1]);
+        Instruction* scaled = context.FMul(vec2Type, tap, filterScale);
+        Instruction* position = context.FAdd(vec2Type, uv, scaled);
+        Instruction* u = Extract(floatType, position, 0);
+        Instruction* v = Extract(floatType, position, 1);
+        Instruction* sampleCoordinates = context.CompositeConstruct(vec3Type, {u, v, layerF});
+        Instruction* sampled = context.ImageSampleDrefExplicitLod(floatType, filterImage, sampleCoordinates, dRef,
+                                                                  E::ImageOperandsMask::Lod, {IOperand(lod)});
+        accumulated = context.FAdd(floatType, accumulated, sampled);
+    }
+    // Two over the tap count: the filter's weights, as the renderer tuned them.
+    Instruction* weight = context.ConstantFP32(2.0f / static_cast<float>(PcssPoissonOffsets.size()));
+    Instruction* filtered = context.FMul(floatType, accumulated, weight);
+    context.Branch(mergeLabel);
+
+    context.AddLabel(mergeLabel);
+    return context.Phi(floatType, {filtered, filterLabel, fallbackValue, fallbackLabel});
+}
+
+} // namespace Shader::CodeGen::Spirv
