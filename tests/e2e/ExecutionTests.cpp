@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace E2e {
 namespace {
@@ -21,6 +21,16 @@ struct RunParam {
     int FoldThread = -1; // -1: inputs from buffers
     bool Debug = true;
 };
+
+std::string RunText(const RunParam& run) {
+    return run.Program + (run.FoldThread < 0 ? "_runtime" : "_folded" + std::to_string(run.FoldThread)) +
+           (run.Debug ? "_debug" : "_nodebug");
+}
+
+// Keeps the test list readable: gtest prints parameters it cannot show as their bytes.
+void PrintTo(const RunParam& run, std::ostream* out) {
+    *out << RunText(run);
+}
 
 const std::vector<ProgramEntry>& AllPrograms() {
     static const std::vector<ProgramEntry> programs = [] {
@@ -56,10 +66,7 @@ std::vector<RunParam> AllRuns() {
 }
 
 std::string RunName(const ::testing::TestParamInfo<RunParam>& info) {
-    const RunParam& run = info.param;
-    std::string name = run.Program + (run.FoldThread < 0 ? "_runtime" : "_folded" + std::to_string(run.FoldThread)) +
-                       (run.Debug ? "_debug" : "_nodebug");
-    return name;
+    return RunText(info.param);
 }
 
 // The device is made once per process; a machine without one fails every run with its reason.

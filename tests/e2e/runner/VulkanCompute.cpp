@@ -96,8 +96,8 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
     }
     if (state_->Physical == VK_NULL_HANDLE) {
         vkDestroyInstance(state_->Instance, nullptr);
-        throw std::runtime_error("No Vulkan CPU device (" + std::to_string(count) +
-                                 " devices of other types); the execution tests run on Mesa's lavapipe: install "
+        throw std::runtime_error("No Vulkan CPU device among the " + std::to_string(count) +
+                                 " Vulkan devices found; the execution tests run on Mesa's lavapipe: install "
                                  "mesa-vulkan-drivers (scripts/install-deps)");
     }
 
