@@ -143,13 +143,8 @@ TEST(BindlessModuleTest, HandlesFromGlobalMemoryAndPackedConstantBufferWordsMake
     EXPECT_EQ(buffers[1].SbCbOffset, 12);
 
     std::optional<ShaderProgram> program;
-    try {
-        program.emplace(context->Generate(functions, context->Program().AttributeUsage(), context->Definitions(),
-                                          context->Definitions(), *resources, used, 0));
-    } catch (const Common::NotImplementedException& e) {
-        // The texture code generators are written separately.
-        GTEST_SKIP() << "module not generated: " << e.Message();
-    }
+    program.emplace(context->Generate(functions, context->Program().AttributeUsage(), context->Definitions(),
+                                      context->Definitions(), *resources, used, 0));
     ASSERT_TRUE(program->BinaryCode().has_value());
     EXPECT_EQ(TestKit::SpirvValidator::Validate(*program->BinaryCode()), "");
 }
