@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Shader::StructuredIr {
+class AstOperation;
+}
+
+namespace Shader::CodeGen::Glsl {
+class CodeGenContext;
+}
+
+namespace Shader::CodeGen::Glsl::Instructions {
+
+class InstGenBallot {
+public:
+    static std::string Ballot(CodeGenContext& context, StructuredIr::AstOperation& operation);
+};
+
+} // namespace Shader::CodeGen::Glsl::Instructions

@@ -1,0 +1,499 @@
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenMemory.h"
+
+#include "Common/Exception.h"
+#include "Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/IoMap.h"
+#include "Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
+#include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
+#include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
+#include "Graphics.Shader/SamplerTypeExtensions.h"
+#include "Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Graphics.Shader/StructuredIr/AstTextureOperation.h"
+#include "Graphics.Shader/StructuredIr/InstructionInfo.h"
+#include "Graphics.Shader/StructuredIr/ShaderProperties.h"
+#include "Graphics.Shader/TextureFormatExtensions.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
+
+#include <vector>
+
+namespace Shader::CodeGen::Glsl::Instructions {
+
+using IR::Instruction;
+using IR::OperandType;
+using IR::StorageKind;
+using IR::TextureFlags;
+using StructuredIr::AstOperand;
+using StructuredIr::AstOperation;
+using StructuredIr::AstTextureOperation;
+using StructuredIr::IAstNode;
+using StructuredIr::InstructionInfo;
+using Translation::AggregateType;
+
+namespace {
+
+std::string SourceAt(CodeGenContext& context, IAstNode* source, AggregateType type) {
+    AggregateType srcType = OperandManager::GetNodeDestType(context, source);
+    return TypeConversion::ReinterpretCast(context, source, srcType, type);
+}
+
+const AstOperand* ConstantSource(const AstOperation& operation, std::int32_t index, const char* ordinal) {
+    AstOperand* operand = operation.GetSource(index)->AsOperand();
+    if (operand == nullptr || operand->Type() != OperandType::Constant) {
+        throw Common::InvalidOperationException(std::string(ordinal) + " input of " + IR::ToString(operation.Inst()) +
+                                                " with " + IR::ToString(operation.StorageKind()) +
+                                                " storage must be a constant operand.");
+    }
+    return operand;
+}
+
+template <typename Map, typename Key> const auto& Lookup(const Map& map, const Key& key) {
+    auto* value = map.find(key);
+    if (value == nullptr) {
+        throw Common::KeyNotFoundException();
+    }
+    return *value;
+}
+
+AstTextureOperation& AsTexture(AstOperation& operation) {
+    AstTextureOperation* texOp = operation.AsTextureOperation();
+    if (texOp == nullptr) {
+        throw Common::InvalidCastException();
+    }
+    return *texOp;
+}
+
+bool Has(TextureFlags flags, TextureFlags flag) {
+    return (flags & flag) != TextureFlags::None;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); i++) {
+        if (i > 0) {
+            text += ", ";
+        }
+        text += items[i];
+    }
+    return text;
+}
+
+std::string ResourceName(CodeGenContext& context, const StructuredIr::ShaderProperties::TextureMap& map,
+                         SetBindingPair key, AstOperation& operation, std::int32_t& srcIndex) {
+    const auto& definition = Lookup(map, key);
+    std::string name = definition.Name;
+    if (definition.ArrayLength != 1) {
+        name += "[" + SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32) + "]";
+    }
+    return name;
+}
+
+} // namespace
+
+std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOperation& operation, bool isStore) {
+    Instruction inst = operation.Inst();
+    StorageKind kind = operation.StorageKind();
+    std::int32_t count = operation.SourcesCount();
+    if (inst == Instruction::Store || IR::InstructionExtensions::IsAtomic(inst)) {
+        count--;
+    }
+    if ((inst & Instruction::Mask) == Instruction::AtomicCompareAndSwap) {
+        count--;
+    }
+
+    std::string reference;
+    AggregateType varType = AggregateType::Invalid;
+    std::int32_t srcIndex = 0;
+    switch (kind) {
+    case StorageKind::ConstantBuffer:
+    case StorageKind::StorageBuffer: {
+        std::int32_t binding = ConstantSource(operation, 0, "First")->Value();
+        std::int32_t fieldIndex = ConstantSource(operation, 1, "Second")->Value();
+        const auto& buffers = kind == StorageKind::ConstantBuffer ? context.Properties().ConstantBuffers()
+                                                                  : context.Properties().StorageBuffers();
+        const auto& buffer = Lookup(buffers, binding);
+        const auto& fields = buffer.Type.Fields();
+        if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= fields.size()) {
+            throw Common::ArgumentOutOfRangeException();
+        }
+        const auto& field = fields[static_cast<std::size_t>(fieldIndex)];
+        reference = buffer.Name + "." + field.Name;
+        varType = field.Type;
+        srcIndex = 2;
+        break;
+    }
+    case StorageKind::LocalMemory:
+    case StorageKind::SharedMemory: {
+        std::int32_t id = ConstantSource(operation, 0, "First")->Value();
+        const auto& memories = kind == StorageKind::LocalMemory ? context.Properties().LocalMemories()
+                                                                : context.Properties().SharedMemories();
+        const auto& memory = Lookup(memories, id);
+        reference = memory.Name;
+        varType = memory.Type;
+        srcIndex = 1;
+        break;
+    }
+    case StorageKind::Input:
+    case StorageKind::InputPerPatch:
+    case StorageKind::Output:
+    case StorageKind::OutputPerPatch: {
+        auto variable = static_cast<IR::IoVariable>(ConstantSource(operation, 0, "First")->Value());
+        bool isOutput = kind == StorageKind::Output || kind == StorageKind::OutputPerPatch;
+        bool isPerPatch = kind == StorageKind::InputPerPatch || kind == StorageKind::OutputPerPatch;
+        std::int32_t location = -1;
+        std::int32_t component = 0;
+        srcIndex = 1;
+        const auto& definitions = context.Definitions();
+        if (definitions.HasPerLocationInputOrOutput(variable, isOutput)) {
+            location = ConstantSource(operation, 1, "Second")->Value();
+            srcIndex = 2;
+            if (operation.SourcesCount() > 2) {
+                AstOperand* third = operation.GetSource(2)->AsOperand();
+                if (third != nullptr && third->Type() == OperandType::Constant &&
+                    variable == IR::IoVariable::UserDefined && definitions.HasTransformFeedbackOutputs(isOutput) &&
+                    definitions.GetTransformFeedbackOutputComponents(location, third->Value()) == 1) {
+                    component = third->Value();
+                    srcIndex = 3;
+                }
+            }
+        }
+        auto glslVariable = IoMap::GetGlslVariable(definitions, context.HostCapabilities(), variable, location,
+                                                   component, isOutput, isPerPatch);
+        reference = glslVariable.first;
+        varType = glslVariable.second;
+        if (IoMap::IsPerVertexBuiltIn(definitions.Stage(), variable, isOutput)) {
+            if (kind == StorageKind::Input) {
+                reference = "gl_in[" + SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32) + "]." +
+                            reference;
+            } else if (kind == StorageKind::Output) {
+                reference = "gl_out[" + SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32) + "]." +
+                            reference;
+            }
+        }
+        break;
+    }
+    default:
+        throw Common::InvalidOperationException("Invalid storage kind " + IR::ToString(kind) + ".");
+    }
+
+    bool isTessControlOutput =
+        context.Definitions().Stage() == ShaderStage::TessellationControl && kind == StorageKind::Output;
+    std::int32_t firstIndex = srcIndex;
+    for (; srcIndex < count; srcIndex++) {
+        IAstNode* source = operation.GetSource(srcIndex);
+        AstOperand* operand = source->AsOperand();
+        bool hasVectorSize = (varType & AggregateType::ElementCountMask) != static_cast<AggregateType>(0);
+        if (hasVectorSize && srcIndex == count - 1 && operand != nullptr && operand->Type() == OperandType::Constant) {
+            reference += ".";
+            reference += "xyzw"[operand->Value() & 3];
+        } else if (srcIndex == firstIndex && isTessControlOutput) {
+            reference += "[gl_InvocationID]";
+        } else {
+            reference += "[" + SourceAt(context, source, AggregateType::S32) + "]";
+        }
+    }
+
+    if (isStore) {
+        AggregateType elementType = varType & AggregateType::ElementTypeMask;
+        return reference + " = " + SourceAt(context, operation.GetSource(srcIndex), elementType);
+    }
+    return reference;
+}
+
+std::string InstGenMemory::GetSamplerName(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t& srcIndex) {
+    const auto& textures = context.Properties().Textures();
+    std::string name = ResourceName(context, textures, texOp.GetTextureSetAndBinding(), texOp, srcIndex);
+    if (texOp.SamplerBinding() >= 0) {
+        std::string samplerName = ResourceName(context, textures, texOp.GetSamplerSetAndBinding(), texOp, srcIndex);
+        name = SamplerTypeExtensions::get_GlslSamplerTypeName(texOp.Type()) + "(" + name + ", " + samplerName + ")";
+    }
+    return name;
+}
+
+std::string InstGenMemory::GetImageName(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t& srcIndex) {
+    return ResourceName(context, context.Properties().Images(), texOp.GetTextureSetAndBinding(), texOp, srcIndex);
+}
+
+std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, AstOperation& operation) {
+    AstTextureOperation& texOp = AsTexture(operation);
+    Instruction inst = texOp.Inst() & Instruction::Mask;
+    std::string function;
+    TextureFlags atomic = texOp.Flags() & TextureFlags::AtomicMask;
+    if (inst == Instruction::ImageLoad) {
+        function = "imageLoad";
+    } else if (inst == Instruction::ImageStore) {
+        function = "imageStore";
+    } else {
+        switch (atomic) {
+        case TextureFlags::Minimum:
+            function = "imageAtomicMin";
+            break;
+        case TextureFlags::Maximum:
+            function = "imageAtomicMax";
+            break;
+        case TextureFlags::BitwiseAnd:
+            function = "imageAtomicAnd";
+            break;
+        case TextureFlags::BitwiseOr:
+            function = "imageAtomicOr";
+            break;
+        case TextureFlags::BitwiseXor:
+            function = "imageAtomicXor";
+            break;
+        case TextureFlags::Swap:
+            function = "imageAtomicExchange";
+            break;
+        case TextureFlags::CAS:
+            function = "imageAtomicCompSwap";
+            break;
+        default:
+            function = "imageAtomicAdd";
+            break;
+        }
+    }
+    std::int32_t srcIndex = 0;
+    auto src = [&](AggregateType type) { return SourceAt(context, texOp.GetSource(srcIndex++), type); };
+    std::string text = function + "(" + GetImageName(context, texOp, srcIndex);
+    auto append = [&text](const std::string& value) { text += ", " + value; };
+
+    std::int32_t p = SamplerTypeExtensions::get_Dimensions(texOp.Type()) +
+                     ((texOp.Type() & SamplerType::Array) != SamplerType::None ? 1 : 0);
+    if (p > 1) {
+        std::vector<std::string> elements;
+        for (std::int32_t i = 0; i < p; i++) {
+            elements.push_back(src(AggregateType::S32));
+        }
+        append("ivec" + std::to_string(p) + "(" + Join(elements) + ")");
+    } else {
+        append(src(AggregateType::S32));
+    }
+
+    AggregateType componentType = TextureFormatExtensions::GetComponentType(texOp.Format());
+    if (inst == Instruction::ImageStore) {
+        std::vector<std::string> values;
+        for (std::int32_t i = 0; i < 4; i++) {
+            if (srcIndex < texOp.SourcesCount()) {
+                values.push_back(src(componentType));
+            } else {
+                values.push_back(componentType == AggregateType::S32   ? "0"
+                                 : componentType == AggregateType::U32 ? "0u"
+                                                                       : "0.0");
+            }
+        }
+        std::string prefix = componentType == AggregateType::S32   ? "ivec4("
+                             : componentType == AggregateType::U32 ? "uvec4("
+                                                                   : "vec4(";
+        append(prefix + Join(values) + ")");
+    }
+    if (inst == Instruction::ImageAtomic) {
+        if (atomic == TextureFlags::CAS) {
+            append(src(componentType));
+        }
+        std::string value;
+        if (atomic == TextureFlags::Increment) {
+            value = NumberFormatter::FormatInt(1, componentType);
+        } else if (atomic == TextureFlags::Decrement) {
+            value = NumberFormatter::FormatInt(-1, componentType);
+        } else {
+            value = src(componentType);
+        }
+        append(value);
+        text += ")";
+        if (componentType != AggregateType::S32) {
+            text = "int(" + text + ")";
+        }
+        return text;
+    }
+    text += ")";
+    if (inst == Instruction::ImageLoad) {
+        text += GetMaskMultiDest(texOp.Index());
+    }
+    return text;
+}
+
+std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& operation) {
+    AstTextureOperation& texOp = AsTexture(operation);
+    TextureFlags flags = texOp.Flags();
+    SamplerType type = texOp.Type();
+    bool isGather = Has(flags, TextureFlags::Gather);
+    bool hasDerivatives = Has(flags, TextureFlags::Derivatives);
+    bool intCoords = Has(flags, TextureFlags::IntCoords);
+    bool hasLodBias = Has(flags, TextureFlags::LodBias);
+    bool hasLodLevel = Has(flags, TextureFlags::LodLevel);
+    bool hasOffset = Has(flags, TextureFlags::Offset);
+    bool hasOffsets = Has(flags, TextureFlags::Offsets);
+    bool isArray = (type & SamplerType::Array) != SamplerType::None;
+    bool isMultisample = (type & SamplerType::Multisample) != SamplerType::None;
+    bool isShadow = (type & SamplerType::Shadow) != SamplerType::None;
+    SamplerType baseType = type & SamplerType::Mask;
+
+    if (!context.HostCapabilities().HasShadowTextureLod && isShadow) {
+        if (isArray && (baseType == SamplerType::Texture2D || baseType == SamplerType::TextureCube)) {
+            hasLodBias = false;
+            hasLodLevel = false;
+        }
+        if (baseType == SamplerType::TextureCube) {
+            hasLodLevel = false;
+        }
+    }
+
+    std::string name = intCoords ? "texelFetch" : "texture";
+    if (isGather) {
+        name += "Gather";
+    } else if (hasDerivatives) {
+        name += "Grad";
+    } else if (hasLodLevel && !intCoords) {
+        name += "Lod";
+    }
+    if (hasOffset) {
+        name += "Offset";
+    } else if (hasOffsets) {
+        name += "Offsets";
+    }
+
+    std::int32_t srcIndex = 0;
+    auto src = [&](AggregateType t) { return SourceAt(context, texOp.GetSource(srcIndex++), t); };
+    std::string text = name + "(" + GetSamplerName(context, texOp, srcIndex);
+    auto append = [&text](const std::string& value) { text += ", " + value; };
+
+    std::int32_t n = SamplerTypeExtensions::get_Dimensions(type);
+    std::int32_t p = n;
+    std::int32_t arrayElement = -1;
+    std::int32_t dummyElement = -1;
+    if (isArray) {
+        arrayElement = p++;
+    }
+    if (type == (SamplerType::Texture1D | SamplerType::Shadow)) {
+        dummyElement = 1;
+        p++;
+    }
+    if (isShadow && !isGather) {
+        p++;
+    }
+    bool hasExtraCompareArg = isShadow && isGather;
+    if (p == 5) {
+        p = 4;
+        hasExtraCompareArg = true;
+    }
+    AggregateType coordType = intCoords ? AggregateType::S32 : AggregateType::FP32;
+    if (p == 1) {
+        append(src(coordType));
+    } else {
+        std::vector<std::string> elements;
+        for (std::int32_t i = 0; i < p; i++) {
+            if (i == arrayElement) {
+                std::string layer = src(AggregateType::S32);
+                elements.push_back(intCoords ? layer : "float(" + layer + ")");
+            } else if (i == dummyElement) {
+                elements.push_back("0.0");
+            } else {
+                elements.push_back(src(coordType));
+            }
+        }
+        append((intCoords ? "ivec" : "vec") + std::to_string(p) + "(" + Join(elements) + ")");
+    }
+    if (hasExtraCompareArg) {
+        append(src(AggregateType::FP32));
+    }
+    auto vector = [&](const char* prefix, AggregateType t) {
+        if (n == 1) {
+            return src(t);
+        }
+        std::vector<std::string> elements;
+        for (std::int32_t i = 0; i < n; i++) {
+            elements.push_back(src(t));
+        }
+        return prefix + std::to_string(n) + "(" + Join(elements) + ")";
+    };
+    if (hasDerivatives) {
+        append(vector("vec", AggregateType::FP32));
+        append(vector("vec", AggregateType::FP32));
+    }
+    if (isMultisample) {
+        append(src(AggregateType::S32));
+    } else if (hasLodLevel) {
+        append(src(coordType));
+    }
+    if (hasOffset) {
+        append(vector("ivec", AggregateType::S32));
+    } else if (hasOffsets) {
+        std::vector<std::string> offsets;
+        for (std::int32_t i = 0; i < 4; i++) {
+            offsets.push_back(vector("ivec", AggregateType::S32));
+        }
+        text += ", ivec" + std::to_string(n) + "[4](" + Join(offsets) + ")";
+    }
+    if (hasLodBias) {
+        append(src(AggregateType::FP32));
+    }
+    if (isGather && !isShadow) {
+        append(src(AggregateType::S32));
+    }
+    text += ")";
+    if (isGather || !isShadow) {
+        text += GetMaskMultiDest(texOp.Index());
+    }
+    return text;
+}
+
+std::string InstGenMemory::Lod(CodeGenContext& context, AstOperation& operation) {
+    AstTextureOperation& texOp = AsTexture(operation);
+    std::int32_t srcIndex = 0;
+    std::string sampler = GetSamplerName(context, texOp, srcIndex);
+    std::int32_t n = SamplerTypeExtensions::get_Dimensions(texOp.Type());
+    std::string coords;
+    if (n > 1) {
+        std::vector<std::string> elements;
+        for (std::int32_t i = 0; i < n; i++) {
+            elements.push_back(SourceAt(context, texOp.GetSource(srcIndex++), AggregateType::FP32));
+        }
+        coords = "vec" + std::to_string(n) + "(" + Join(elements) + ")";
+    } else {
+        coords = SourceAt(context, texOp.GetSource(srcIndex++), AggregateType::FP32);
+    }
+    return "textureQueryLod(" + sampler + ", " + coords + ")" + GetMask(texOp.Index());
+}
+
+std::string InstGenMemory::TextureQuerySamples(CodeGenContext& context, AstOperation& operation) {
+    AstTextureOperation& texOp = AsTexture(operation);
+    std::int32_t srcIndex = 0;
+    return "textureSamples(" + GetSamplerName(context, texOp, srcIndex) + ")";
+}
+
+std::string InstGenMemory::TextureQuerySize(CodeGenContext& context, AstOperation& operation) {
+    AstTextureOperation& texOp = AsTexture(operation);
+    std::int32_t srcIndex = 0;
+    std::string sampler = GetSamplerName(context, texOp, srcIndex);
+    if (texOp.Index() == 3) {
+        return "textureQueryLevels(" + sampler + ")";
+    }
+    const auto& definition = Lookup(context.Properties().Textures(), texOp.GetTextureSetAndBinding());
+    if ((definition.Type & SamplerType::Multisample) != SamplerType::None ||
+        (definition.Type & SamplerType::Mask) == SamplerType::TextureBuffer) {
+        return "textureSize(" + sampler + ")" + GetMask(texOp.Index());
+    }
+    std::string lod = SourceAt(context, texOp.GetSource(srcIndex),
+                               InstructionInfo::GetSrcVarType(Instruction::TextureQuerySize, srcIndex));
+    return "textureSize(" + sampler + ", " + lod + ")" + GetMask(texOp.Index());
+}
+
+std::string InstGenMemory::GetMask(std::int32_t index) {
+    if (index < 0 || index > 3) {
+        throw Common::ArgumentOutOfRangeException();
+    }
+    return std::string(".") + "rgba"[index];
+}
+
+std::string InstGenMemory::GetMaskMultiDest(std::int32_t mask) {
+    std::string text = ".";
+    for (std::int32_t i = 0; i < 4; i++) {
+        if ((mask & (1 << i)) != 0) {
+            text += "xyzw"[i];
+        }
+    }
+    return text;
+}
+
+} // namespace Shader::CodeGen::Glsl::Instructions

@@ -1,0 +1,62 @@
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenPacking.h"
+
+#include "Common/Exception.h"
+#include "Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
+#include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
+#include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
+#include "Graphics.Shader/StructuredIr/AstOperand.h"
+#include "Graphics.Shader/StructuredIr/AstOperation.h"
+#include "Graphics.Shader/StructuredIr/InstructionInfo.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
+
+namespace Shader::CodeGen::Glsl::Instructions {
+
+using IR::Instruction;
+using StructuredIr::AstOperation;
+using StructuredIr::IAstNode;
+using StructuredIr::InstructionInfo;
+using Translation::AggregateType;
+
+namespace {
+
+[[maybe_unused]] std::string SourceAt(CodeGenContext& context, IAstNode* source, AggregateType type) {
+    AggregateType srcType = OperandManager::GetNodeDestType(context, source);
+    return TypeConversion::ReinterpretCast(context, source, srcType, type);
+}
+
+[[maybe_unused]] std::string Src(CodeGenContext& context, const AstOperation& operation, std::int32_t index) {
+    return SourceAt(context, operation.GetSource(index), InstructionInfo::GetSrcVarType(operation.Inst(), index));
+}
+
+} // namespace
+
+std::string InstGenPacking::PackDouble2x32(CodeGenContext& context, AstOperation& operation) {
+    std::string x = Src(context, operation, 0);
+    std::string y = Src(context, operation, 1);
+    return "packDouble2x32(uvec2(" + x + ", " + y + "))";
+}
+
+std::string InstGenPacking::PackHalf2x16(CodeGenContext& context, AstOperation& operation) {
+    std::string x = Src(context, operation, 0);
+    std::string y = Src(context, operation, 1);
+    return "packHalf2x16(vec2(" + x + ", " + y + "))";
+}
+
+std::string InstGenPacking::UnpackDouble2x32(CodeGenContext& context, AstOperation& operation) {
+    std::string value = Src(context, operation, 0);
+    return "unpackDouble2x32(" + value + ")" + GetMask(operation.Index());
+}
+
+std::string InstGenPacking::UnpackHalf2x16(CodeGenContext& context, AstOperation& operation) {
+    std::string value = Src(context, operation, 0);
+    return "unpackHalf2x16(" + value + ")" + GetMask(operation.Index());
+}
+
+std::string InstGenPacking::GetMask(std::int32_t index) {
+    if (index < 0 || index > 1) {
+        throw Common::ArgumentOutOfRangeException();
+    }
+    return std::string(".") + "xy"[index];
+}
+
+} // namespace Shader::CodeGen::Glsl::Instructions
