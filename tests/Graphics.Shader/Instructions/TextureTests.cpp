@@ -519,3 +519,43 @@ TEST(TextureTest, TexturedFragmentProgramsEmitEveryInstruction) {
 }
 
 } // namespace
+
+namespace {
+
+// Any field values of the texture and surface encodings emit without a failure: the fields are
+// all within their tables, or logged.
+TEST(TextureTest, EveryFieldValueEmitsWithoutFailure) {
+    const char* patterns[] = {
+        "11000xxxxxxxxx", "1101111010xxxx", "1101100xxxxxxx", "1101000xxxxxxx", "11011100xxxxxx", "11011101xxxxxx",
+        "1101101xxxxxxx", "1101001xxxxxxx", "110010xxxxxxxx", "1101111011xxxx", "1101111100xxxx", "1101111110xxxx",
+        "1101111101011x", "1101111101100x", "110111100xxxxx", "1101111001xxxx", "1101111101001x", "1101111101010x",
+        "1110101001110x", "11101010x0xxxx", "1110101110xxxx", "1110101011010x", "1110101x1xxxxx", "1110101100010x",
+        "1110101100011x", "1110101100000x", "1110101100001x", "1110101101010x", "1110101101011x", "1110101100110x",
+        "1110101100111x", "1110101100100x", "1110101100101x",
+    };
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        const std::uint64_t fixed = Inst(pattern).Value();
+        std::uint64_t fixedMask = 0;
+        for (int i = 0; i < 14; i++) {
+            if (pattern[i] != 'x') {
+                fixedMask |= 1ull << (63 - i);
+            }
+        }
+        for (int round = 0; round < 64; round++) {
+            // Always executed, so that every word reaches its emitter.
+            const std::uint64_t value = (next() & ~fixedMask & ~(0xFull << 16)) | (fixed & fixedMask) | (7ull << 16);
+            Program program;
+            EXPECT_NO_THROW(Emitted(program, Word(value))) << std::hex << value;
+        }
+    }
+}
+
+} // namespace
