@@ -329,7 +329,13 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     bool isShadow = (type & SamplerType::Shadow) != SamplerType::None;
     SamplerType baseType = type & SamplerType::Mask;
 
+    // A host without shadow LOD support cannot take these arguments; their sources are still in
+    // the operation and are stepped over, so that the later arguments read their own sources.
+    bool droppedLodLevel = false;
+    bool droppedLodBias = false;
     if (!context.HostCapabilities().HasShadowTextureLod && isShadow) {
+        bool lodLevel = hasLodLevel;
+        bool lodBias = hasLodBias;
         if (isArray && (baseType == SamplerType::Texture2D || baseType == SamplerType::TextureCube)) {
             hasLodBias = false;
             hasLodLevel = false;
@@ -337,6 +343,8 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         if (baseType == SamplerType::TextureCube) {
             hasLodLevel = false;
         }
+        droppedLodLevel = lodLevel && !hasLodLevel;
+        droppedLodBias = lodBias && !hasLodBias;
     }
 
     std::string name = intCoords ? "texelFetch" : "texture";
@@ -415,6 +423,8 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         append(src(AggregateType::S32));
     } else if (hasLodLevel) {
         append(src(coordType));
+    } else if (droppedLodLevel) {
+        srcIndex++;
     }
     if (hasOffset) {
         append(vector("ivec", AggregateType::S32));
@@ -427,6 +437,8 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     }
     if (hasLodBias) {
         append(src(AggregateType::FP32));
+    } else if (droppedLodBias) {
+        srcIndex++;
     }
     if (isGather && !isShadow) {
         append(src(AggregateType::S32));

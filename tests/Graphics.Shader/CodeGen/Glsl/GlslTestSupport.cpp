@@ -107,7 +107,7 @@ AstBlock* GlslGeneratorTest::Fill(AstBlock* block, std::initializer_list<IAstNod
 
 GlslGeneratorTest::ContextHolder::ContextHolder(GlslGeneratorTest& test)
     : Capabilities(test.reducedPrecision, test.fragmentInterlock, false, false, test.ballot, test.barrierDivergence,
-                   true, true, true, false),
+                   true, true, test.shadowLod, false),
       Parameters{test.attributeUsage, *test.definitions, test.properties, Capabilities, test.accessor, test.targetApi},
       Context(test.info, Parameters) {
     if (!test.info.Functions.empty()) {

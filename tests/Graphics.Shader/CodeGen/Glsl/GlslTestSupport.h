@@ -96,6 +96,7 @@ public:
     bool fragmentInterlock = false;
     bool ballot = false;
     bool barrierDivergence = true;
+    bool shadowLod = true;
 };
 
 // Compiles GLSL text for a stage with the reference compiler; "" on success, else its output.

@@ -97,6 +97,23 @@ TEST_F(GlslTextureTest, SampleForms) {
               "textureSize(tex, a).g");
 }
 
+TEST_F(GlslTextureTest, ShadowLodArgumentsDroppedForTheHostAreSteppedOver) {
+    shadowLod = false;
+    properties.AddOrUpdateTexture(TextureDefinition("tex", 0, 0, 1, false, SamplerType::Texture2D,
+                                                    TextureFormat::Unknown, TextureUsageFlags::None));
+    AstOperand* x = V(AggregateType::FP32, "x");
+    AstOperand* y = V(AggregateType::FP32, "y");
+    AstOperand* layer = V(AggregateType::S32, "layer");
+    AstOperand* ref = V(AggregateType::FP32, "ref");
+    AstOperand* lod = V(AggregateType::FP32, "lod");
+    AstOperand* a = V(AggregateType::S32, "a");
+    AstOperand* b = V(AggregateType::S32, "b");
+    const SamplerType shadow2DArray = SamplerType::Texture2D | SamplerType::Array | SamplerType::Shadow;
+    EXPECT_EQ(Render(Tex(I::TextureSample, shadow2DArray, TextureFlags::LodLevel | TextureFlags::Offset, 1,
+                         {x, y, layer, ref, lod, a, b})),
+              "textureOffset(tex, vec4(x, y, float(layer), ref), ivec2(a, b))");
+}
+
 TEST_F(GlslTextureTest, ImageForms) {
     properties.AddOrUpdateImage(TextureDefinition("img", 0, 0, 1, false, SamplerType::Texture2D,
                                                   TextureFormat::R8G8B8A8Uint, TextureUsageFlags::None));
