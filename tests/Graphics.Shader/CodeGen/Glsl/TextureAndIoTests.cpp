@@ -214,6 +214,31 @@ TEST_F(GlslGeneratorTest, TessellationStagesCompile) {
     EXPECT_NE(text.find("out_attr3[gl_InvocationID].y = temp_0;"), std::string::npos) << text;
 }
 
+TEST_F(GlslGeneratorTest, IndexedAndPerPatchAttributes) {
+    graphicsState.Topology = InputTopology::Triangles;
+    UseGraphics(ShaderStage::Geometry);
+    definitions->SetInputsIndexed(true);
+    info.IoDefinitions.add(IoDefinition(StorageKind::Input, IoVariable::UserDefined, 2));
+    std::string text = Generate();
+    EXPECT_NE(text.find("layout (location = 0) in vec4 in_attr[][16];\r\n\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("in_attr2"), std::string::npos);
+
+    info = StructuredProgramInfo();
+    UseGraphics(ShaderStage::TessellationControl, 3);
+    info.IoDefinitions.add(IoDefinition(StorageKind::OutputPerPatch, IoVariable::UserDefined, 5));
+    info.IoDefinitions.add(IoDefinition(StorageKind::OutputPerPatch, IoVariable::UserDefined, 1));
+    info.IoDefinitions.add(IoDefinition(StorageKind::InputPerPatch, IoVariable::UserDefined, 4));
+    info.IoDefinitions.add(IoDefinition(StorageKind::InputPerPatch, IoVariable::UserDefined, 2));
+    text = Generate();
+    auto line = [&](const char* direction, std::int32_t index) {
+        return "layout (location = " + std::to_string(attributeUsage.GetPerPatchAttributeLocation(index)) + ") patch " +
+               direction + " vec4 patch_attr_" + std::to_string(index) + ";\r\n";
+    };
+    // Inputs sorted by index, outputs in the order the program recorded them.
+    std::string expected = line("in", 2) + line("in", 4) + "\r\n" + line("out", 5) + line("out", 1) + "\r\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
 TEST_F(GlslGeneratorTest, FragmentOutputsWithDualSourceBlending) {
     graphicsState.DualSourceBlendEnable = true;
     UseGraphics(ShaderStage::Fragment);
