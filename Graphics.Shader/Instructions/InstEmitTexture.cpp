@@ -26,6 +26,7 @@
 #include "Graphics.Shader/Instructions/TextureSources.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -236,7 +237,20 @@ void InstEmit::EmitTextureSample(EmitterContext& context, SamplerType type, Text
         return;
     }
     const SetBindingPair binding = TextureBinding(context, Instruction::TextureSample, type, flags, handle);
-    Insts::TextureSample(context, type, flags, binding, componentMask, destinations, sources);
+    if (!Common::HasFlag(type, SamplerType::Shadow) || Common::HasFlag(flags, TextureFlags::Gather) ||
+        destinations.empty()) {
+        Insts::TextureSample(context, type, flags, binding, componentMask, destinations, sources);
+        return;
+    }
+    // A depth comparison that is not a gather yields a single value, which no code generator can
+    // spread over several components: it is sampled once and each further register gets a copy.
+    Insts::TextureSample(context, type, flags, binding, 1, destinations.first(1), sources);
+    Operand* first = destinations[0];
+    for (std::size_t index = 1; index < destinations.size(); index++) {
+        Operand* value =
+            first->Type() == IR::OperandType::Register ? OperandHelper::Register(first->GetRegister()) : first;
+        Insts::Copy(context, destinations[index], value);
+    }
 }
 
 void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod lodMode, int handle,
