@@ -105,11 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         {"= Load<Input> 0x1F, 0x0", "= Load<Input> 0x1F, 0x1", "Store<Output> 0x17, 0x0, r16",
                          "= Load<InputPerPatch> 0x25, 0x0, 0x0", "Store<Output> 0x25, 0x0, 0x0, r24"}},
-        // Interpolated inputs: w, user attributes multiplied by w, the depth. Its module needs the
-        // texture code generation.
+        // Interpolated inputs: w, user attributes multiplied by w, the depth.
         GraphicsProgram{"fs_textured",
                         Shader::ShaderStage::Fragment,
-                        false,
+                        true,
                         {"= Load<Input> 0x9, 0x3", "= Load<Input> 0x25, 0x0, 0x0", "= Load<Input> 0x9, 0x3",
                          "= Load<Input> 0x9, 0x2"}}),
     [](const ::testing::TestParamInfo<GraphicsProgram>& info) { return std::string(info.param.Name); });
