@@ -49,7 +49,11 @@ std::int32_t AttributeUsage::GetPerPatchAttributeLocation(std::int32_t location)
             return it->second;
         }
     }
-    return location;
+    // Per-patch and per-vertex user attributes share one location space, so a patch value at
+    // the location of a per-vertex one makes the interface invalid. Without a map, both
+    // tessellation stages place per-patch attributes from the top of the range down: a fixed
+    // rule they agree on without knowing each other.
+    return MaxUserAttributeLocation - location;
 }
 
 bool AttributeUsage::IsUsedOutputAttribute(std::int32_t attribute) const noexcept {

@@ -62,6 +62,9 @@ public:
     void SetAllInputUserAttributes() noexcept;
     void SetAllOutputUserAttributes() noexcept;
 
+    static constexpr std::int32_t MaxUserAttributeLocation = 31;
+
+    // The location declared for a per-patch attribute: the mapped one, else 31 - index.
     std::int32_t GetPerPatchAttributeLocation(std::int32_t location) const;
 
     // Whether the next stage reads the output at that attribute byte offset; true unless known

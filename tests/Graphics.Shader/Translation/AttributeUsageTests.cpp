@@ -68,12 +68,13 @@ TEST_F(AttributeUsageTest, UsedOutputAttributesFollowTheNextStage) {
     EXPECT_TRUE(usage.IsUsedOutputAttribute(0x280));
 }
 
-TEST_F(AttributeUsageTest, PerPatchLocationsMapToThemselvesByDefault) {
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 7);
+TEST_F(AttributeUsageTest, PerPatchLocationsCountDownFromTheTopByDefault) {
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(0), 31);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 24);
     usage.PerPatchAttributeLocations().emplace();
     (*usage.PerPatchAttributeLocations())[7] = 2;
     EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 2);
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(8), 8);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(8), 23);
 }
 
 TEST(IoUsageTest, FeatureTestsAndCombine) {
