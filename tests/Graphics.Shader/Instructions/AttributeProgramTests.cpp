@@ -90,12 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         {"= Copy r11", "= Load<Input> 0x17, %", "Store<Output> 0x17, 0x0, r0", "EmitVertex",
                          "EndPrimitive", "EmitVertex", "EmitVertex", "EndPrimitive"}},
-        // Outputs at the invocation, per-patch levels and a per-patch user attribute. Its module
-        // is not checked: user attribute 0 and per-patch attribute 0 are both declared at
-        // location 0, which the declarations would have to keep apart.
+        // Outputs at the invocation, per-patch levels and a per-patch user attribute beside user
+        // attribute 0.
         GraphicsProgram{"tcs_triangle",
                         Shader::ShaderStage::TessellationControl,
-                        false,
+                        true,
                         {"= Load<Input> 0x12", "Store<Output> 0x17, %", "Store<OutputPerPatch> 0x21, 0x0, r12",
                          "Store<OutputPerPatch> 0x21, 0x3, r15", "Store<OutputPerPatch> 0x20, 0x1, r13",
                          "Store<OutputPerPatch> 0x25, 0x0, 0x0, r16"}},
