@@ -4,6 +4,7 @@
 #include "RenderingCases.h"
 
 #include "Programs.h"
+#include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 
 #include <algorithm>
@@ -207,11 +208,217 @@ RenderSetup TransformedTexturedQuad() {
     return setup;
 }
 
+// Maxwell words of the written fragment programs.
+namespace Fs {
+
+constexpr std::uint64_t Exit = 0xE30000000007000Full;
+
+// IPA of the attribute at a byte offset, in pass mode (the value as the stage delivers it).
+constexpr std::uint64_t IpaPass(int rd, std::uint32_t attribute) {
+    return TestKit::MaxwellCode::Word(0xE003FF87CFF7FF00ull).Set(0, 8, rd).Set(28, 10, attribute).Value();
+}
+
+// IPA of the attribute at a byte offset multiplied by register rm.
+constexpr std::uint64_t IpaMultiply(int rd, std::uint32_t attribute, int rm) {
+    return TestKit::MaxwellCode::Word(0xE043FF880007FF04ull)
+        .Set(0, 8, rd)
+        .Set(28, 10, attribute)
+        .Set(20, 8, rm)
+        .Value();
+}
+
+constexpr std::uint64_t MufuRcp(int rd, int ra) {
+    return TestKit::MaxwellCode::Word(0x5080000000470000ull).Set(0, 8, rd).Set(8, 8, ra).Value();
+}
+
+constexpr std::uint64_t Mov32i(int rd, float value) {
+    return Words::Mov32i(rd, std::bit_cast<std::uint32_t>(value));
+}
+
+// FMUL rd = ra * c[slot][byteOffset].
+constexpr std::uint64_t FmulC(int rd, int ra, int slot, std::uint32_t byteOffset) {
+    return TestKit::MaxwellCode::Word(0x4C68000000070000ull)
+        .Set(0, 8, rd)
+        .Set(8, 8, ra)
+        .Set(20, 14, byteOffset / 4)
+        .Set(34, 5, slot)
+        .Value();
+}
+
+// FSETP.LT.AND p0 = ra < c[slot][byteOffset].
+constexpr std::uint64_t FsetpLtC(int ra, int slot, std::uint32_t byteOffset) {
+    return TestKit::MaxwellCode::Word(0x4BB1038C00070307ull)
+        .Set(8, 8, ra)
+        .Set(20, 14, byteOffset / 4)
+        .Set(34, 5, slot)
+        .Value();
+}
+
+// KIL when p0 holds.
+constexpr std::uint64_t KilIfP0 = 0xE33000000000000Full;
+
+// The program header of a fragment program: whether it kills pixels, the output map of its
+// targets (four bits a target), whether it writes depth, and the interpolation byte of user
+// attributes 0 to 3 (two bits a component: 2 is perspective).
+std::vector<std::uint8_t> Program(const std::vector<std::uint64_t>& instructions, bool kills, std::uint32_t targets,
+                                  bool depth, std::uint32_t imapAttributes0To3 = 0) {
+    std::array<std::uint32_t, 20> header = TestKit::MaxwellCode::Header(5);
+    header[0] |= 0x62u | (kills ? 0x8000u : 0u);
+    header[6] = imapAttributes0To3;
+    header[18] = targets;
+    header[19] = depth ? 2u : 0u;
+    TestKit::MaxwellCode code;
+    for (std::uint64_t word : instructions) {
+        code.Add(word);
+    }
+    return code.Build(header);
+}
+
+} // namespace Fs
+
+constexpr std::array<float, 4> Red{1.0f, 0.25f, 0.0f, 1.0f};
+constexpr std::array<float, 4> Blue{0.0f, 0.5f, 0.75f, 0.5f};
+
+// vs_transform with the identity matrix and tint 1: position = attribute 0, attribute 0 out =
+// attribute 1. Draws the quad of pixels [4, 28]^2 at depth 0.5 with a constant colour and returns
+// its two triangles.
+std::vector<Triangle> PassThroughQuad(RenderSetup& setup, const std::array<float, 4>& colour) {
+    ProgramSource vertex;
+    vertex.Code = Render::FixtureCode("vs_transform");
+    vertex.Job = {{"stage", "vs"}};
+    vertex.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    setup.Programs.insert(setup.Programs.begin(), vertex);
+    const float corners[6][2] = {{4, 4}, {28, 4}, {28, 28}, {4, 4}, {28, 28}, {4, 28}};
+    VertexAttribute position{0, 4, {}};
+    VertexAttribute colours{1, 4, {}};
+    VertexAttribute uvs{2, 2, {}};
+    std::vector<Triangle> triangles(2);
+    for (int v = 0; v < 6; v++) {
+        const float x = Render::NdcX(corners[v][0], setup.Request.Width);
+        const float y = Render::NdcY(corners[v][1], setup.Request.Height);
+        position.Values.insert(position.Values.end(), {x, y, 0.5f, 1.0f});
+        colours.Values.insert(colours.Values.end(), colour.begin(), colour.end());
+        uvs.Values.insert(uvs.Values.end(), {0.0f, 0.0f});
+        triangles[v / 3].X[v % 3] = corners[v][0];
+        triangles[v / 3].Y[v % 3] = corners[v][1];
+    }
+    setup.Request.Attributes = {position, colours, uvs};
+    setup.Request.VertexCount = 6;
+    return triangles;
+}
+
+// Expects `depth` at every compared pixel inside the triangles and the clear depth outside.
+void ExpectDepth(RenderSetup& setup, const std::vector<Triangle>& triangles,
+                 const std::function<float(std::uint32_t x, std::uint32_t y)>& depth) {
+    for (std::uint32_t y = 0; y < setup.Request.Height; y++) {
+        for (std::uint32_t x = 0; x < setup.Request.Width; x++) {
+            bool inside = false;
+            bool outside = true;
+            for (const Triangle& triangle : triangles) {
+                const Cover cover = Render::Covers(triangle, x, y);
+                inside = inside || cover == Cover::Inside;
+                outside = outside && cover == Cover::Outside;
+            }
+            if (inside) {
+                setup.Depths.push_back({x, y, depth(x, y)});
+            } else if (outside) {
+                setup.Depths.push_back({x, y, setup.Request.DepthClear});
+            }
+        }
+    }
+}
+
+// Kills the fragments whose FragCoord.x lies below c3[0] = 16, the left half of the target, and
+// writes a constant colour; with depth, compare always. Without early fragment tests a killed
+// fragment writes no depth; with them its depth was written before the program ran.
+RenderSetup DiscardLeftHalf(bool earlyFragmentTests) {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::FsetpLtC(4, 3, 0), Fs::KilIfP0, Fs::Mov32i(0, Red[0]),
+                                 Fs::Mov32i(1, Red[1]), Fs::Mov32i(2, Red[2]), Fs::Mov32i(3, Red[3]), Fs::Exit},
+                                true, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"early_fragment_tests", earlyFragmentTests}};
+    fragment.ConstantBuffers[3] = Render::FloatWords({16.0f});
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Request.Depth = true;
+    Render::ExpectTriangles(setup, 0, triangles,
+                            [&](std::uint32_t x, std::uint32_t) { return x < 16 ? setup.Request.ClearColour : Red; });
+    ExpectDepth(setup, triangles, [&](std::uint32_t x, std::uint32_t) {
+        return x < 16 && !earlyFragmentTests ? setup.Request.DepthClear : 0.5f;
+    });
+    return setup;
+}
+
+// Writes a constant colour and the depth 0.375 (register 5: the register after the colour is the
+// sample mask's), which replaces
+// the interpolated 0.5.
+RenderSetup WritesDepth() {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::Mov32i(0, Red[0]), Fs::Mov32i(1, Red[1]), Fs::Mov32i(2, Red[2]),
+                                 Fs::Mov32i(3, Red[3]), Fs::Mov32i(5, 0.375f), Fs::Exit},
+                                false, 0xF, true);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Request.Depth = true;
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) { return Red; });
+    ExpectDepth(setup, triangles, [](std::uint32_t, std::uint32_t) { return 0.375f; });
+    return setup;
+}
+
+// Target 0 from registers 0-3 (the interpolated attribute 0, read with the IPA idiom), target 1
+// from registers 4-7 (a constant).
+RenderSetup TwoTargets() {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code =
+        Fs::Program({Fs::IpaPass(8, 0x7C), Fs::MufuRcp(8, 8), Fs::IpaMultiply(0, 0x80, 8), Fs::IpaMultiply(1, 0x84, 8),
+                     Fs::IpaMultiply(2, 0x88, 8), Fs::IpaMultiply(3, 0x8C, 8), Fs::Mov32i(4, Red[0]),
+                     Fs::Mov32i(5, Red[1]), Fs::Mov32i(6, Red[2]), Fs::Mov32i(7, Red[3]), Fs::Exit},
+                    false, 0xFF, false, 0xAA);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Request.ColourTargets = 2;
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) { return Blue; });
+    Render::ExpectTriangles(setup, 1, triangles, [](std::uint32_t, std::uint32_t) { return Red; });
+    return setup;
+}
+
+// Alpha = FragCoord.x / 32, tested against a reference by the job's alpha test; the fragments
+// that fail are discarded.
+RenderSetup AlphaTest(int op, float reference, const std::function<bool(float alpha)>& passes) {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::FmulC(3, 4, 3, 0), Fs::Mov32i(0, Red[0]),
+                                 Fs::Mov32i(1, Red[1]), Fs::Mov32i(2, Red[2]), Fs::Exit},
+                                false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"alpha_test", op}, {"alpha_ref_bits", std::bit_cast<std::uint32_t>(reference)}};
+    fragment.ConstantBuffers[3] = Render::FloatWords({1.0f / 32.0f});
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t x, std::uint32_t) {
+        const float alpha = (static_cast<float>(x) + 0.5f) / 32.0f;
+        return passes(alpha) ? std::array<float, 4>{Red[0], Red[1], Red[2], alpha} : setup.Request.ClearColour;
+    });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
     return {
         {"vs_transform_fs_textured", TransformedTexturedQuad},
+        {"fs_discard", [] { return DiscardLeftHalf(false); }},
+        {"fs_discard_early_fragment_tests", [] { return DiscardLeftHalf(true); }},
+        {"fs_depth", WritesDepth},
+        {"fs_two_targets", TwoTargets},
+        {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
+        {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
+        {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
     };
 }
 
