@@ -407,6 +407,93 @@ RenderSetup AlphaTest(int op, float reference, const std::function<bool(float al
     return setup;
 }
 
+// A fragment program whose colour is user attribute 0: all four components interpolated with the
+// IPA idiom, or only x, flat and passed as delivered, with (x, 0, 0, 1) written.
+ProgramSource AttributeColourFragment(bool onlyFlatX) {
+    ProgramSource fragment;
+    if (onlyFlatX) {
+        fragment.Code =
+            Fs::Program({Fs::IpaPass(0, 0x80), Fs::Mov32i(1, 0.0f), Fs::Mov32i(2, 0.0f), Fs::Mov32i(3, 1.0f), Fs::Exit},
+                        false, 0xF, false, 0x01);
+    } else {
+        fragment.Code = Fs::Program({Fs::IpaPass(8, 0x7C), Fs::MufuRcp(8, 8), Fs::IpaMultiply(0, 0x80, 8),
+                                     Fs::IpaMultiply(1, 0x84, 8), Fs::IpaMultiply(2, 0x88, 8),
+                                     Fs::IpaMultiply(3, 0x8C, 8), Fs::Exit},
+                                    false, 0xF, false, 0xAA);
+    }
+    fragment.Job = {{"stage", "fs"}};
+    return fragment;
+}
+
+// Vertices for vs_transform as PassThroughQuad sets it up: pixel positions at depth 0.5, one
+// colour for all.
+void PassThroughVertices(RenderSetup& setup, const std::vector<std::array<float, 2>>& pixels,
+                         const std::array<float, 4>& colour) {
+    ProgramSource vertex;
+    vertex.Code = Render::FixtureCode("vs_transform");
+    vertex.Job = {{"stage", "vs"}};
+    vertex.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    setup.Programs.insert(setup.Programs.begin(), vertex);
+    VertexAttribute position{0, 4, {}};
+    VertexAttribute colours{1, 4, {}};
+    VertexAttribute uvs{2, 2, {}};
+    for (const auto& pixel : pixels) {
+        position.Values.insert(position.Values.end(), {Render::NdcX(pixel[0], setup.Request.Width),
+                                                       Render::NdcY(pixel[1], setup.Request.Height), 0.5f, 1.0f});
+        colours.Values.insert(colours.Values.end(), colour.begin(), colour.end());
+        uvs.Values.insert(uvs.Values.end(), {0.0f, 0.0f});
+    }
+    setup.Request.Attributes = {position, colours, uvs};
+    setup.Request.VertexCount = static_cast<std::uint32_t>(pixels.size());
+}
+
+// gs_duplicate emits every triangle as it is and once more moved by (c3[0], c3[1]) in normalized
+// device coordinates: (1, 0.5) is 16 pixels right and 8 down.
+RenderSetup DuplicatedTriangle() {
+    RenderSetup setup;
+    ProgramSource geometry;
+    geometry.Code = Render::FixtureCode("gs_duplicate");
+    geometry.Job = {{"stage", "gs"}};
+    geometry.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.5f});
+    setup.Programs.push_back(geometry);
+    setup.Programs.push_back(AttributeColourFragment(false));
+    const Triangle first{{2.0f, 14.0f, 2.0f}, {2.0f, 2.0f, 14.0f}};
+    PassThroughVertices(setup, {{first.X[0], first.Y[0]}, {first.X[1], first.Y[1]}, {first.X[2], first.Y[2]}}, Blue);
+    Triangle moved = first;
+    for (int v = 0; v < 3; v++) {
+        moved.X[v] += 16.0f;
+        moved.Y[v] += 8.0f;
+    }
+    Render::ExpectTriangles(setup, 0, {first, moved}, [](std::uint32_t, std::uint32_t) { return Blue; });
+    return setup;
+}
+
+// tcs_triangle passes the patch's vertices on with the levels 4 and c3[0] as a per-patch value;
+// tes_triangle places every generated vertex at its barycentric position in the patch and hands
+// the per-patch value on: the patch is covered whole, in c3[0] of the control program.
+RenderSetup TessellatedTriangle() {
+    RenderSetup setup;
+    constexpr float PatchValue = 0.75f;
+    ProgramSource control;
+    control.Code = Render::FixtureCode("tcs_triangle");
+    control.Job = {{"stage", "tcs"}};
+    control.ConstantBuffers[3] = Render::FloatWords({PatchValue});
+    setup.Programs.push_back(control);
+    ProgramSource evaluation;
+    evaluation.Code = Render::FixtureCode("tes_triangle");
+    evaluation.Job = {{"stage", "tes"}};
+    setup.Programs.push_back(evaluation);
+    setup.Programs.push_back(AttributeColourFragment(true));
+    const Triangle patch{{4.0f, 28.0f, 4.0f}, {4.0f, 4.0f, 28.0f}};
+    PassThroughVertices(setup, {{patch.X[0], patch.Y[0]}, {patch.X[1], patch.Y[1]}, {patch.X[2], patch.Y[2]}}, Blue);
+    setup.Request.PatchControlPoints = 3;
+    Render::ExpectTriangles(setup, 0, {patch}, [](std::uint32_t, std::uint32_t) {
+        return std::array<float, 4>{PatchValue, 0, 0, 1};
+    });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -418,6 +505,8 @@ std::vector<RenderCase> RenderCases() {
         {"fs_two_targets", TwoTargets},
         {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
+        {"gs_duplicate", DuplicatedTriangle},
+        {"tcs_triangle_tes_triangle", TessellatedTriangle},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
     };
 }
