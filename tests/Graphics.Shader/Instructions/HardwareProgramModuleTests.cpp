@@ -125,9 +125,53 @@ public:
             return Bits(inst.Words[2]);
         case 169: // OpSelect: the value kept unless the guard (a NaN test of coordinates) fires
             return Bits(inst.Words[4]);
+        case 111: // OpConvertSToF of a scalar
+        {
+            const std::vector<std::uint32_t> value = Bits(inst.Words[2]);
+            if (value.size() != 1) {
+                return {};
+            }
+            return {std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<std::int32_t>(value[0])))};
+        }
+        case 133: // OpFMul of scalars
+        {
+            const std::vector<std::uint32_t> a = Bits(inst.Words[2]);
+            const std::vector<std::uint32_t> b = Bits(inst.Words[3]);
+            if (a.size() != 1 || b.size() != 1) {
+                return {};
+            }
+            return {std::bit_cast<std::uint32_t>(std::bit_cast<float>(a[0]) * std::bit_cast<float>(b[0]))};
+        }
         default:
             return {};
         }
+    }
+
+    // The variable decorated with the built-in, or 0.
+    std::uint32_t BuiltInVariable(std::uint32_t builtIn, std::uint32_t storageClass) const {
+        for (const Inst& decoration : All(71)) {
+            if (decoration.Words.size() == 3 && decoration.Words[1] == 11 && decoration.Words[2] == builtIn) {
+                auto variable = byId_.find(decoration.Words[0]);
+                if (variable != byId_.end() && variable->second.Op == 59 && variable->second.Words[2] == storageClass) {
+                    return decoration.Words[0];
+                }
+            }
+        }
+        return 0;
+    }
+
+    // Stores whose pointer is the variable or an access chain into it.
+    std::size_t StoresTo(std::uint32_t variable) const {
+        std::size_t count = 0;
+        for (const Inst& store : All(62)) {
+            std::uint32_t pointer = store.Words[0];
+            auto chain = byId_.find(pointer);
+            if (chain != byId_.end() && chain->second.Op == 65) {
+                pointer = chain->second.Words[2];
+            }
+            count += pointer == variable ? 1 : 0;
+        }
+        return count;
     }
 
     std::vector<float> Floats(std::uint32_t id) const {
@@ -163,6 +207,17 @@ std::string Glsl(const std::string& name, Shader::SamplerType samplerType) {
     return translated.Program.Code().value_or("");
 }
 
+constexpr std::uint32_t OpExtInst = 12;
+constexpr std::uint32_t GlslInterpolateAtCentroid = 76;
+constexpr std::uint32_t GlslInterpolateAtOffset = 78;
+constexpr std::uint32_t CapabilitySampleRateShading = 35;
+constexpr std::uint32_t CapabilityInterpolationFunction = 52;
+constexpr std::uint32_t StorageInput = 1;
+constexpr std::uint32_t StorageOutput = 3;
+constexpr std::uint32_t BuiltInSampleId = 18;
+constexpr std::uint32_t BuiltInSamplePosition = 19;
+constexpr std::uint32_t BuiltInSampleMask = 20;
+constexpr std::uint32_t BuiltInFragDepth = 22;
 constexpr std::uint32_t OpImageSampleExplicitLod = 88;
 constexpr std::uint32_t OpImageSampleDrefExplicitLod = 90;
 constexpr std::uint32_t OpImageFetch = 95;
@@ -223,6 +278,65 @@ TEST(HardwareProgramModuleTest, MultisampleFetchTakesTheSampleBeforeTheOffsets) 
 
     const std::string glsl = Glsl("fs_tld_ms_offset", type);
     EXPECT_NE(glsl.find(", 3, ivec2(1, -2))"), std::string::npos) << glsl;
+}
+
+TEST(HardwareProgramModuleTest, InputsAreReadAtTheCentroidAndAtTheOffsetsTheProgramGives) {
+    const Module module = ValidModule("fs_interp_modes", Shader::SamplerType::Texture2D);
+    EXPECT_TRUE(module.HasCapability(CapabilityInterpolationFunction));
+    // The sample's offset comes from its position.
+    EXPECT_TRUE(module.HasCapability(CapabilitySampleRateShading));
+    EXPECT_NE(module.BuiltInVariable(BuiltInSamplePosition, StorageInput), 0u);
+
+    std::size_t centroids = 0;
+    std::map<std::vector<float>, std::size_t> constantOffsets;
+    std::size_t computedOffsets = 0;
+    for (const Module::Inst& inst : module.All(OpExtInst)) {
+        // result type, result, set, instruction, interpolant[, offset]
+        if (inst.Words[3] == GlslInterpolateAtCentroid) {
+            centroids++;
+        } else if (inst.Words[3] == GlslInterpolateAtOffset) {
+            const std::vector<float> offset = module.Floats(inst.Words[5]);
+            if (offset.empty()) {
+                computedOffsets++;
+            } else {
+                constantOffsets[offset]++;
+            }
+        }
+    }
+    // Four components of input 0, two of input 3 and two of input 4.
+    EXPECT_EQ(centroids, 8u);
+    // Input 0 at (0.25, -0.375); input 1 at the offset the hardware keeps of (0.4, -0.6); input 1
+    // at the current sample.
+    EXPECT_EQ(constantOffsets, (std::map<std::vector<float>, std::size_t>{{{0.25f, -0.375f}, 4},
+                                                                          {{1638.0f / 4096.0f, -0.5f}, 2}}));
+    EXPECT_EQ(computedOffsets, 4u);
+
+    const std::string glsl = Glsl("fs_interp_modes", Shader::SamplerType::Texture2D);
+    EXPECT_NE(glsl.find("interpolateAtCentroid(in_attr0.x)"), std::string::npos) << glsl;
+    EXPECT_NE(glsl.find("interpolateAtOffset(in_attr0.x, vec2(float(0x400) * 0.000244140625, float(0xFFFFFA00) * "
+                        "0.000244140625))"),
+              std::string::npos)
+        << glsl;
+    EXPECT_NE(glsl.find("gl_SamplePosition"), std::string::npos) << glsl;
+}
+
+TEST(HardwareProgramModuleTest, SampleIdCoverageAndTheSampleMaskOutputReachTheModule) {
+    const Module module = ValidModule("fs_sample_sv", Shader::SamplerType::Texture2D);
+    EXPECT_TRUE(module.HasCapability(CapabilitySampleRateShading));
+    EXPECT_FALSE(module.HasCapability(CapabilityInterpolationFunction));
+    EXPECT_NE(module.BuiltInVariable(BuiltInSampleId, StorageInput), 0u);
+    EXPECT_NE(module.BuiltInVariable(BuiltInSampleMask, StorageInput), 0u);
+    const std::uint32_t maskOutput = module.BuiltInVariable(BuiltInSampleMask, StorageOutput);
+    const std::uint32_t depthOutput = module.BuiltInVariable(BuiltInFragDepth, StorageOutput);
+    ASSERT_NE(maskOutput, 0u);
+    ASSERT_NE(depthOutput, 0u);
+    EXPECT_EQ(module.StoresTo(maskOutput), 1u);
+    EXPECT_EQ(module.StoresTo(depthOutput), 1u);
+
+    const std::string glsl = Glsl("fs_sample_sv", Shader::SamplerType::Texture2D);
+    for (const char* name : {"gl_SampleID", "gl_SampleMaskIn[0]", "gl_SampleMask[0] = "}) {
+        EXPECT_NE(glsl.find(name), std::string::npos) << name << "\n" << glsl;
+    }
 }
 
 } // namespace
