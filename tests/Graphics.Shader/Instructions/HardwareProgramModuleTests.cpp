@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -202,9 +206,47 @@ Module ValidModule(const std::string& name, Shader::SamplerType samplerType) {
     return Module(bytes);
 }
 
-std::string Glsl(const std::string& name, Shader::SamplerType samplerType) {
+// The reference compiler's complaint about a fragment shader, or "" when it compiles (or when
+// the machine has no compiler).
+std::string CompileFragmentGlsl(const std::string& text) {
+    const std::string compiler = MORVANE_GLSLANG;
+    if (compiler.empty()) {
+        return "";
+    }
+    char pattern[] = "/tmp/morvane_hwXXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) {
+        return "cannot create a temporary file";
+    }
+    close(fd);
+    const std::string path = std::string(pattern) + ".frag";
+    std::rename(pattern, path.c_str());
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << text;
+    }
+    std::string output;
+    FILE* pipe = popen((compiler + " " + path + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        std::remove(path.c_str());
+        return "cannot run the compiler";
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+        output += buffer;
+    }
+    const int status = pclose(pipe);
+    std::remove(path.c_str());
+    return status == 0 ? "" : output;
+}
+
+std::string Glsl(const std::string& name, Shader::SamplerType samplerType, bool compile = true) {
     Translated translated = Translate(name, TargetLanguage::Glsl, samplerType);
-    return translated.Program.Code().value_or("");
+    const std::string text = translated.Program.Code().value_or("");
+    if (compile) {
+        EXPECT_EQ(CompileFragmentGlsl(text), "") << name << "\n" << text;
+    }
+    return text;
 }
 
 constexpr std::uint32_t OpExtInst = 12;
@@ -276,7 +318,8 @@ TEST(HardwareProgramModuleTest, MultisampleFetchTakesTheSampleBeforeTheOffsets) 
     EXPECT_EQ(module.Bits(fetch.Words[5]), (std::vector<std::uint32_t>{1, static_cast<std::uint32_t>(-2)}));
     EXPECT_EQ(module.Bits(fetch.Words[6]), (std::vector<std::uint32_t>{3}));
 
-    const std::string glsl = Glsl("fs_tld_ms_offset", type);
+    // GLSL has no offset form of a multisample fetch; only the operand order is checked here.
+    const std::string glsl = Glsl("fs_tld_ms_offset", type, false);
     EXPECT_NE(glsl.find(", 3, ivec2(1, -2))"), std::string::npos) << glsl;
 }
 
