@@ -258,6 +258,41 @@ TEST(TextureTest, SamplesOfNoComponentAreLeftOut) {
     });
 }
 
+TEST(TextureTest, DepthCompareAtALevelReadsTheLevelBeforeTheReferenceInEveryForm) {
+    // Ra = (x, y) in r0, r1; Rb = (level, reference) in r8, r9. The sources take the reference
+    // before the level.
+    const Strings reads = {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", "%3 = Copy r9"};
+    auto with = [&](Strings tail) {
+        Strings lines = reads;
+        lines.insert(lines.end(), tail.begin(), tail.end());
+        return lines;
+    };
+    ExpectEmitted({
+        {"TEX.LL.DC 2D", Tex(4, 0, 8, D2, 0x1, 0x5A, 3, true),
+         with({Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2")})},
+        {"TEXS target 5 into rd and rd2", Texs(4, 6, 0, 8, 5, 0),
+         with({Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"), "r5 = Copy r4",
+               "r6 = Copy r4"})},
+        {"TEXS.F16 target 5", TexsF16(4, RZ, 0, 8, 5, 0),
+         with({Sample("%4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"),
+               "%5 = PackHalf2x16 %4, 0x0", "r4 = Copy %5", "%6 = PackHalf2x16 0x0, 0x0"})},
+    });
+}
+
+TEST(TextureTest, MultisampleFetchesReadTheSampleIndexBeforeTheOffsetsWhenBound) {
+    ExpectEmitted({
+        {"bindless multisample with offsets keeps handle, offsets, then the sample index",
+         TldB(4, 0, 8, D2, 0x1).SetBit(50, true).SetBit(35, true),
+         {"%0 = Copy r8", "%1 = Copy r0", "%2 = Copy r1", "%3 = Copy r9", "%4 = BitfieldExtractS32 %3, 0x0, 0x4",
+          "%5 = BitfieldExtractS32 %3, 0x4, 0x4", "%6 = Copy r10",
+          Sample("r4", "Texture2D|Multisample", "Bindless|IntCoords|Offset", 0, " #1 %0, %1, %2, %6, %4, %5")}},
+        {"bound multisample without offsets",
+         Tld(4, 0, 8, D2, 0x1, 0x5A, false, true),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8",
+          Sample("r4", "Texture2D|Multisample", "IntCoords", 1, " #1 %0, %1, %2")}},
+    });
+}
+
 TEST(TextureTest, HalfFloatScalarFormsPackPairsOfComponents) {
     ExpectEmitted({
         {"x and y pack into rd, z and a zero half into rd2",
