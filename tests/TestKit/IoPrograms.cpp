@@ -67,8 +67,8 @@ std::array<std::uint32_t, 20> VertexHeader() {
 
 std::array<std::uint32_t, 20> ControlHeader() {
     // Three threads per input primitive (output vertices).
-    return Header({{0, 0x00000861u}, {1, 0x01000000u}, {2, 0x03000000u}, {5, 0xF0000000u}, {6, 0x0000000Fu},
-                   {13, 0x000FF000u}});
+    return Header(
+        {{0, 0x00000861u}, {1, 0x01000000u}, {2, 0x03000000u}, {5, 0xF0000000u}, {6, 0x0000000Fu}, {13, 0x000FF000u}});
 }
 
 std::array<std::uint32_t, 20> EvaluationHeader() {
@@ -85,14 +85,14 @@ void AddLevels(MaxwellCode& code) {
 
 std::vector<std::uint8_t> IoPrograms::IndexedVertex() {
     MaxwellCode code;
-    code.Add(Mov32i(0, 0x80))          // attribute 0
-        .Add(Mov32i(1, 0x90))          // attribute 1
+    code.Add(Mov32i(0, 0x80)) // attribute 0
+        .Add(Mov32i(1, 0x90)) // attribute 1
         .Add(Ald(4, 0, 0, false, RZ, 4))
         .Add(Ald(8, 1, 0, false, RZ, 4))
         .Add(Ast(4, RZ, 0x70, false, 4)) // position
         .Add(Ast(8, 0, 0, false, 4))     // out attribute 0
-        .Add(Mov32i(2, 0x98))          // attribute 1, component z
-        .Add(Mov32i(3, 0xA4))          // attribute 2, component y
+        .Add(Mov32i(2, 0x98))            // attribute 1, component z
+        .Add(Mov32i(3, 0xA4))            // attribute 2, component y
         .Add(Ald(12, 2, 0, false, RZ, 1))
         .Add(Ast(12, 3, 0, false, 1))
         .Add(Exit);
@@ -108,7 +108,8 @@ std::vector<std::uint8_t> IoPrograms::IndexedTessellationControl() {
         .Add(Ast(4, RZ, 0x70, false, 4))
         .Add(Ast(8, 1, 0, false, 4));
     AddLevels(code);
-    code.Add(Exit);
+    code.Add(Ast(4, RZ, 0x1F8, true, 1)) // per-patch 30
+        .Add(Exit);
     return code.Build(ControlHeader());
 }
 
@@ -119,8 +120,8 @@ std::vector<std::uint8_t> IoPrograms::ExtremeTessellationControl() {
         .Add(Ast(4, RZ, 0x70, false, 4))
         .Add(Ast(4, RZ, 0x270, false, 4)); // attribute 31
     AddLevels(code);
-    code.Add(Ast(12, RZ, 0x018, true, 1))  // per-patch 0
-        .Add(Ast(4, RZ, 0x1F8, true, 1))   // per-patch 30
+    code.Add(Ast(12, RZ, 0x018, true, 1)) // per-patch 0
+        .Add(Ast(4, RZ, 0x1F8, true, 1))  // per-patch 30
         .Add(Exit);
     return code.Build(ControlHeader());
 }

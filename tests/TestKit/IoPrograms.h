@@ -24,6 +24,7 @@ public:
     //   gl_out[i].position = gl_in[i].position
     //   out attr 0 [i]     = in attribute 0 of vertex i (read and written through an index)
     //   outer levels = inner levels = 4.0
+    //   per-patch 30 = position x of vertex i (x), addressed directly beside the indexed ones
     static std::vector<std::uint8_t> IndexedTessellationControl();
 
     // Tessellation control program (3 output vertices), direct accesses at the extremes:

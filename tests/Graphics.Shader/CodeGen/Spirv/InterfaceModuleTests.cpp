@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +69,9 @@ TEST_P(InterfaceModuleTest, TranslatesToAValidModuleWithAndWithoutDebugMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InterfaceModuleTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<InterfaceCase>& info) { return std::string(info.param.Key); });
+                         [](const ::testing::TestParamInfo<InterfaceCase>& info) {
+                             return std::string(info.param.Key);
+                         });
 
 // Every access chain into an indexed attribute array names the element, then the component.
 TEST(InterfaceModuleFactsTest, IndexedAttributesAreAddressedByElementAndComponent) {
@@ -78,7 +80,8 @@ TEST(InterfaceModuleFactsTest, IndexedAttributesAreAddressedByElementAndComponen
     for (const SpirvTests::SpvInstruction* variable : module.All(spv::Op::OpVariable)) {
         std::uint32_t id = variable->Word(1);
         const SpirvTests::SpvInstruction* type = module.Def(module.PointeeType(id));
-        if (type != nullptr && type->Opcode == spv::Op::OpTypeArray && module.Decoration(id, spv::Decoration::Location)) {
+        if (type != nullptr && type->Opcode == spv::Op::OpTypeArray &&
+            module.Decoration(id, spv::Decoration::Location)) {
             arrayVariables[id] = true;
         }
     }
@@ -93,7 +96,6 @@ TEST(InterfaceModuleFactsTest, IndexedAttributesAreAddressedByElementAndComponen
     // Three reads and the writes of two vectors, one component, and sixteen initialised outputs.
     EXPECT_GE(chains, 3u + 4u + 1u + 64u);
 }
-
 
 // Per-patch attributes never take a location a per-vertex one can have, and the two
 // tessellation stages place them alike: per-vertex 31 sits beside per-patch 0 and 30.
@@ -114,6 +116,22 @@ TEST(InterfaceModuleFactsTest, PerPatchLocationsSitAboveEveryPerVertexLocationIn
         EXPECT_EQ(perPatch, (std::vector<std::uint32_t>{32, 62}));
         EXPECT_EQ(perVertex.back(), 31u);
     }
+}
+
+// Per-patch values are always addressed directly: beside indexed per-vertex attributes they
+// stay one vector per location, however high the per-patch index.
+TEST(InterfaceModuleFactsTest, PerPatchAttributesStayVectorsWhenPerVertexOnesAreIndexed) {
+    SpvModule module(TranslateFixture(Cases[1], false));
+    std::size_t patches = 0;
+    for (std::uint32_t id : module.EntryPointInterface()) {
+        std::optional<std::vector<std::uint32_t>> location = module.Decoration(id, spv::Decoration::Location);
+        if (location.has_value() && module.Decoration(id, spv::Decoration::Patch)) {
+            EXPECT_EQ(location->at(0), 62u);
+            EXPECT_EQ(module.Def(module.PointeeType(id))->Opcode, spv::Op::OpTypeVector);
+            patches++;
+        }
+    }
+    EXPECT_EQ(patches, 1u);
 }
 
 } // namespace
