@@ -147,7 +147,8 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
     Instruction inst = operation->Inst();
     StorageKind storageKind = operation->StorageKind();
 
-    if (inst == Instruction::Load || inst == Instruction::Store) {
+    if (inst == Instruction::Load || inst == Instruction::Store || inst == Instruction::InterpolateAtCentroid ||
+        inst == Instruction::InterpolateAtOffset) {
         if (storageKind == StorageKind::Input || storageKind == StorageKind::InputPerPatch ||
             storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch) {
             AddIoDefinition(context, operation);

@@ -107,16 +107,19 @@ ShaderDefinitions Translator::CreateGraphicsDefinitions(IGpuAccessor& gpuAccesso
     bool gpPassthrough = stage == ShaderStage::Geometry && header.GpPassthrough();
     bool supportsScaledAttributes = gpuAccessor.QueryHostSupportsScaledAttributes();
 
-    return ShaderDefinitions(stage, graphicsState, gpPassthrough, header.ThreadsPerInputPrimitive(),
-                             header.OutputTopology(), header.MaxOutputVertexCount(), header.ImapTypes(),
-                             header.OmapTargets(), header.OmapSampleMask(), header.OmapDepth(),
-                             supportsScaledAttributes, transformFeedbackVecMap, std::move(transformFeedbackOutputs));
+    ShaderDefinitions definitions(
+        stage, graphicsState, gpPassthrough, header.ThreadsPerInputPrimitive(), header.OutputTopology(),
+        header.MaxOutputVertexCount(), header.ImapTypes(), header.OmapTargets(), header.OmapSampleMask(),
+        header.OmapDepth(), supportsScaledAttributes, transformFeedbackVecMap, std::move(transformFeedbackOutputs));
+    definitions.CheckVertexCounts();
+    return definitions;
 }
 
 ShaderDefinitions Translator::CreateComputeDefinitions(IGpuAccessor& gpuAccessor) {
     std::int32_t localSizeX = gpuAccessor.QueryWorkgroupSize(0);
     std::int32_t localSizeY = gpuAccessor.QueryWorkgroupSize(1);
     std::int32_t localSizeZ = gpuAccessor.QueryWorkgroupSize(2);
+    ShaderDefinitions::CheckComputeLocalSize(localSizeX, localSizeY, localSizeZ);
 
     return ShaderDefinitions(ShaderStage::Compute, localSizeX, localSizeY, localSizeZ);
 }

@@ -102,6 +102,10 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
     if ((inst & Instruction::Mask) == Instruction::AtomicCompareAndSwap) {
         count--;
     }
+    if ((inst & Instruction::Mask) == Instruction::InterpolateAtOffset) {
+        // The offset's x and y follow the address.
+        count -= 2;
+    }
 
     std::string reference;
     AggregateType varType = AggregateType::Invalid;

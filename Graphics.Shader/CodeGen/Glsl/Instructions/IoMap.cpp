@@ -103,6 +103,12 @@ IoMap::Variable IoMap::GetGlslVariable(const Translation::ShaderDefinitions& def
         return {"gl_ViewportIndex", T(0x5)};
     case IoVariable::ViewportMask:
         return {"gl_ViewportMask", T(0x405)};
+    case IoVariable::SampleId:
+        return {"gl_SampleID", T(0x5)};
+    case IoVariable::SampleMask:
+        return {isOutput ? "gl_SampleMask" : "gl_SampleMaskIn", T(0x405)};
+    case IoVariable::SamplePosition:
+        return {"gl_SamplePosition", T(0x103)};
     default:
         return {std::string(), AggregateType::Invalid};
     }
