@@ -1,6 +1,8 @@
-// The compute programs the execution tests run, printed as GLSL instead: with debug mode on and
-// off and for both target APIs, the reference compiler must accept every text.
+// The compute programs the execution tests run and the graphics programs the rendering tests
+// draw, printed as GLSL instead: with debug mode on and off and for both target APIs, the
+// reference compiler must accept every text.
 #include "Programs.h"
+#include "RenderingCases.h"
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/ShaderProgram.h"
@@ -42,20 +44,37 @@ ProgramCase Build(const std::string& name) {
     throw std::runtime_error("no program " + name);
 }
 
-class GlslProgramsTest : public ::testing::TestWithParam<std::string> {};
+// The stage of a tool job's "stage" text.
+Shader::ShaderStage StageOf(const std::string& stage) {
+    if (stage == "vs") {
+        return Shader::ShaderStage::Vertex;
+    }
+    if (stage == "tcs") {
+        return Shader::ShaderStage::TessellationControl;
+    }
+    if (stage == "tes") {
+        return Shader::ShaderStage::TessellationEvaluation;
+    }
+    if (stage == "gs") {
+        return Shader::ShaderStage::Geometry;
+    }
+    if (stage == "fs") {
+        return Shader::ShaderStage::Fragment;
+    }
+    return Shader::ShaderStage::Compute;
+}
 
-TEST_P(GlslProgramsTest, TranslatesToGlslThatCompilesForBothApisInBothDebugModes) {
-    ProgramCase program = Build(GetParam());
-    DromViruv::Json job = DromViruv::Json::parse(program.Job.dump());
-    job["stage"] = "cs";
-    std::vector<std::uint8_t> code = program.Code();
+void ExpectGlslCompiles(const std::vector<std::uint8_t>& code, const DromViruv::Json& job) {
+    Shader::ShaderStage stage = StageOf(job.value("stage", "cs"));
     for (TargetGraphicsApi api : {TargetGraphicsApi::Vulkan, TargetGraphicsApi::OpenGL}) {
         for (bool debug : {true, false}) {
             bool vulkan = api == TargetGraphicsApi::Vulkan;
             SCOPED_TRACE(std::string(vulkan ? "Vulkan" : "OpenGL") + (debug ? ", debug" : ", no debug"));
             DromViruv::Accessor accessor(code, job);
-            TranslationFlags flags =
-                TranslationFlags::Compute | (debug ? TranslationFlags::DebugMode : TranslationFlags::None);
+            TranslationFlags flags = debug ? TranslationFlags::DebugMode : TranslationFlags::None;
+            if (stage == Shader::ShaderStage::Compute) {
+                flags |= TranslationFlags::Compute;
+            }
             std::string text;
             try {
                 auto context =
@@ -65,12 +84,43 @@ TEST_P(GlslProgramsTest, TranslatesToGlslThatCompilesForBothApisInBothDebugModes
                 ADD_FAILURE() << e.Report();
                 continue;
             }
-            EXPECT_EQ(TestKit::GlslCompiler::Compile(text, Shader::ShaderStage::Compute, vulkan), "") << text;
+            EXPECT_EQ(TestKit::GlslCompiler::Compile(text, stage, vulkan), "") << text;
         }
     }
 }
 
+class GlslProgramsTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GlslProgramsTest, TranslatesToGlslThatCompilesForBothApisInBothDebugModes) {
+    ProgramCase program = Build(GetParam());
+    DromViruv::Json job = DromViruv::Json::parse(program.Job.dump());
+    job["stage"] = "cs";
+    ExpectGlslCompiles(program.Code(), job);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, GlslProgramsTest, ::testing::ValuesIn(AllPrograms()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+std::vector<std::string> AllRenders() {
+    std::vector<std::string> names;
+    for (const RenderCase& entry : RenderCases()) {
+        names.push_back(entry.Name);
+    }
+    return names;
+}
+
+class GlslRenderProgramsTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GlslRenderProgramsTest, EveryStageTranslatesToGlslThatCompilesForBothApisInBothDebugModes) {
+    RenderSetup setup = RenderCaseNamed(GetParam()).Build();
+    for (const ProgramSource& source : setup.Programs) {
+        DromViruv::Json job = DromViruv::Json::parse(source.Job.dump());
+        SCOPED_TRACE(job.value("stage", ""));
+        ExpectGlslCompiles(source.Code, job);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlslRenderProgramsTest, ::testing::ValuesIn(AllRenders()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
