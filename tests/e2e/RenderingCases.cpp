@@ -5,6 +5,7 @@
 
 #include "Programs.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IoPrograms.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 #include "runner/LibraryTranslation.h"
@@ -527,6 +528,42 @@ RenderSetup WindowCoordinates() {
     return setup;
 }
 
+// The indexed vertex program of the test kit (every attribute read and written through an index
+// register) feeding a fragment program that writes user attribute 0 to target 0 and attribute 2
+// to target 1: target 0 shows vertex attribute 1, target 1 (0, attribute 1's z, 0, 1), the one
+// component the program stores through an index over the initialised output.
+RenderSetup IndexedVertexAttributes() {
+    RenderSetup setup;
+    ProgramSource vertex;
+    vertex.Code = TestKit::IoPrograms::IndexedVertex();
+    vertex.Job = {{"stage", "vs"}};
+    setup.Programs.push_back(vertex);
+    ProgramSource fragment;
+    fragment.Code =
+        Fs::Program({Fs::IpaPass(8, 0x7C), Fs::MufuRcp(8, 8), Fs::IpaMultiply(0, 0x80, 8), Fs::IpaMultiply(1, 0x84, 8),
+                     Fs::IpaMultiply(2, 0x88, 8), Fs::IpaMultiply(3, 0x8C, 8), Fs::IpaMultiply(4, 0xA0, 8),
+                     Fs::IpaMultiply(5, 0xA4, 8), Fs::IpaMultiply(6, 0xA8, 8), Fs::IpaMultiply(7, 0xAC, 8), Fs::Exit},
+                    false, 0xFF, false, 0x00AA00AAu);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    const Triangle triangle{{4.0f, 28.0f, 4.0f}, {4.0f, 4.0f, 28.0f}};
+    VertexAttribute position{0, 4, {}};
+    VertexAttribute colours{1, 4, {}};
+    for (int v = 0; v < 3; v++) {
+        position.Values.insert(position.Values.end(), {Render::NdcX(triangle.X[v], setup.Request.Width),
+                                                       Render::NdcY(triangle.Y[v], setup.Request.Height), 0.5f, 1.0f});
+        colours.Values.insert(colours.Values.end(), Blue.begin(), Blue.end());
+    }
+    setup.Request.Attributes = {position, colours};
+    setup.Request.VertexCount = 3;
+    setup.Request.ColourTargets = 2;
+    Render::ExpectTriangles(setup, 0, {triangle}, [](std::uint32_t, std::uint32_t) { return Blue; });
+    Render::ExpectTriangles(setup, 1, {triangle}, [](std::uint32_t, std::uint32_t) {
+        return std::array<float, 4>{0.0f, Blue[2], 0.0f, 1.0f};
+    });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -541,6 +578,7 @@ std::vector<RenderCase> RenderCases() {
         {"vs_transform_window_coordinates", WindowCoordinates},
         {"gs_duplicate", DuplicatedTriangle},
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
+        {"indexed_vertex", IndexedVertexAttributes},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
     };
 }

@@ -1,5 +1,6 @@
 #include "Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
 
+#include "Common/EnumFlags.h"
 #include "Graphics.Shader/CodeGen/Spirv/Instructions.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandType.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
@@ -8,6 +9,7 @@
 #include "Graphics.Shader/StructuredIr/IAstNode.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/CodeGenParameters.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
 
 #include <algorithm>
 #include <bit>
@@ -48,6 +50,11 @@ CodeGenContext::CodeGenContext(StructuredIr::StructuredProgramInfo& info,
       definitions_(&parameters.Definitions), properties_(&parameters.Properties),
       hostCapabilities_(&parameters.HostCapabilities), logger_(&parameters.Logger), targetApi_(parameters.TargetApi),
       delegates_(&SpirvDelegates::Instance()) {}
+
+bool CodeGenContext::UsesFragmentInterlock() const noexcept {
+    return hostCapabilities_->HasFragmentInterlock &&
+           Common::HasFlag(info_->HelperFunctionsMask, StructuredIr::HelperFunctionUsage::FSI);
+}
 
 void CodeGenContext::AddCapabilityOnce(Spv::Enums::Capability capability) {
     if (std::find(capabilitiesOnce_.begin(), capabilitiesOnce_.end(), capability) == capabilitiesOnce_.end()) {
@@ -249,6 +256,8 @@ Instruction* CodeGenContext::TypeFP32() {
 }
 
 Instruction* CodeGenContext::TypeFP64() {
+    // Double precision is optional on the host: declared only by the modules that use it.
+    AddCapabilityOnce(Spv::Enums::Capability::Float64);
     return TypeFloat(LiteralInteger::FromInt32(64));
 }
 

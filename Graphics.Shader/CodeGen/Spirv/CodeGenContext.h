@@ -86,6 +86,9 @@ public:
     const Translation::ShaderDefinitions& Definitions() const noexcept { return *definitions_; }
     const StructuredIr::ShaderProperties& Properties() const noexcept { return *properties_; }
     const Translation::HostCapabilities& HostCapabilities() const noexcept { return *hostCapabilities_; }
+    // Fragment interlock is in the module only when the host supports it and the program uses
+    // it (the begin and end helpers were found): the capability, the mode and the instructions.
+    bool UsesFragmentInterlock() const noexcept;
     ILogger& Logger() const noexcept { return *logger_; }
     Translation::TargetGraphicsApi TargetApi() const noexcept { return targetApi_; }
     const SpirvDelegates& Delegates() const noexcept { return *delegates_; }

@@ -318,9 +318,10 @@ TEST(HardwareProgramModuleTest, MultisampleFetchTakesTheSampleBeforeTheOffsets) 
     EXPECT_EQ(module.Bits(fetch.Words[5]), (std::vector<std::uint32_t>{1, static_cast<std::uint32_t>(-2)}));
     EXPECT_EQ(module.Bits(fetch.Words[6]), (std::vector<std::uint32_t>{3}));
 
-    // GLSL has no offset form of a multisample fetch; only the operand order is checked here.
-    const std::string glsl = Glsl("fs_tld_ms_offset", type, false);
-    EXPECT_NE(glsl.find(", 3, ivec2(1, -2))"), std::string::npos) << glsl;
+    // GLSL has no offset form of a multisample fetch: the offset moves the coordinates, and the
+    // sample comes last.
+    const std::string glsl = Glsl("fs_tld_ms_offset", type);
+    EXPECT_NE(glsl.find(") + ivec2(1, -2), 3)"), std::string::npos) << glsl;
 }
 
 TEST(HardwareProgramModuleTest, InputsAreReadAtTheCentroidAndAtTheOffsetsTheProgramGives) {
