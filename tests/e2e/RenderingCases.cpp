@@ -355,6 +355,15 @@ RenderSetup DiscardLeftHalf(bool earlyFragmentTests) {
     return setup;
 }
 
+// The same with four samples a pixel: every sample of a pixel well inside or outside the quad is
+// written alike, so the resolved colour is the written one (depth is not read back).
+RenderSetup DiscardLeftHalfFourSamples() {
+    RenderSetup setup = DiscardLeftHalf(false);
+    setup.Request.Samples = 4;
+    setup.Depths.clear();
+    return setup;
+}
+
 // Writes a constant colour and the depth 0.375 (register 5: the register after the colour is the
 // sample mask's), which replaces
 // the interpolated 0.5.
@@ -527,6 +536,40 @@ RenderSetup WindowCoordinates() {
     return setup;
 }
 
+// fs_gather_size gathers the red components of the four texels around a constant uv (TLD4.R, in
+// gather order: (i0, j1), (i1, j1), (i1, j0), (i0, j0)) and divides them by the width of level 0
+// (TXQ). The texture has two levels, so a query of the wrong level would halve the divisor.
+RenderSetup GatheredQuad() {
+    RenderSetup setup;
+    constexpr std::uint32_t Size = 4;
+    auto red = [](std::uint32_t i, std::uint32_t j) { return static_cast<float>(i + Size * j) / 16.0f; };
+    TextureImage texture;
+    texture.Width = Size;
+    texture.Height = Size;
+    texture.Levels.resize(2);
+    for (std::uint32_t level = 0; level < 2; level++) {
+        const std::uint32_t size = Size >> level;
+        for (std::uint32_t j = 0; j < size; j++) {
+            for (std::uint32_t i = 0; i < size; i++) {
+                const float value = level == 0 ? red(i, j) : 1.0f;
+                texture.Levels[level].insert(texture.Levels[level].end(), {value, 0.5f, 0.25f, 1.0f});
+            }
+        }
+    }
+    ProgramSource fragment;
+    fragment.Code = Render::FixtureCode("fs_gather_size");
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2d"}}}};
+    fragment.Textures[0x5A] = texture;
+    setup.Programs.push_back(fragment);
+    // Attribute 0 carries the uv: u * 4 - 0.5 = 1.25 and v * 4 - 0.5 = 1.75 give i0 = j0 = 1.
+    const std::array<float, 4> uv{0.4375f, 0.5625f, 0.0f, 1.0f};
+    std::vector<Triangle> triangles = PassThroughQuad(setup, uv);
+    const float width = static_cast<float>(Size);
+    const std::array<float, 4> gathered{red(1, 2) / width, red(2, 2) / width, red(2, 1) / width, red(1, 1) / width};
+    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t, std::uint32_t) { return gathered; });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -534,10 +577,12 @@ std::vector<RenderCase> RenderCases() {
         {"vs_transform_fs_textured", TransformedTexturedQuad},
         {"fs_discard", [] { return DiscardLeftHalf(false); }},
         {"fs_discard_early_fragment_tests", [] { return DiscardLeftHalf(true); }},
+        {"fs_discard_4_samples", DiscardLeftHalfFourSamples},
         {"fs_depth", WritesDepth},
         {"fs_two_targets", TwoTargets},
         {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
+        {"vs_transform_fs_gather_size", GatheredQuad},
         {"vs_transform_window_coordinates", WindowCoordinates},
         {"gs_duplicate", DuplicatedTriangle},
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
