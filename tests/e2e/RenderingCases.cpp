@@ -570,6 +570,41 @@ RenderSetup GatheredQuad() {
     return setup;
 }
 
+// TLD.LZ.MS of texel (5, 6), sample 3 (coordinates in r0 and r1, the sample in r2) from a
+// four-sample texture whose samples all differ: (x / 8, y / 8, sample / 4, 1).
+RenderSetup MultisampleFetch() {
+    RenderSetup setup;
+    constexpr std::uint32_t Size = 8;
+    constexpr std::uint32_t Samples = 4;
+    auto texel = [](std::uint32_t x, std::uint32_t y, std::uint32_t sample) {
+        return std::array<float, 4>{static_cast<float>(x) / Size, static_cast<float>(y) / Size,
+                                    static_cast<float>(sample) / Samples, 1.0f};
+    };
+    TextureImage texture;
+    texture.Width = Size;
+    texture.Height = Size;
+    texture.Samples = Samples;
+    texture.Levels.emplace_back();
+    for (std::uint32_t sample = 0; sample < Samples; sample++) {
+        for (std::uint32_t y = 0; y < Size; y++) {
+            for (std::uint32_t x = 0; x < Size; x++) {
+                const std::array<float, 4> value = texel(x, y, sample);
+                texture.Levels[0].insert(texture.Levels[0].end(), value.begin(), value.end());
+            }
+        }
+    }
+    constexpr std::uint64_t TldLzMs = 0xDC3C0087A0270000ull; // handle 8, 2D, all components, r0 from r0 and r2
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Words::Mov32i(0, 5), Words::Mov32i(1, 6), Words::Mov32i(2, 3), TldLzMs, Fs::Exit},
+                                false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2dms"}}}};
+    fragment.Textures[8] = texture;
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t, std::uint32_t) { return texel(5, 6, 3); });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -583,6 +618,7 @@ std::vector<RenderCase> RenderCases() {
         {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
         {"vs_transform_fs_gather_size", GatheredQuad},
+        {"fs_multisample_fetch", MultisampleFetch},
         {"vs_transform_window_coordinates", WindowCoordinates},
         {"gs_duplicate", DuplicatedTriangle},
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
