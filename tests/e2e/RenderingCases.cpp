@@ -605,6 +605,40 @@ RenderSetup MultisampleFetch() {
     return setup;
 }
 
+// TEX.LL.DC: a depth comparison of the reference 0.625 (r3) at uv (0.1875, 0.3125) (r0, r1) and
+// explicit level 3 (r2), written to all four components. Only level 3 of the 16 x 16 depth texture
+// holds depths that pass the comparison (less or equal), so any other level, or the reference and
+// the level exchanged, gives 0.
+RenderSetup DepthCompareAtLevel() {
+    RenderSetup setup;
+    constexpr std::uint32_t Size = 16;
+    TextureImage texture;
+    texture.Format = VK_FORMAT_D32_SFLOAT;
+    texture.Width = Size;
+    texture.Height = Size;
+    texture.Compare = true;
+    texture.CompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+    for (std::uint32_t level = 0; (Size >> level) > 0; level++) {
+        const std::uint32_t size = Size >> level;
+        texture.Levels.emplace_back(static_cast<std::size_t>(size) * size, level == 3 ? 0.75f : 0.5f);
+    }
+    constexpr std::uint64_t TexLlDc = 0xC1BC0080A0270003ull; // handle 8, 2D, component x into r3
+    constexpr std::uint64_t MovR0R3 = 0x5C98078000370000ull;
+    ProgramSource fragment;
+    fragment.Code =
+        Fs::Program({Words::Mov32i(0, 0x3E400000), Words::Mov32i(1, 0x3EA00000), Words::Mov32i(2, 0x40400000),
+                     Words::Mov32i(3, 0x3F200000), TexLlDc, MovR0R3, MovR0R3 | 1, MovR0R3 | 2, Fs::Exit},
+                    false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2d_depth"}}}};
+    fragment.Textures[8] = texture;
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) {
+        return std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f};
+    });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -619,6 +653,7 @@ std::vector<RenderCase> RenderCases() {
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
         {"vs_transform_fs_gather_size", GatheredQuad},
         {"fs_multisample_fetch", MultisampleFetch},
+        {"fs_depth_compare_at_level", DepthCompareAtLevel},
         {"vs_transform_window_coordinates", WindowCoordinates},
         {"gs_duplicate", DuplicatedTriangle},
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
