@@ -5,6 +5,7 @@
 
 #include "Programs.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IoPrograms.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 #include "runner/LibraryTranslation.h"
@@ -639,6 +640,32 @@ RenderSetup DepthCompareAtLevel() {
     return setup;
 }
 
+// The test kit's vertex program whose attribute accesses all go through an index register:
+// position = attribute 0, out attribute 0 = attribute 1, out attribute 2 = (0, attribute 1 .z,
+// 0, 1). The fragment program writes attribute 0 to target 0 and attribute 2 to target 1.
+RenderSetup IndexedVertexAttributes() {
+    RenderSetup setup;
+    std::vector<std::uint64_t> code = {Fs::IpaPass(8, 0x7C), Fs::MufuRcp(8, 8)};
+    for (std::uint32_t c = 0; c < 4; c++) {
+        code.push_back(Fs::IpaMultiply(static_cast<int>(c), 0x80 + 4 * c, 8));
+        code.push_back(Fs::IpaMultiply(static_cast<int>(4 + c), 0xA0 + 4 * c, 8));
+    }
+    code.push_back(Fs::Exit);
+    ProgramSource fragment;
+    fragment.Code = Fs::Program(code, false, 0xFF, false, 0xAA00AA);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Programs.front().Code = TestKit::IoPrograms::IndexedVertex();
+    setup.Programs.front().ConstantBuffers.clear();
+    setup.Request.ColourTargets = 2;
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) { return Blue; });
+    Render::ExpectTriangles(setup, 1, triangles, [](std::uint32_t, std::uint32_t) {
+        return std::array<float, 4>{0.0f, Blue[2], 0.0f, 1.0f};
+    });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -655,6 +682,7 @@ std::vector<RenderCase> RenderCases() {
         {"fs_multisample_fetch", MultisampleFetch},
         {"fs_depth_compare_at_level", DepthCompareAtLevel},
         {"vs_transform_window_coordinates", WindowCoordinates},
+        {"vs_indexed_attributes", IndexedVertexAttributes},
         {"gs_duplicate", DuplicatedTriangle},
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
