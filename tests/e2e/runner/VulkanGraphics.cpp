@@ -311,6 +311,31 @@ void FillMultisample(Objects& objects, VkDevice device, VkCommandBuffer commands
                VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
 }
 
+// The first interface location a module declares that the device cannot take (the smallest of
+// its interface component limits, over four), or -1. A module beyond the limits is invalid for the
+// device, and drivers are not required to survive it: the CPU driver writes out of bounds.
+std::int64_t LocationBeyondLimits(const std::vector<std::uint32_t>& words, const VkPhysicalDeviceLimits& limits) {
+    constexpr std::uint32_t OpDecorate = 71;
+    constexpr std::uint32_t DecorationLocation = 30;
+    const std::uint32_t components = std::min(
+        {limits.maxVertexOutputComponents, limits.maxTessellationControlPerVertexInputComponents,
+         limits.maxTessellationControlPerVertexOutputComponents, limits.maxTessellationControlPerPatchOutputComponents,
+         limits.maxTessellationEvaluationInputComponents, limits.maxTessellationEvaluationOutputComponents,
+         limits.maxGeometryInputComponents, limits.maxGeometryOutputComponents, limits.maxFragmentInputComponents});
+    for (std::size_t at = 5; at < words.size();) {
+        const std::uint32_t count = words[at] >> 16;
+        if (count == 0 || at + count > words.size()) {
+            break;
+        }
+        if ((words[at] & 0xFFFF) == OpDecorate && count == 4 && words[at + 2] == DecorationLocation &&
+            words[at + 3] >= components / 4) {
+            return words[at + 3];
+        }
+        at += count;
+    }
+    return -1;
+}
+
 // The descriptor sets of a draw or dispatch: set layouts up to the highest set used (the sets in
 // between stay empty), the pipeline layout over them, the written sets, and each buffer
 // descriptor's buffer.
@@ -654,7 +679,21 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     // The pipeline.
     std::vector<VkPipelineShaderStageCreateInfo> stageInfos;
     bool tessellation = false;
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(handles.Physical, &properties);
     for (const StageModule& stage : request.Stages) {
+        if (const std::int64_t location = LocationBeyondLimits(stage.Words, properties.limits); location >= 0) {
+            static const std::map<VkShaderStageFlagBits, const char*> names = {
+                {VK_SHADER_STAGE_VERTEX_BIT, "vertex"},
+                {VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, "tessellation control"},
+                {VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT, "tessellation evaluation"},
+                {VK_SHADER_STAGE_GEOMETRY_BIT, "geometry"},
+                {VK_SHADER_STAGE_FRAGMENT_BIT, "fragment"}};
+            auto name = names.find(stage.Stage);
+            throw std::runtime_error(std::string("the ") + (name == names.end() ? "unknown" : name->second) +
+                                     " module declares location " + std::to_string(location) +
+                                     ", beyond the interface limits of the device");
+        }
         auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
         moduleInfo.codeSize = stage.Words.size() * 4;
         moduleInfo.pCode = stage.Words.data();
