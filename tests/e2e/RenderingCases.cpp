@@ -497,7 +497,7 @@ RenderSetup TessellatedTriangle() {
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
-    return {
+    std::vector<RenderCase> cases = {
         {"vs_transform_fs_textured", TransformedTexturedQuad},
         {"fs_discard", [] { return DiscardLeftHalf(false); }},
         {"fs_discard_early_fragment_tests", [] { return DiscardLeftHalf(true); }},
@@ -509,6 +509,10 @@ std::vector<RenderCase> RenderCases() {
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
     };
+    for (RenderCase& entry : HardwareRenderCases()) {
+        cases.push_back(std::move(entry));
+    }
+    return cases;
 }
 
 const RenderCase& RenderCaseNamed(const std::string& name) {
