@@ -42,7 +42,7 @@ std::optional<std::string> Translate(const Json& job, const std::string& outputF
         if (!code) {
             throw Common::ArgumentNullException("The job has no \"code\".");
         }
-        Accessor accessor(FileSystem::ReadAllBytes(*code), job);
+        Accessor accessor(FileSystem::ReadAllBytes(*code, FileSystem::Source::CodeFile), job);
 
         bool debug = JobValue::Boolean(job, "debug").value_or(true);
         std::optional<std::string> stage = JobValue::String(job, "stage");

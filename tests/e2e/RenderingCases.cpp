@@ -4,8 +4,12 @@
 #include "RenderingCases.h"
 
 #include "Programs.h"
+#include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
+#include "runner/LibraryTranslation.h"
+#include "tool/Accessor.h"
+#include "tool/JobValue.h"
 
 #include <algorithm>
 #include <bit>
@@ -494,6 +498,35 @@ RenderSetup TessellatedTriangle() {
     return setup;
 }
 
+// vs_transform on a host that leaves the viewport transform to the program: the position it
+// writes is in window coordinates, and the vertex epilogue takes it back to clip space with the
+// support buffer's viewport inverse. Positions given in pixels land on those pixels.
+RenderSetup WindowCoordinates() {
+    RenderSetup setup;
+    setup.Programs.push_back(AttributeColourFragment(false));
+    const Triangle triangle{{4.0f, 28.0f, 4.0f}, {6.0f, 6.0f, 26.0f}};
+    PassThroughVertices(
+        setup, {{triangle.X[0], triangle.Y[0]}, {triangle.X[1], triangle.Y[1]}, {triangle.X[2], triangle.Y[2]}}, Blue);
+    std::vector<float>& positions = setup.Request.Attributes[0].Values;
+    for (std::size_t v = 0; v < 3; v++) {
+        positions[v * 4] = triangle.X[v];
+        positions[v * 4 + 1] = triangle.Y[v];
+    }
+    ProgramSource& vertex = setup.Programs.front();
+    vertex.Translate = [code = vertex.Code](bool debug) {
+        TestKit::FakeGpuAccessor accessor;
+        accessor.Code = code;
+        // The tool's state for a vertex job, with the one difference.
+        const DromViruv::Json job{{"stage", "vs"}}; // the accessor keeps a reference to it
+        DromViruv::Accessor tool(code, job);
+        accessor.GraphicsState = tool.QueryGraphicsState();
+        accessor.GraphicsState.ViewportTransformDisable = true;
+        return LibraryTranslation::Translate(accessor, debug);
+    };
+    Render::ExpectTriangles(setup, 0, {triangle}, [](std::uint32_t, std::uint32_t) { return Blue; });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -505,6 +538,7 @@ std::vector<RenderCase> RenderCases() {
         {"fs_two_targets", TwoTargets},
         {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
+        {"vs_transform_window_coordinates", WindowCoordinates},
         {"gs_duplicate", DuplicatedTriangle},
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
@@ -532,7 +566,7 @@ std::vector<StageProgram> TranslateStages(const RenderSetup& setup, bool debug) 
         job["debug"] = debug;
         StageProgram program;
         program.Stage = job.at("stage").get<std::string>();
-        program.Module = ShaderExecution::Translate(source.Code, job);
+        program.Module = source.Translate ? source.Translate(debug) : ShaderExecution::Translate(source.Code, job);
         const std::string report = TestKit::SpirvValidator::Validate(program.Module.Module);
         if (!report.empty()) {
             throw std::runtime_error("the " + program.Stage + " module is not valid: " + report);

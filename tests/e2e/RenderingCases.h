@@ -20,6 +20,9 @@ struct ProgramSource {
     nlohmann::json Job = nlohmann::json::object();
     std::map<std::uint32_t, std::vector<std::uint32_t>> ConstantBuffers; // by slot
     std::map<std::int32_t, TextureImage> Textures;                       // by "handle"
+    // Translates through the library instead of the tool when set (for host state the tool does
+    // not report); the job's "stage" still names the stage.
+    std::function<Translation(bool debug)> Translate;
 };
 
 struct PixelCheck {

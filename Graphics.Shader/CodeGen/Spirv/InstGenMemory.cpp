@@ -158,7 +158,7 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
         std::int32_t component = 0;
         srcIndex = 1;
 
-        if (definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
+        if (definitions.HasPerLocationInputOrOutput(ioVariable, isOutput, isPerPatch)) {
             location = RequireConstant(operation, 1, "Second")->Value();
             srcIndex = 2;
 
@@ -175,7 +175,7 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
         }
 
         if (ioVariable == IoVariable::UserDefined) {
-            elemType = definitions.GetUserDefinedType(location, isOutput);
+            elemType = definitions.GetUserDefinedType(location, isOutput, isPerPatch);
         } else if (ioVariable == IoVariable::FragmentOutputColor) {
             elemType = definitions.GetFragmentOutputColorType(location);
         } else {

@@ -172,56 +172,43 @@ VkImageType ImageTypeOf(VkImageViewType view) {
     }
 }
 
-} // namespace
+// The descriptor sets of a draw or dispatch: set layouts up to the highest set used (the sets in
+// between stay empty), the pipeline layout over them, the written sets, and each buffer
+// descriptor's buffer.
+struct BoundDescriptors {
+    VkPipelineLayout Layout = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> Sets;
+    std::vector<Objects::Buffer> Buffers; // by descriptor; empty for textures
+};
 
-std::array<float, 4> DrawResult::Pixel(std::uint32_t target, std::uint32_t x, std::uint32_t y) const {
-    const std::vector<float>& image = Colour.at(target);
-    const std::size_t at = (static_cast<std::size_t>(y) * Width + x) * 4;
-    if (at + 4 > image.size()) {
-        throw std::out_of_range("pixel outside the target");
-    }
-    return {image[at], image[at + 1], image[at + 2], image[at + 3]};
-}
-
-DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
-    const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
-    VkDevice device = handles.Device;
-    Objects objects(handles);
-
-    if (request.Samples != 1 && request.Samples != 4) {
-        throw std::runtime_error("draws take 1 or 4 samples");
-    }
-    if (request.ColourTargets == 0 || request.ColourTargets > 8) {
-        throw std::runtime_error("draws take 1 to 8 colour targets");
-    }
-
-    auto commandPoolInfo = Make<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
-    commandPoolInfo.queueFamilyIndex = handles.QueueFamily;
-    VkCommandPool commandPool = VK_NULL_HANDLE;
-    Check(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
-    objects.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
-    auto commandInfo = Make<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-    commandInfo.commandPool = commandPool;
-    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    commandInfo.commandBufferCount = 1;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    Check(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
-    auto beginInfo = Make<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    Check(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
-
+BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuffer commands,
+                                 const std::vector<DrawDescriptor>& descriptors) {
+    BoundDescriptors bound;
+    bound.Buffers.resize(descriptors.size());
     // Descriptors: buffers, and textures uploaded through staging buffers.
     std::map<std::uint32_t, std::vector<VkDescriptorSetLayoutBinding>> layoutBindings;
-    std::vector<VkDescriptorBufferInfo> bufferInfos(request.Descriptors.size());
-    std::vector<VkDescriptorImageInfo> imageInfos(request.Descriptors.size());
+    std::vector<VkDescriptorBufferInfo> bufferInfos(descriptors.size());
+    std::vector<VkDescriptorImageInfo> imageInfos(descriptors.size());
+    std::vector<VkBufferView> texelViews(descriptors.size(), VK_NULL_HANDLE);
     std::map<VkDescriptorType, std::uint32_t> typeCounts;
-    for (std::size_t i = 0; i < request.Descriptors.size(); i++) {
-        const DrawDescriptor& descriptor = request.Descriptors[i];
+    for (std::size_t i = 0; i < descriptors.size(); i++) {
+        const DrawDescriptor& descriptor = descriptors[i];
         VkDescriptorSetLayoutBinding binding{};
         binding.binding = descriptor.Binding;
         binding.descriptorCount = 1;
-        binding.stageFlags = VK_SHADER_STAGE_ALL_GRAPHICS;
-        if (descriptor.Type == DrawDescriptor::Kind::CombinedImageSampler) {
+        binding.stageFlags = VK_SHADER_STAGE_ALL_GRAPHICS | VK_SHADER_STAGE_COMPUTE_BIT;
+        if (descriptor.Type == DrawDescriptor::Kind::UniformTexelBuffer) {
+            binding.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+            Objects::Buffer buffer =
+                objects.MakeBuffer(descriptor.Words.size() * 4, VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
+                                   descriptor.Words.data(), descriptor.Words.size() * 4);
+            auto viewInfo = Make<VkBufferViewCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO);
+            viewInfo.buffer = buffer.Handle;
+            viewInfo.format = VK_FORMAT_R32_SFLOAT;
+            viewInfo.range = VK_WHOLE_SIZE;
+            Check(vkCreateBufferView(device, &viewInfo, nullptr, &texelViews[i]), "vkCreateBufferView");
+            objects.Add([device, view = texelViews[i]] { vkDestroyBufferView(device, view, nullptr); });
+        } else if (descriptor.Type == DrawDescriptor::Kind::CombinedImageSampler) {
             binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
             const TextureImage& texture = descriptor.Texture;
             const bool depth = texture.Format == DepthFormat;
@@ -287,12 +274,12 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
                 descriptor.Bytes, storage ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT : VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                 descriptor.Words.data(), descriptor.Words.size() * 4);
             bufferInfos[i] = {buffer.Handle, 0, VK_WHOLE_SIZE};
+            bound.Buffers[i] = buffer;
         }
         typeCounts[binding.descriptorType]++;
         layoutBindings[descriptor.Set].push_back(binding);
     }
 
-    // One layout per set up to the highest set used; sets in between stay empty.
     const std::uint32_t setCount = layoutBindings.empty() ? 0 : layoutBindings.rbegin()->first + 1;
     std::vector<VkDescriptorSetLayout> setLayouts(setCount, VK_NULL_HANDLE);
     for (std::uint32_t set = 0; set < setCount; set++) {
@@ -310,7 +297,8 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     Check(vkCreatePipelineLayout(device, &pipelineLayoutInfo, nullptr, &pipelineLayout), "vkCreatePipelineLayout");
     objects.Add([device, pipelineLayout] { vkDestroyPipelineLayout(device, pipelineLayout, nullptr); });
 
-    std::vector<VkDescriptorSet> sets(setCount, VK_NULL_HANDLE);
+    std::vector<VkDescriptorSet>& sets = bound.Sets;
+    sets.assign(setCount, VK_NULL_HANDLE);
     if (setCount > 0) {
         std::vector<VkDescriptorPoolSize> poolSizes;
         for (const auto& [type, count] : typeCounts) {
@@ -329,13 +317,16 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
         setInfo.pSetLayouts = setLayouts.data();
         Check(vkAllocateDescriptorSets(device, &setInfo, sets.data()), "vkAllocateDescriptorSets");
         std::vector<VkWriteDescriptorSet> writes;
-        for (std::size_t i = 0; i < request.Descriptors.size(); i++) {
-            const DrawDescriptor& descriptor = request.Descriptors[i];
+        for (std::size_t i = 0; i < descriptors.size(); i++) {
+            const DrawDescriptor& descriptor = descriptors[i];
             auto write = Make<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
             write.dstSet = sets[descriptor.Set];
             write.dstBinding = descriptor.Binding;
             write.descriptorCount = 1;
-            if (descriptor.Type == DrawDescriptor::Kind::CombinedImageSampler) {
+            if (descriptor.Type == DrawDescriptor::Kind::UniformTexelBuffer) {
+                write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+                write.pTexelBufferView = &texelViews[i];
+            } else if (descriptor.Type == DrawDescriptor::Kind::CombinedImageSampler) {
                 write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
                 write.pImageInfo = &imageInfos[i];
             } else {
@@ -348,6 +339,53 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
         }
         vkUpdateDescriptorSets(device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
     }
+
+    bound.Layout = pipelineLayout;
+    return bound;
+}
+
+} // namespace
+
+std::array<float, 4> DrawResult::Pixel(std::uint32_t target, std::uint32_t x, std::uint32_t y) const {
+    const std::vector<float>& image = Colour.at(target);
+    const std::size_t at = (static_cast<std::size_t>(y) * Width + x) * 4;
+    if (at + 4 > image.size()) {
+        throw std::out_of_range("pixel outside the target");
+    }
+    return {image[at], image[at + 1], image[at + 2], image[at + 3]};
+}
+
+DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
+    const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
+    VkDevice device = handles.Device;
+    Objects objects(handles);
+
+    if (request.Samples != 1 && request.Samples != 4) {
+        throw std::runtime_error("draws take 1 or 4 samples");
+    }
+    if (request.ColourTargets == 0 || request.ColourTargets > 8) {
+        throw std::runtime_error("draws take 1 to 8 colour targets");
+    }
+
+    auto commandPoolInfo = Make<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
+    commandPoolInfo.queueFamilyIndex = handles.QueueFamily;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+    Check(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
+    objects.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
+    auto commandInfo = Make<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+    commandInfo.commandPool = commandPool;
+    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    commandInfo.commandBufferCount = 1;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    Check(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
+    auto beginInfo = Make<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    Check(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+
+    const BoundDescriptors bound = BindDescriptors(objects, device, commands, request.Descriptors);
+    const std::uint32_t setCount = static_cast<std::uint32_t>(bound.Sets.size());
+    VkPipelineLayout pipelineLayout = bound.Layout;
+    const std::vector<VkDescriptorSet>& sets = bound.Sets;
 
     // Targets: colour (multisampled ones with single-sample resolve targets) and depth.
     const VkExtent3D extent{request.Width, request.Height, 1};
@@ -645,6 +683,90 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
         std::memcpy(result.Depth.data(), readbacks.back().Mapped, pixels * 4);
     }
     return result;
+}
+
+} // namespace E2e
+
+namespace E2e {
+
+std::vector<std::vector<std::uint32_t>> VulkanGraphics::Dispatch(const std::vector<std::uint32_t>& module,
+                                                                 const std::vector<DrawDescriptor>& descriptors,
+                                                                 const std::array<std::uint32_t, 3>& groups) {
+    const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
+    VkDevice device = handles.Device;
+    Objects objects(handles);
+
+    auto commandPoolInfo = Make<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
+    commandPoolInfo.queueFamilyIndex = handles.QueueFamily;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+    Check(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
+    objects.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
+    auto commandInfo = Make<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+    commandInfo.commandPool = commandPool;
+    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    commandInfo.commandBufferCount = 1;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    Check(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
+    auto beginInfo = Make<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    Check(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+
+    const BoundDescriptors bound = BindDescriptors(objects, device, commands, descriptors);
+
+    auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
+    moduleInfo.codeSize = module.size() * 4;
+    moduleInfo.pCode = module.data();
+    VkShaderModule shaderModule = VK_NULL_HANDLE;
+    Check(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
+    objects.Add([device, shaderModule] { vkDestroyShaderModule(device, shaderModule, nullptr); });
+    auto pipelineInfo = Make<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
+    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    pipelineInfo.stage.module = shaderModule;
+    pipelineInfo.stage.pName = "main";
+    pipelineInfo.layout = bound.Layout;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    Check(vkCreateComputePipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
+          "vkCreateComputePipelines");
+    objects.Add([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });
+
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
+    if (!bound.Sets.empty()) {
+        vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_COMPUTE, bound.Layout, 0,
+                                static_cast<std::uint32_t>(bound.Sets.size()), bound.Sets.data(), 0, nullptr);
+    }
+    vkCmdDispatch(commands, groups[0], groups[1], groups[2]);
+    auto toHost = Make<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+    toHost.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0,
+                         nullptr, 0, nullptr);
+    Check(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
+
+    auto fenceInfo = Make<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
+    VkFence fence = VK_NULL_HANDLE;
+    Check(vkCreateFence(device, &fenceInfo, nullptr, &fence), "vkCreateFence");
+    objects.Add([device, fence] { vkDestroyFence(device, fence, nullptr); });
+    auto submit = Make<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    Check(vkQueueSubmit(handles.Queue, 1, &submit, fence), "vkQueueSubmit");
+    VkResult waited = vkWaitForFences(device, 1, &fence, VK_TRUE, FenceTimeoutNs);
+    if (waited == VK_TIMEOUT) {
+        objects.Abandon();
+        throw std::runtime_error("the dispatch did not finish within 60 seconds");
+    }
+    Check(waited, "vkWaitForFences");
+
+    std::vector<std::vector<std::uint32_t>> results(descriptors.size());
+    for (std::size_t i = 0; i < descriptors.size(); i++) {
+        const Objects::Buffer& buffer = bound.Buffers[i];
+        if (buffer.Mapped != nullptr) {
+            results[i].resize(buffer.Bytes / 4);
+            std::memcpy(results[i].data(), buffer.Mapped, results[i].size() * 4);
+        }
+    }
+    return results;
 }
 
 } // namespace E2e

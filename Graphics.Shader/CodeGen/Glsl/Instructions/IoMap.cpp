@@ -162,7 +162,7 @@ IoMap::Variable IoMap::GetUserDefinedVariableName(const Translation::ShaderDefin
                                                   bool isPerPatch) {
     std::string prefix = isPerPatch ? "patch_attr_" : isOutput ? "out_attr" : "in_attr";
     if (location < 0) {
-        return {prefix, definitions.GetUserDefinedType(0, isOutput)};
+        return {prefix, definitions.GetUserDefinedType(0, isOutput, isPerPatch)};
     }
     std::string name = prefix + std::to_string(location);
     if (definitions.HasTransformFeedbackOutputs(isOutput) &&
@@ -170,7 +170,7 @@ IoMap::Variable IoMap::GetUserDefinedVariableName(const Translation::ShaderDefin
         name += "_";
         name += "xyzw"[component & 3];
     }
-    return {name, definitions.GetUserDefinedType(location, isOutput)};
+    return {name, definitions.GetUserDefinedType(location, isOutput, isPerPatch)};
 }
 
 } // namespace Shader::CodeGen::Glsl::Instructions
