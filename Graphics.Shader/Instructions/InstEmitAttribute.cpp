@@ -87,7 +87,6 @@ bool IsUserAttribute(std::int32_t attr) {
     return attr >= AttributeUserBase && attr < AttributeUserEnd;
 }
 
-
 // An indexed access: the register holds a user attribute byte offset, to which component i of a
 // vector access adds 4 bytes. Returns the location and the component.
 std::array<Operand*, 2> GetIndexedLocation(EmitterContext& context, Operand* userOffset, std::int32_t i) {

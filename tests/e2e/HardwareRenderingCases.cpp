@@ -62,8 +62,8 @@ void CoveringVertices(RenderSetup& setup, const std::array<std::array<float, 4>,
     VertexAttribute colour{1, 4, {}};
     VertexAttribute uv{2, 2, {}};
     for (int v = 0; v < 3; v++) {
-        position.Values.insert(position.Values.end(), {Render::NdcX(Covering.X[v], Size),
-                                                       Render::NdcY(Covering.Y[v], Size), 0.5f, 1.0f});
+        position.Values.insert(position.Values.end(),
+                               {Render::NdcX(Covering.X[v], Size), Render::NdcY(Covering.Y[v], Size), 0.5f, 1.0f});
         colour.Values.insert(colour.Values.end(), colours[v].begin(), colours[v].end());
         uv.Values.insert(uv.Values.end(), {0.0f, 0.0f});
     }
@@ -146,8 +146,9 @@ RenderSetup DepthCompareAtALevel(const std::string& name) {
     setup.Programs.push_back(fragment);
     const std::array<float, 4> unused{0.0f, 0.0f, 0.0f, 1.0f};
     CoveringVertices(setup, {unused, unused, unused});
-    Render::ExpectTriangles(setup, 0, {Covering},
-                            [](std::uint32_t, std::uint32_t) { return std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f}; });
+    Render::ExpectTriangles(setup, 0, {Covering}, [](std::uint32_t, std::uint32_t) {
+        return std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f};
+    });
     return setup;
 }
 
@@ -238,10 +239,9 @@ RenderSetup InterpolationModes() {
     VertexAttribute position{0, 4, {}};
     VertexAttribute attribute{1, 4, {}};
     for (int v = 0; v < 3; v++) {
-        position.Values.insert(position.Values.end(), {Render::NdcX(Covering.X[v], Size),
-                                                       Render::NdcY(Covering.Y[v], Size), 0.5f, 1.0f});
-        attribute.Values.insert(attribute.Values.end(),
-                                {Covering.X[v] / 64.0f, Covering.Y[v] / 64.0f, 0.25f, 0.5f});
+        position.Values.insert(position.Values.end(),
+                               {Render::NdcX(Covering.X[v], Size), Render::NdcY(Covering.Y[v], Size), 0.5f, 1.0f});
+        attribute.Values.insert(attribute.Values.end(), {Covering.X[v] / 64.0f, Covering.Y[v] / 64.0f, 0.25f, 0.5f});
     }
     setup.Request.Attributes = {position, attribute};
     setup.Request.VertexCount = 3;
