@@ -93,13 +93,14 @@ public:
         return found;
     }
 
+    // Declared once: a capability is asked for by every operation that needs it.
     bool HasCapability(std::uint32_t capability) const {
+        std::size_t count = 0;
         for (const Inst& inst : All(17)) {
-            if (inst.Words[0] == capability) {
-                return true;
-            }
+            count += inst.Words[0] == capability ? 1 : 0;
         }
-        return false;
+        EXPECT_LE(count, 1u) << "capability " << capability;
+        return count != 0;
     }
 
     // The constant bits an id is built from, through composites and bit casts; empty when some
