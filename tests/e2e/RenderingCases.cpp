@@ -669,7 +669,7 @@ RenderSetup IndexedVertexAttributes() {
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
-    return {
+    std::vector<RenderCase> cases = {
         {"vs_transform_fs_textured", TransformedTexturedQuad},
         {"fs_discard", [] { return DiscardLeftHalf(false); }},
         {"fs_discard_early_fragment_tests", [] { return DiscardLeftHalf(true); }},
@@ -688,6 +688,10 @@ std::vector<RenderCase> RenderCases() {
         {"indexed_vertex", IndexedVertexAttributes},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
     };
+    for (RenderCase& entry : HardwareRenderCases()) {
+        cases.push_back(std::move(entry));
+    }
+    return cases;
 }
 
 const RenderCase& RenderCaseNamed(const std::string& name) {

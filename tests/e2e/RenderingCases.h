@@ -59,6 +59,8 @@ struct RenderCase {
 };
 
 std::vector<RenderCase> RenderCases();
+// The draws of the fragment programs from an independent compiler (HardwareRenderingCases.cpp).
+std::vector<RenderCase> HardwareRenderCases();
 const RenderCase& RenderCaseNamed(const std::string& name);
 
 // Translates every program with the tool (with "debug" as given), checks each module with
