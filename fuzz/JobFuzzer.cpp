@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         codeFile = Fuzz::FuzzOracle::PickCodeFile(*code);
         *code = codeFile;
     }
-    if (auto key = job.find("key"); key != job.end() && key->is_string()) {
-        *key = "f";
+    // The files are named after the key; an absent key names them ".spv" and ".res.json".
+    if (auto key = job.find("key"); key == job.end() || key->is_string()) {
+        job["key"] = "f";
     }
     const std::string& folder = Fuzz::FuzzOracle::ScratchFolder();
     std::ostringstream error;

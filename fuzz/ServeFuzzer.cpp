@@ -36,8 +36,9 @@ std::string Confine(const std::string& line) {
         if (auto code = job->find("code"); code != job->end()) {
             *code = Fuzz::FuzzOracle::PickCodeFile(*code);
         }
-        if (auto key = job->find("key"); key != job->end() && key->is_string()) {
-            *key = "f";
+        // The files are named after the key; an absent key names them ".spv" and ".res.json".
+        if (auto key = job->find("key"); key == job->end() || key->is_string()) {
+            (*job)["key"] = "f";
         }
     }
     return request.dump(-1, ' ', false, Json::error_handler_t::replace);
