@@ -1,3 +1,6 @@
+// The launcher's stand-in platform for POSIX systems, where it is built for its tests.
+#ifndef _WIN32
+
 #include "launcher/PosixPlatform.h"
 
 #include <cerrno>
@@ -357,3 +360,5 @@ int PosixPlatform::MessageBoxW(Handle, const char16_t* text, const char16_t* cap
 }
 
 } // namespace Launcher
+
+#endif

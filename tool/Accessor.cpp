@@ -318,7 +318,13 @@ std::int32_t Accessor::QueryHostStorageBufferOffsetAlignment() {
 }
 
 std::int32_t Accessor::QueryHostSubgroupSize() {
-    return JobValue::Int32(job_, "subgroup").value_or(32);
+    std::int32_t size = JobValue::Int32(job_, "subgroup").value_or(32);
+    // The size becomes lane masks and shuffle bounds; hosts have power-of-two subgroups of 1 to 128.
+    if (size < 1 || size > 128 || (size & (size - 1)) != 0) {
+        throw Common::ArgumentOutOfRangeException("\"subgroup\" must be a power of two from 1 to 128; " +
+                                                  StringFormat::Dec(size) + " is not.");
+    }
+    return size;
 }
 
 bool Accessor::QueryMotionPrevious() {
@@ -334,6 +340,13 @@ std::int32_t Accessor::AllocateBindings(std::int32_t count) {
     std::int32_t first = nextBinding_;
     nextBinding_ += count;
     return first;
+}
+
+void Accessor::Log(const std::string& message) {
+    // A message repeats once per instruction or resource it concerns; one copy says it all.
+    if (logged_.insert(message).second) {
+        notes_.push_back(message);
+    }
 }
 
 void Accessor::StoreMotionPreviousResult(std::int32_t attribute, std::int32_t bankMask) {

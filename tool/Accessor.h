@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace DromViruv {
@@ -56,8 +57,9 @@ public:
     std::int32_t QueryHostGatherBiasPrecision() override;
     bool QueryMotionPrevious() override;
     void StoreMotionPreviousResult(std::int32_t attribute, std::int32_t bankMask) override;
-    // The library's warnings are not part of the tool's output.
-    void Log(const std::string&) override {}
+    // The library's messages say what a translation left out or changed; they join the notes in
+    // the order made, each text once per job, so a module never differs from its program silently.
+    void Log(const std::string& message) override;
 
     // What the result file takes from the accessor after the translation.
     const std::vector<std::string>& Notes() const { return notes_; }
@@ -88,6 +90,7 @@ private:
     const Json& job_;
     std::vector<std::uint8_t> constantBuffer1_;
     std::vector<std::string> notes_;
+    std::unordered_set<std::string> logged_; // lookups only
     std::set<std::int32_t> texQueried_;
     std::set<std::int32_t> imgQueried_;
     std::int32_t nextBinding_ = 1;

@@ -1,9 +1,23 @@
 #include "tool/Console.h"
 
+#ifdef _WIN32
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace DromViruv {
 
 Console::Console(std::istream& input, std::ostream& output, std::ostream& error)
     : input_(input), output_(output), error_(error) {}
+
+void Console::UseBinaryStreams() {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
 
 std::optional<std::string> Console::ReadLine() {
     std::streambuf* buffer = input_.rdbuf();

@@ -14,6 +14,12 @@ class Console {
 public:
     Console(std::istream& input, std::ostream& output, std::ostream& error);
 
+    // Puts the process's standard streams into binary mode where the system has a text mode, so
+    // that the bytes in and out are those of every other system: lines already end in CR LF and
+    // a module written to standard output must not gain a CR before each LF byte. Call it before
+    // the first read or write.
+    static void UseBinaryStreams();
+
     // The next line without its line break; none at the end of input. A last line without a
     // line break is still returned.
     std::optional<std::string> ReadLine();

@@ -5,6 +5,7 @@
 #include "tool/Console.h"
 #include "tool/Failure.h"
 #include "tool/FileSystem.h"
+#include "tool/JobKey.h"
 
 #include <iostream>
 
@@ -59,7 +60,10 @@ int Serve(Console& console, const TranslateFunction& translate) {
         } catch (...) {
             error = Failure::ErrorText(std::current_exception());
         }
-        std::string answer = error ? "fail " + key.value_or("") + " " + *error : "ok " + key.value_or("");
+        // Exactly one line per request: neither the key nor an error text that repeats input may
+        // carry a line break (or any other control character) into the answer.
+        std::string shownKey = JobKey::Shown(key);
+        std::string answer = error ? "fail " + shownKey + " " + JobKey::OneLine(*error) : "ok " + shownKey;
         console.WriteLine(answer);
         console.Flush();
     }
@@ -97,7 +101,7 @@ int Batch(const std::string& jobsFile, const std::string& outputFolder, Console&
         }
         if (error) {
             failed++;
-            console.WriteErrorLine("【红】" + key.value_or("") + "：" + *error);
+            console.WriteErrorLine("【红】" + JobKey::Shown(key) + "：" + JobKey::OneLine(*error));
         } else {
             translated++;
         }
@@ -122,7 +126,7 @@ int Main(const std::vector<std::string>& arguments, Console& console, const Tran
         return Batch(arguments[0], arguments[1], console, translate);
     } catch (const Stop& stop) {
         console.Flush();
-        console.WriteErrorLine(stop.Reason());
+        console.WriteErrorLine(JobKey::OneLine(stop.Reason()));
         return ExitCannotGoOn;
     }
 }

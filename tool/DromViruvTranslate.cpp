@@ -8,6 +8,7 @@
 #include "tool/Environment.h"
 #include "tool/Failure.h"
 #include "tool/FileSystem.h"
+#include "tool/JobKey.h"
 #include "tool/ResultFile.h"
 #include "tool/StackTrace.h"
 
@@ -35,15 +36,13 @@ std::optional<std::string> Translate(const Json& job, const std::string& outputF
     bool traced = Environment::GetVariable("ZORV_STACK").has_value();
     StackTrace::Recorder recorder(traced);
     try {
+        JobKey::Check(key);
         std::string name = key.value_or("");
-        if (name.find('\0') != std::string::npos) {
-            FileSystem::CheckPath(name);
-        }
         std::optional<std::string> code = JobValue::String(job, "code");
         if (!code) {
             throw Common::ArgumentNullException("The job has no \"code\".");
         }
-        Accessor accessor(FileSystem::ReadAllBytes(*code), job);
+        Accessor accessor(FileSystem::ReadAllBytes(*code, FileSystem::Source::CodeFile), job);
 
         bool debug = JobValue::Boolean(job, "debug").value_or(true);
         std::optional<std::string> stage = JobValue::String(job, "stage");

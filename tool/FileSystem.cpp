@@ -2,68 +2,12 @@
 
 #include "Common/Exception.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace DromViruv {
 
 namespace {
 
-// The largest file the tool reads, as the code window and the JSON reader use 32-bit sizes.
-constexpr std::uint64_t MaxFileSize = 0x7FFFFFFF;
-
 std::string Quoted(const std::string& path) {
     return "'" + path + "'";
-}
-
-[[noreturn]] void ThrowForErrno(int error, const std::string& path, const char* action) {
-    switch (error) {
-    case ENOENT:
-        throw Common::DirectoryNotFoundException("Could not find a part of the path " + Quoted(path) + ".");
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-        throw Common::UnauthorizedAccessException("Access to the path " + Quoted(path) + " is denied.");
-    case ENOTDIR:
-        throw Common::DirectoryNotFoundException("Could not find a part of the path " + Quoted(path) + ".");
-    case ENAMETOOLONG:
-        throw Common::IOException("The path " + Quoted(path) + " is too long.");
-    default:
-        throw Common::IOException(std::string("Could not ") + action + " " + Quoted(path) + ": " +
-                                  std::strerror(error) + ".");
-    }
-}
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (a late write error shows here).
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool IsDirectory(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
@@ -154,61 +98,6 @@ void FileSystem::CheckPath(const std::string& path) {
     }
 }
 
-std::vector<std::uint8_t> FileSystem::ReadAllBytes(const std::string& path) {
-    CheckPath(path);
-    // Non-blocking open so that a FIFO without a writer cannot stall the tool; reads are blocking.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        int error = errno;
-        if (error == ENOENT) {
-            // A missing file in an existing folder is "file not found"; a missing folder is not.
-            auto slash = path.find_last_of('/');
-            std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-            if (IsDirectory(folder)) {
-                throw Common::FileNotFoundException("Could not find file " + Quoted(path) + ".");
-            }
-        }
-        ThrowForErrno(error, path, "read");
-    }
-    FileHandle file(fd);
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        ThrowForErrno(errno, path, "read");
-    }
-    if (S_ISDIR(info.st_mode)) {
-        throw Common::UnauthorizedAccessException("Access to the path " + Quoted(path) + " is denied.");
-    }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    std::vector<std::uint8_t> data;
-    if (S_ISREG(info.st_mode)) {
-        if (static_cast<std::uint64_t>(info.st_size) > MaxFileSize) {
-            throw Common::IOException("The file " + Quoted(path) + " is too long (2 GiB or more).");
-        }
-        data.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    std::uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowForErrno(errno, path, "read");
-        }
-        if (n == 0) {
-            break;
-        }
-        if (data.size() + static_cast<std::size_t>(n) > MaxFileSize) {
-            throw Common::IOException("The file " + Quoted(path) + " is too long (2 GiB or more).");
-        }
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    return data;
-}
-
 std::string FileSystem::DecodeText(std::string_view bytes) {
     auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
     using namespace std::string_view_literals;
@@ -235,70 +124,6 @@ std::string FileSystem::ReadAllText(const std::string& path) {
     return DecodeText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void FileSystem::WriteAllBytes(const std::string& path, std::string_view bytes) {
-    CheckPath(path);
-    if (IsDirectory(path)) {
-        throw Common::UnauthorizedAccessException("Access to the path " + Quoted(path) + " is denied.");
-    }
-    std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        ThrowForErrno(errno, path, "write");
-    }
-    FileHandle file(fd);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            int error = errno;
-            file.Close();
-            ::unlink(temporary.c_str());
-            ThrowForErrno(error, path, "write");
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (!file.Close()) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        ThrowForErrno(error, path, "write");
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        ThrowForErrno(error, path, "write");
-    }
-}
-
-void FileSystem::CreateDirectory(const std::string& path) {
-    CheckPath(path);
-    // Walk the parents from the root down, creating what is missing.
-    std::size_t position = 0;
-    for (;;) {
-        std::size_t slash = path.find('/', position);
-        std::string part = slash == std::string::npos ? path : path.substr(0, slash);
-        position = slash == std::string::npos ? path.size() : slash + 1;
-        if (!part.empty() && part != "/") {
-            if (::mkdir(part.c_str(), 0777) != 0) {
-                int error = errno;
-                if (error == EEXIST) {
-                    if (!IsDirectory(part)) {
-                        throw Common::IOException("Cannot create " + Quoted(path) + " because a file named " +
-                                                  Quoted(part) + " already exists.");
-                    }
-                } else if (!(error == EACCES && IsDirectory(part))) {
-                    ThrowForErrno(error, path, "create the folder");
-                }
-            }
-        }
-        if (slash == std::string::npos) {
-            return;
-        }
-    }
-}
-
 std::string FileSystem::Combine(const std::string& folder, const std::string& name) {
     for (const std::string* part : {&folder, &name}) {
         if (part->find('\0') != std::string::npos) {
@@ -312,6 +137,22 @@ std::string FileSystem::Combine(const std::string& folder, const std::string& na
         return folder + name;
     }
     return folder + "/" + name;
+}
+
+bool FileSystem::IsTemporaryName(std::string_view name) {
+    constexpr std::string_view prefix = ".morvane-";
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t digits = 16;
+    if (name.size() != prefix.size() + digits + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(prefix.size() + digits) != suffix) {
+        return false;
+    }
+    for (char c : name.substr(prefix.size(), digits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace DromViruv

@@ -14,16 +14,27 @@ namespace DromViruv {
 //   UnauthorizedAccessException: Access to the path '<path>' is denied.
 //   IOException: <what went wrong> '<path>' ...
 //   ArgumentException: for an empty path or one that contains a NUL character.
+// Paths are UTF-8 on every system; on Windows they are handed to the wide-character calls.
 class FileSystem {
 public:
-    static std::vector<std::uint8_t> ReadAllBytes(const std::string& path);
+    // What a read accepts. A shader code file must be a regular file no larger than any shader
+    // can be, so that a device or a pipe named as code can neither stall the tool nor feed it
+    // gigabytes; both are refused before a byte is read.
+    enum class Source { AnyFile, CodeFile };
+
+    static constexpr std::uint64_t MaxFileSize = 0x7FFFFFFF;
+    static constexpr std::uint64_t MaxCodeFileSize = 16u * 1024 * 1024;
+
+    static std::vector<std::uint8_t> ReadAllBytes(const std::string& path, Source source = Source::AnyFile);
 
     // UTF-8 text. A leading byte-order mark selects the encoding (UTF-8, UTF-16 or UTF-32 in
     // either byte order) and is dropped; the result is always UTF-8.
     static std::string ReadAllText(const std::string& path);
 
-    // Replaces the file as a whole: the bytes go to a temporary file beside it first, so a failed
-    // write never leaves a half-written file under the target name.
+    // Replaces the file as a whole: the bytes go to a temporary file of an unpredictable name in
+    // the same folder, created exclusively (an existing file or link of that name is never
+    // opened), then moved over the target; every failure removes it again. The first write into
+    // a folder also removes temporary files that an earlier, killed run of the tool left there.
     static void WriteAllBytes(const std::string& path, std::string_view bytes);
 
     // Creates the folder and any missing parents; an existing folder is fine.
@@ -39,6 +50,10 @@ public:
 
     // Converts text of the encoding named by its byte-order mark to UTF-8 (public for tests).
     static std::string DecodeText(std::string_view bytes);
+
+    // Whether a file name has the form of the tool's temporary files: ".morvane-", sixteen
+    // lower-case hexadecimal digits, ".tmp" (public for tests).
+    static bool IsTemporaryName(std::string_view name);
 };
 
 } // namespace DromViruv

@@ -1,3 +1,6 @@
+// The call stacks of StackTrace on ELF systems, named from the program's own symbol table.
+#ifndef _WIN32
+
 #include "tool/StackTrace.h"
 
 #include "Common/Exception.h"
@@ -251,3 +254,5 @@ std::string StackTrace::ForFailure(const std::exception_ptr& failure) {
 }
 
 } // namespace DromViruv
+
+#endif

@@ -1,6 +1,7 @@
 #include "Graphics.Shader/Decoders/Decoder.h"
 
 #include "Common/Exception.h"
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/Decoders/Block.h"
 #include "Graphics.Shader/Decoders/DecodedFunction.h"
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
@@ -32,6 +33,7 @@ namespace Shader::Decoders {
 
 namespace {
 
+using Common::StringFormat;
 using Translation::FeatureFlags;
 using MergeType = Decoder::MergeType;
 
@@ -245,6 +247,7 @@ void FillBlock(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAcc
         case InstName::Atom:
         case InstName::AtomCas:
         case InstName::Red:
+        case InstName::St:
         case InstName::Stg:
         case InstName::SuatomB:
         case InstName::Suatom:
@@ -643,6 +646,57 @@ private:
     std::unordered_map<std::uint64_t, Block*> blockMap_; // lookups only
 };
 
+// SPIR-V has no recursion, and an entry point must not be called: a cycle in the call graph, a
+// call back into the entry among them, can only fail. Depth-first over the callees with an
+// explicit stack, since a hostile program may chain thousands of calls.
+void CheckCallGraph(const std::vector<DecodedFunction*>& functions) {
+    std::unordered_map<const DecodedFunction*, std::size_t> indexOf; // lookups only
+    for (std::size_t i = 0; i < functions.size(); i++) {
+        indexOf.emplace(functions[i], i);
+    }
+    std::vector<std::vector<std::size_t>> callees(functions.size());
+    for (std::size_t i = 0; i < functions.size(); i++) {
+        for (DecodedFunction* caller : functions[i]->Callers()) {
+            callees[indexOf.at(caller)].push_back(i);
+        }
+    }
+
+    enum class State : std::uint8_t { Unvisited, OnPath, Done };
+    std::vector<State> states(functions.size(), State::Unvisited);
+    std::vector<std::pair<std::size_t, std::size_t>> path; // function, next callee to visit
+    for (std::size_t root = 0; root < functions.size(); root++) {
+        if (states[root] != State::Unvisited) {
+            continue;
+        }
+        states[root] = State::OnPath;
+        path.emplace_back(root, 0);
+        while (!path.empty()) {
+            auto& [function, next] = path.back();
+            if (next == callees[function].size()) {
+                states[function] = State::Done;
+                path.pop_back();
+                continue;
+            }
+            std::size_t callee = callees[function][next++];
+            if (states[callee] == State::OnPath) {
+                std::string address = "0x" + StringFormat::Hex(functions[callee]->Address(), 6);
+                if (callee == 0) {
+                    throw Common::InvalidOperationException(
+                        "The program calls its entry function at " + address +
+                        "; a call back into the entry is recursion, which cannot be translated.");
+                }
+                throw Common::InvalidOperationException("The function at " + address +
+                                                        " calls itself, directly or through other functions; "
+                                                        "recursive calls cannot be translated.");
+            }
+            if (states[callee] == State::Unvisited) {
+                states[callee] = State::OnPath;
+                path.emplace_back(callee, 0);
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<DecodedProgram> Decoder::Decode(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAccessor,
@@ -676,6 +730,8 @@ std::unique_ptr<DecodedProgram> Decoder::Decode(Translation::ShaderDefinitions& 
             function, [&](std::uint64_t callTarget) { enqueueFunction(callTarget)->AddCaller(function); });
         function->SetBlocks(std::move(blocks));
     }
+
+    CheckCallGraph(functions);
 
     return std::make_unique<DecodedProgram>(mainFunction, std::move(functions), std::move(context.AttributeUsage),
                                             context.UsedFeatures, context.Cb1DataSize, context.ClipDistancesWritten);

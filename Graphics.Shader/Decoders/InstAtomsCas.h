@@ -17,6 +17,8 @@ struct InstAtomsCas {
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
+    constexpr int Offs() const { return static_cast<int>((RawOpCode >> 30) & 0x3FFFFF); }
+    constexpr int Size() const { return static_cast<int>((RawOpCode >> 52) & 0x1); }
 };
 
 } // namespace Shader::Decoders

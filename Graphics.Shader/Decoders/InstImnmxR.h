@@ -21,6 +21,7 @@ struct InstImnmxR {
     constexpr bool SrcPredInv() const { return ((RawOpCode >> 42) & 1) != 0; }
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
     constexpr bool Signed() const { return ((RawOpCode >> 48) & 1) != 0; }
+    constexpr int XMode() const { return static_cast<int>((RawOpCode >> 43) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -20,6 +20,7 @@ struct InstPrmtC {
     constexpr int CbufOffset() const { return static_cast<int>((RawOpCode >> 20) & 0x3FFF); }
     constexpr int CbufSlot() const { return static_cast<int>((RawOpCode >> 34) & 0x1F); }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr int PMode() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
 };
 
 } // namespace Shader::Decoders

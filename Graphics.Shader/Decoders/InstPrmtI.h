@@ -17,6 +17,10 @@ struct InstPrmtI {
     constexpr int Pred() const { return static_cast<int>((RawOpCode >> 16) & 0x7); }
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr int Imm20() const {
+        return static_cast<int>(((RawOpCode >> 20) & 0x7FFFF) | (((RawOpCode >> 56) & 1) << 19));
+    }
+    constexpr int PMode() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
 };
 
 } // namespace Shader::Decoders

@@ -18,6 +18,7 @@ struct InstPrmtR {
     constexpr bool PredInv() const { return ((RawOpCode >> 19) & 1) != 0; }
     constexpr int Rb() const { return static_cast<int>((RawOpCode >> 20) & 0xFF); }
     constexpr int Rc() const { return static_cast<int>((RawOpCode >> 39) & 0xFF); }
+    constexpr int PMode() const { return static_cast<int>((RawOpCode >> 48) & 0x7); }
 };
 
 } // namespace Shader::Decoders

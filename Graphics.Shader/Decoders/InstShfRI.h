@@ -24,6 +24,7 @@ struct InstShfRI {
     constexpr Decoders::MaxShift MaxShift() const { return static_cast<Decoders::MaxShift>((RawOpCode >> 37) & 0x3); }
     // Unsigned 6-bit shift count.
     constexpr int Imm6() const { return static_cast<int>((RawOpCode >> 20) & 0x3F); }
+    constexpr bool Hi() const { return ((RawOpCode >> 48) & 1) != 0; }
 };
 
 } // namespace Shader::Decoders

@@ -23,6 +23,7 @@ struct InstShfRR {
     constexpr bool WriteCC() const { return ((RawOpCode >> 47) & 1) != 0; }
     constexpr bool M() const { return ((RawOpCode >> 50) & 1) != 0; }
     constexpr Decoders::MaxShift MaxShift() const { return static_cast<Decoders::MaxShift>((RawOpCode >> 37) & 0x3); }
+    constexpr bool Hi() const { return ((RawOpCode >> 48) & 1) != 0; }
 };
 
 } // namespace Shader::Decoders

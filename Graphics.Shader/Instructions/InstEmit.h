@@ -334,8 +334,8 @@ public:
     static void EmitR2p(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* mask,
                         Decoders::ByteSel byteSel, bool ccpr);
     // The reverse: the predicates (or flags) under the mask merged into byte byteSel of value.
-    static void EmitP2r(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* dest,
-                        IR::Operand* mask, Decoders::ByteSel byteSel, bool ccpr);
+    static void EmitP2r(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* dest, IR::Operand* mask,
+                        Decoders::ByteSel byteSel, bool ccpr);
     // The lane within a 32-thread warp, whatever the host's subgroup size.
     static IR::Operand* EmitLoadSubgroupLaneId(Translation::EmitterContext& context);
     // The 32-bit word of the host's subgroup mask that holds the current lane.
@@ -344,8 +344,7 @@ public:
     // Workers of the memory emitters.
 
     // A constant-buffer word; the slot must be a constant, anything else yields 0.
-    static IR::Operand* EmitLoadConstant(Translation::EmitterContext& context, IR::Operand* slot,
-                                         IR::Operand* offset);
+    static IR::Operand* EmitLoadConstant(Translation::EmitterContext& context, IR::Operand* slot, IR::Operand* offset);
     // The atomic's result, or the constant 0 when the operation or size is not supported.
     static IR::Operand* EmitAtomicOp(Translation::EmitterContext& context, IR::StorageKind storageKind,
                                      Decoders::AtomOp op, Decoders::AtomSize size, IR::Operand* a, IR::Operand* b,
@@ -373,18 +372,16 @@ public:
     static void EmitIadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
                          Decoders::AvgMode avgMode, bool extended, bool writeCC);
     static void EmitIadd3(Translation::EmitterContext& context, Decoders::Lrs mode, IR::Operand* srcA,
-                          IR::Operand* srcB, IR::Operand* srcC, Decoders::HalfSelect partA,
-                          Decoders::HalfSelect partB, Decoders::HalfSelect partC, int rd, bool negateA,
-                          bool negateB, bool negateC);
-    static void EmitImad(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
-                         IR::Operand* srcC, int rd, Decoders::AvgMode avgMode, bool signedA, bool signedB,
-                         bool high);
+                          IR::Operand* srcB, IR::Operand* srcC, Decoders::HalfSelect partA, Decoders::HalfSelect partB,
+                          Decoders::HalfSelect partC, int rd, bool negateA, bool negateB, bool negateC);
+    static void EmitImad(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC,
+                         int rd, Decoders::AvgMode avgMode, bool signedA, bool signedB, bool high);
     static void EmitIscadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
                            int shift, Decoders::AvgMode avgMode, bool writeCC);
     static void EmitLea(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
                         bool negateA, int shift);
-    static void EmitLeaHi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
-                          IR::Operand* srcC, int rd, bool negateA, int shift);
+    static void EmitLeaHi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC,
+                          int rd, bool negateA, int shift);
     static void EmitXmad(Translation::EmitterContext& context, Decoders::XmadCop2 mode, IR::Operand* srcA,
                          IR::Operand* srcB, IR::Operand* srcC, int rd, bool signedA, bool signedB, bool highA,
                          bool highB, bool productShiftLeft, bool merge, bool extended, bool writeCC);
@@ -416,18 +413,25 @@ public:
                         bool extended, bool writeCC);
     static void EmitLopPredWrite(Translation::EmitterContext& context, IR::Operand* result,
                                  Decoders::PredicateOp predOp, int pred);
+    // xMode is the extended-mode field: 0 a plain 32-bit minimum or maximum, 1 (XLO) the low word
+    // of a 64-bit one whose high words an XHI step compared, 2 (XMED) unsupported, 3 (XHI) the high
+    // word, passing its comparison on in the condition flags.
     static void EmitImnmx(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
-                          IR::Operand* srcPred, int rd, bool isSigned, bool writeCC);
+                          IR::Operand* srcPred, int rd, bool isSigned, bool writeCC, int xMode = 0);
+    // high (the right shift's .HI) asks for the high word of c:a >> count instead of the low one.
     static void EmitShf(Translation::EmitterContext& context, Decoders::MaxShift maxShift, IR::Operand* srcA,
-                        IR::Operand* srcB, IR::Operand* srcC, int rd, bool mask, bool left, bool writeCC);
-    static void EmitShl(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
-                        bool mask);
-    static void EmitShr(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
-                        bool mask, bool bitReverse, bool isSigned);
+                        IR::Operand* srcB, IR::Operand* srcC, int rd, bool mask, bool left, bool writeCC,
+                        bool high = false);
+    static void EmitShl(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool mask);
+    // The byte permutation of the pair c:a by the selector; mode is the PRMT mode field.
+    static void EmitPrmt(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* selector,
+                         IR::Operand* srcC, int rd, int mode);
+    static void EmitShr(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool mask,
+                        bool bitReverse, bool isSigned);
     static void EmitBfe(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
                         bool bitReverse, bool isSigned);
-    static void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB,
-                        IR::Operand* srcC, int rd);
+    static void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC,
+                        int rd);
     static void EmitFlo(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert, bool shift,
                         bool isSigned);
     static void EmitPopc(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert);

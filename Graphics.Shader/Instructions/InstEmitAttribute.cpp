@@ -11,6 +11,7 @@
 #include "Graphics.Shader/Decoders/InstOutC.h"
 #include "Graphics.Shader/Decoders/InstOutI.h"
 #include "Graphics.Shader/Decoders/InstOutR.h"
+#include "Graphics.Shader/Decoders/InstPixld.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/AttributeMap.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -49,6 +50,7 @@ constexpr int RegisterZero = 255;
 constexpr std::int32_t AttributePrimitiveId = 0x060;
 constexpr std::int32_t AttributePositionX = 0x070;
 constexpr std::int32_t AttributePositionY = 0x074;
+constexpr std::int32_t AttributePositionW = 0x07C;
 constexpr std::int32_t AttributeUserBase = 0x080;
 constexpr std::int32_t AttributeUserEnd = 0x280; // exclusive
 constexpr std::int32_t AttributeFrontColorBase = 0x280;
@@ -85,6 +87,13 @@ bool IsUserAttribute(std::int32_t attr) {
     return attr >= AttributeUserBase && attr < AttributeUserEnd;
 }
 
+// A flat input has one value over the primitive; where it is read makes no difference.
+bool IsFlatUserAttribute(const ShaderDefinitions& definitions, std::int32_t attr) {
+    const std::size_t location = static_cast<std::size_t>((attr - AttributeUserBase) >> 4);
+    return location < definitions.ImapTypes().size() &&
+           definitions.ImapTypes()[location].GetFirstUsedType() == Translation::PixelImap::Flat;
+}
+
 // An indexed access: the register holds a user attribute byte offset, to which component i of a
 // vector access adds 4 bytes. Returns the location and the component.
 std::array<Operand*, 2> GetIndexedLocation(EmitterContext& context, Operand* userOffset, std::int32_t i) {
@@ -96,6 +105,70 @@ std::array<Operand*, 2> GetIndexedLocation(EmitterContext& context, Operand* use
     Operand* words = Insts::ShiftRightU32(context, offset, Const(2));
     Operand* component = Insts::BitwiseAnd(context, words, Const(3));
     return {location, component};
+}
+
+// Where IPA evaluates its attribute (bits 52-53).
+enum class IpaSampleMode { Default = 0, Centroid = 1, Offset = 2 };
+
+IpaSampleMode SampleModeOf(const Decoders::InstIpa& op) {
+    return static_cast<IpaSampleMode>((op.RawOpCode >> 52) & 3);
+}
+
+// What PIXLD reads (bits 31-33).
+enum class PixldMode { Count = 0, CovMask = 1, Covered = 2, Offset = 3, CentroidOffset = 4, MyIndex = 5 };
+
+PixldMode PixldModeOf(const Decoders::InstPixld& op) {
+    return static_cast<PixldMode>((op.RawOpCode >> 31) & 7);
+}
+
+// A pixel offset register holds x in its low and y in its high 16 bits, each signed fixed point
+// with 12 fraction bits.
+constexpr float OffsetFractionScale = 4096.0f;
+
+std::array<Operand*, 2> DecodePixelOffset(EmitterContext& context, Operand* packed) {
+    Operand* xFixed = Insts::BitfieldExtractS32(context, packed, Const(0), Const(16));
+    Operand* yFixed = Insts::ShiftRightS32(context, packed, Const(16));
+    Operand* xFloat = Insts::IConvertS32ToFP32(context, xFixed);
+    Operand* yFloat = Insts::IConvertS32ToFP32(context, yFixed);
+    Operand* scale = OperandHelper::ConstantFloat(1.0f / OffsetFractionScale);
+    Operand* x = Insts::FPMultiply(context, xFloat, scale, Instruction::FP32);
+    Operand* y = Insts::FPMultiply(context, yFloat, scale, Instruction::FP32);
+    return {x, y};
+}
+
+Operand* EncodePixelOffsetComponent(EmitterContext& context, Operand* position) {
+    Operand* centred = Insts::FPSubtract(context, position, OperandHelper::ConstantFloat(0.5f), Instruction::FP32);
+    Operand* scaled =
+        Insts::FPMultiply(context, centred, OperandHelper::ConstantFloat(OffsetFractionScale), Instruction::FP32);
+    return Insts::FP32ConvertToS32(context, scaled);
+}
+
+// Turns the load that produced value into a read at the centroid or at the offset, when it is a
+// load of a user input that is interpolated at all. Returns false when it is not.
+bool InterpolateLoad(Operand* value, IpaSampleMode mode, const std::array<Operand*, 2>& offset,
+                     const ShaderDefinitions& definitions) {
+    IR::Operation* load = value != nullptr && value->AsgOp() != nullptr ? value->AsgOp()->AsOperation() : nullptr;
+    if (load == nullptr || load->Inst() != Instruction::Load || load->StorageKind() != StorageKind::Input ||
+        load->SourcesCount() != 3 || load->GetSource(0)->Type() != IR::OperandType::Constant ||
+        load->GetSource(0)->Value() != static_cast<std::int32_t>(IoVariable::UserDefined) ||
+        load->GetSource(1)->Type() != IR::OperandType::Constant) {
+        return false;
+    }
+    const std::int32_t location = load->GetSource(1)->Value();
+    if (location < 0 || static_cast<std::size_t>(location) >= definitions.ImapTypes().size()) {
+        return false;
+    }
+    const Translation::PixelImap imap = definitions.ImapTypes()[static_cast<std::size_t>(location)].GetFirstUsedType();
+    if (imap != Translation::PixelImap::Perspective && imap != Translation::PixelImap::NoPerspective) {
+        return false;
+    }
+    if (mode == IpaSampleMode::Centroid) {
+        load->SetInst(Instruction::InterpolateAtCentroid);
+    } else {
+        load->SetInst(Instruction::InterpolateAtOffset);
+        load->AppendSources(IR::Operation::Operands(offset.data(), offset.size()));
+    }
+    return true;
 }
 
 void AddNoOperands(EmitterContext& context, Instruction inst) {
@@ -247,6 +320,19 @@ void InstEmit::Ipa(EmitterContext& context) {
     Operand* result = nullptr;
     bool isFixedFunc = false;
 
+    IpaSampleMode sampleMode = SampleModeOf(op);
+    if (sampleMode != IpaSampleMode::Default && sampleMode != IpaSampleMode::Centroid &&
+        sampleMode != IpaSampleMode::Offset) {
+        context.GpuAccessor().Log("IPA sample mode " + Common::StringFormat::Dec(static_cast<int>(sampleMode)) +
+                                  " is not supported; the attribute is read at the pixel centre.");
+        sampleMode = IpaSampleMode::Default;
+    }
+    // The offset is decoded before the load so that its values exist where the load reads them.
+    std::array<Operand*, 2> offset = {nullptr, nullptr};
+    if (sampleMode == IpaSampleMode::Offset && !op.Idx() && IsUserAttribute(attr)) {
+        offset = DecodePixelOffset(context, Reg(op.Rc()));
+    }
+
     if (op.Idx()) {
         Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
         std::array<Operand*, 2> place = GetIndexedLocation(context, userOffset, 0);
@@ -255,6 +341,20 @@ void InstEmit::Ipa(EmitterContext& context) {
         result = Insts::FPMultiply(context, value, w, Instruction::FP32);
     } else {
         isFixedFunc = TryFixedFuncToUserAttributeIpa(context, attr, result);
+    }
+
+    if (sampleMode != IpaSampleMode::Default) {
+        // The w of the position stays the centre's: the program divides by it again to undo the
+        // perspective factor, which the interpolated read below no longer carries.
+        const bool interpolated =
+            !op.Idx() && IsUserAttribute(attr) && InterpolateLoad(result, sampleMode, offset, definitions);
+        if (!interpolated && (op.Idx() || attr != AttributePositionW) &&
+            !(IsUserAttribute(attr) && IsFlatUserAttribute(definitions, attr))) {
+            context.GpuAccessor().Log("IPA at the " +
+                                      std::string(sampleMode == IpaSampleMode::Centroid ? "centroid" : "offset") +
+                                      " of attribute offset 0x" + Common::StringFormat::Hex(attr) +
+                                      " is not supported; it is read at the pixel centre.");
+        }
     }
 
     if (attr == AttributePrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
@@ -290,6 +390,40 @@ void InstEmit::Ipa(EmitterContext& context) {
     }
 
     Insts::Copy(context, Reg(op.Rd()), result);
+}
+
+void InstEmit::Pixld(EmitterContext& context) {
+    Decoders::InstPixld op = context.GetOp<Decoders::InstPixld>();
+    const PixldMode mode = PixldModeOf(op);
+    Operand* value = nullptr;
+    switch (mode) {
+    case PixldMode::CovMask:
+        value = Insts::Load(context, StorageKind::Input, IoVariable::SampleMask, Const(0));
+        break;
+    case PixldMode::MyIndex:
+        value = Insts::Load(context, StorageKind::Input, IoVariable::SampleId);
+        break;
+    case PixldMode::Offset: {
+        // The current sample's offset from the pixel centre, in the format IPA takes.
+        Operand* positionX = Insts::Load(context, StorageKind::Input, IoVariable::SamplePosition, Const(0));
+        Operand* positionY = Insts::Load(context, StorageKind::Input, IoVariable::SamplePosition, Const(1));
+        Operand* x = EncodePixelOffsetComponent(context, positionX);
+        Operand* y = EncodePixelOffsetComponent(context, positionY);
+        Operand* low = Insts::BitwiseAnd(context, x, Const(0xFFFF));
+        Operand* high = Insts::ShiftLeft(context, y, Const(16));
+        value = Insts::BitwiseOr(context, low, high);
+        break;
+    }
+    default:
+        context.GpuAccessor().Log("PIXLD mode " + Common::StringFormat::Dec(static_cast<int>(mode)) +
+                                  " is not supported.");
+        return;
+    }
+    if (op.Pd() != IR::Register::PredicateTrueIndex) {
+        context.GpuAccessor().Log("PIXLD predicate destination P" + Common::StringFormat::Dec(op.Pd()) +
+                                  " is not supported; it is left unchanged.");
+    }
+    Insts::Copy(context, Reg(op.Rd()), value);
 }
 
 void InstEmit::Isberd(EmitterContext& context) {

@@ -14,6 +14,7 @@
 #include "Graphics.Shader/Decoders/InstIsetpC.h"
 #include "Graphics.Shader/Decoders/InstIsetpI.h"
 #include "Graphics.Shader/Decoders/InstIsetpR.h"
+#include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -43,6 +44,11 @@ Operand* Reg(std::int32_t index) {
 Operand* Pred(std::int32_t index) {
     return OperandHelper::Register(index, RegisterType::Predicate);
 }
+
+// The extended modes of IMNMX.
+constexpr int XModeLo = 1;
+constexpr int XModeMed = 2;
+constexpr int XModeHi = 3;
 
 Operand* Flag(std::int32_t index) {
     return OperandHelper::Register(index, RegisterType::Flag);
@@ -291,11 +297,40 @@ void InstEmit::IsetpC(EmitterContext& context) {
 // IMNMX
 
 void InstEmit::EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcPred, int rd, bool isSigned,
-                         bool writeCC) {
+                         bool writeCC, int xMode) {
+    if (xMode == XModeMed) {
+        context.GpuAccessor().Log("Shader instruction Imnmx.XMED is not supported.");
+        return;
+    }
+    if (xMode == XModeLo) {
+        // The low word follows the high words' outcome, which the XHI step left in the flags: the
+        // operand whose high word was less, or, with equal high words, the one whose low word is
+        // less as an unsigned number.
+        Operand* lowLess = Insts::ICompareLessUnsigned(context, srcA, srcB);
+        Operand* aIsLess =
+            Insts::ConditionalSelect(context, Flag(IR::Register::FlagZero), lowLess, Flag(IR::Register::FlagNegative));
+        Operand* min = Insts::ConditionalSelect(context, aIsLess, srcA, srcB);
+        Operand* max = Insts::ConditionalSelect(context, aIsLess, srcB, srcA);
+        Operand* res = Insts::ConditionalSelect(context, srcPred, min, max);
+        Insts::Copy(context, Reg(rd), res);
+        InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
+        return;
+    }
     Operand* min = isSigned ? Insts::IMinimumS32(context, srcA, srcB) : Insts::IMinimumU32(context, srcA, srcB);
     Operand* max = isSigned ? Insts::IMaximumS32(context, srcA, srcB) : Insts::IMaximumU32(context, srcA, srcB);
     Operand* res = Insts::ConditionalSelect(context, srcPred, min, max);
     Insts::Copy(context, Reg(rd), res);
+    if (xMode == XModeHi) {
+        if (writeCC) {
+            // Z: the high words are equal; N: a's is less. That is all the XLO step needs.
+            Operand* equal = Insts::ICompareEqual(context, srcA, srcB);
+            Operand* less =
+                isSigned ? Insts::ICompareLess(context, srcA, srcB) : Insts::ICompareLessUnsigned(context, srcA, srcB);
+            Insts::Copy(context, Flag(IR::Register::FlagZero), equal);
+            Insts::Copy(context, Flag(IR::Register::FlagNegative), less);
+        }
+        return;
+    }
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
 }
 
@@ -304,7 +339,7 @@ void InstEmit::ImnmxR(EmitterContext& context) {
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     Operand* srcPred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC());
+    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC(), op.XMode());
 }
 
 void InstEmit::ImnmxI(EmitterContext& context) {
@@ -312,7 +347,7 @@ void InstEmit::ImnmxI(EmitterContext& context) {
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     Operand* srcPred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC());
+    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC(), op.XMode());
 }
 
 void InstEmit::ImnmxC(EmitterContext& context) {
@@ -320,7 +355,7 @@ void InstEmit::ImnmxC(EmitterContext& context) {
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
     Operand* srcPred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC());
+    EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC(), op.XMode());
 }
 
 } // namespace Shader::Instructions

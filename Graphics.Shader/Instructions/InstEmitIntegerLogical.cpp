@@ -7,12 +7,20 @@
 #include "Graphics.Shader/Decoders/InstLopC.h"
 #include "Graphics.Shader/Decoders/InstLopI.h"
 #include "Graphics.Shader/Decoders/InstLopR.h"
+#include "Graphics.Shader/Decoders/InstPrmtC.h"
+#include "Graphics.Shader/Decoders/InstPrmtI.h"
+#include "Graphics.Shader/Decoders/InstPrmtR.h"
+#include "Graphics.Shader/Decoders/InstPrmtRc.h"
+#include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/Lop3Expression.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
+
+#include <cstdint>
+#include <string>
 
 namespace Shader::Instructions {
 
@@ -50,7 +58,164 @@ void EmitLop3(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* sr
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, extended);
 }
 
+// The byte-selection modes of PRMT.
+enum class PermuteMode {
+    Index,
+    Forward4Extract,
+    Backward4Extract,
+    Replicate8,
+    EdgeClampLeft,
+    EdgeClampRight,
+    Replicate16
+};
+
+Operand* Const(std::int32_t value) {
+    return OperandHelper::Constant(value);
+}
+
+// Which of the eight source bytes (0-3 from a, 4-7 from c) byte i of the result takes, and whether
+// it is replaced by the replicated sign of that byte; for a selector known at translation time.
+struct ByteChoice {
+    std::int32_t Index;
+    bool SignReplicate;
+};
+
+ByteChoice ChooseByte(PermuteMode mode, std::uint32_t selector, std::int32_t i) {
+    const auto n = static_cast<std::int32_t>(selector & 3);
+    switch (mode) {
+    case PermuteMode::Index: {
+        const auto nibble = static_cast<std::int32_t>((selector >> (4 * i)) & 0xF);
+        return {nibble & 7, (nibble & 8) != 0};
+    }
+    case PermuteMode::Forward4Extract:
+        return {n + i, false};
+    case PermuteMode::Backward4Extract:
+        return {(n - i) & 7, false};
+    case PermuteMode::Replicate8:
+        return {n, false};
+    case PermuteMode::EdgeClampLeft:
+        return {i > n ? i : n, false};
+    case PermuteMode::EdgeClampRight:
+        return {i < n ? i : n, false};
+    case PermuteMode::Replicate16:
+        return {((n & 1) << 1) | (i & 1), false};
+    }
+    return {i, false};
+}
+
+// The same choice when the selector is a register: the index as an operand, and the sign flag
+// (nullptr outside the index mode, which alone has one).
+struct ByteChoiceOperands {
+    Operand* Index;
+    Operand* SignReplicate;
+};
+
+ByteChoiceOperands ChooseByte(EmitterContext& context, PermuteMode mode, Operand* selector, Operand* n,
+                              std::int32_t i) {
+    switch (mode) {
+    case PermuteMode::Index: {
+        Operand* nibble = Insts::BitfieldExtractU32(context, selector, Const(4 * i), Const(4));
+        Operand* index = Insts::BitwiseAnd(context, nibble, Const(7));
+        Operand* signBit = Insts::BitwiseAnd(context, nibble, Const(8));
+        Operand* signReplicate = Insts::ICompareNotEqual(context, signBit, Const(0));
+        return {index, signReplicate};
+    }
+    case PermuteMode::Forward4Extract:
+        return {Insts::IAdd(context, n, Const(i)), nullptr};
+    case PermuteMode::Backward4Extract: {
+        Operand* back = Insts::ISubtract(context, n, Const(i));
+        return {Insts::BitwiseAnd(context, back, Const(7)), nullptr};
+    }
+    case PermuteMode::Replicate8:
+        return {n, nullptr};
+    case PermuteMode::EdgeClampLeft:
+        return {Insts::IMaximumU32(context, n, Const(i)), nullptr};
+    case PermuteMode::EdgeClampRight:
+        return {Insts::IMinimumU32(context, n, Const(i)), nullptr};
+    case PermuteMode::Replicate16: {
+        Operand* half = Insts::BitwiseAnd(context, n, Const(1));
+        Operand* halfBase = Insts::ShiftLeft(context, half, Const(1));
+        return {Insts::BitwiseOr(context, halfBase, Const(i & 1)), nullptr};
+    }
+    }
+    return {Const(i), nullptr};
+}
+
+// The chosen byte in bits 0-7 of the result, zeros above.
+Operand* FetchByte(EmitterContext& context, Operand* a, Operand* c, const ByteChoice& choice) {
+    Operand* word = choice.Index < 4 ? a : c;
+    const std::int32_t shift = (choice.Index & 3) * 8;
+    if (choice.SignReplicate) {
+        Operand* sign = Insts::BitfieldExtractS32(context, word, Const(shift + 7), Const(1));
+        return Insts::BitwiseAnd(context, sign, Const(0xFF));
+    }
+    return Insts::BitfieldExtractU32(context, word, Const(shift), Const(8));
+}
+
+Operand* FetchByte(EmitterContext& context, Operand* a, Operand* c, const ByteChoiceOperands& choice) {
+    Operand* isLow = Insts::ICompareLessUnsigned(context, choice.Index, Const(4));
+    Operand* word = Insts::ConditionalSelect(context, isLow, a, c);
+    Operand* byteInWord = Insts::BitwiseAnd(context, choice.Index, Const(3));
+    Operand* shift = Insts::ShiftLeft(context, byteInWord, Const(3));
+    Operand* byte = Insts::BitfieldExtractU32(context, word, shift, Const(8));
+    if (choice.SignReplicate == nullptr) {
+        return byte;
+    }
+    Operand* signPosition = Insts::IAdd(context, shift, Const(7));
+    Operand* sign = Insts::BitfieldExtractS32(context, word, signPosition, Const(1));
+    Operand* signByte = Insts::BitwiseAnd(context, sign, Const(0xFF));
+    return Insts::ConditionalSelect(context, choice.SignReplicate, signByte, byte);
+}
+
 } // namespace
+
+// PRMT
+
+void InstEmit::EmitPrmt(EmitterContext& context, Operand* srcA, Operand* selector, Operand* srcC, int rd, int mode) {
+    if (mode < 0 || mode > static_cast<int>(PermuteMode::Replicate16)) {
+        context.GpuAccessor().Log("Invalid PRMT mode: " + std::to_string(mode) + ".");
+        return;
+    }
+    const auto permuteMode = static_cast<PermuteMode>(mode);
+    // A constant selector is resolved here, so the usual packing and unpacking of bytes becomes a
+    // few bit-field extractions instead of a selection per byte.
+    const bool isConstant = selector->Type() == IR::OperandType::Constant;
+    Operand* n =
+        isConstant || permuteMode == PermuteMode::Index ? nullptr : Insts::BitwiseAnd(context, selector, Const(3));
+    Operand* res = nullptr;
+    for (std::int32_t i = 0; i < 4; i++) {
+        Operand* byte = nullptr;
+        if (isConstant) {
+            const ByteChoice choice = ChooseByte(permuteMode, static_cast<std::uint32_t>(selector->Value()), i);
+            byte = FetchByte(context, srcA, srcC, choice);
+        } else {
+            const ByteChoiceOperands choice = ChooseByte(context, permuteMode, selector, n, i);
+            byte = FetchByte(context, srcA, srcC, choice);
+        }
+        res = i == 0 ? byte : Insts::BitfieldInsert(context, res, byte, Const(8 * i), Const(8));
+    }
+    Insts::Copy(context, Reg(rd), res);
+}
+
+void InstEmit::PrmtR(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstPrmtR>();
+    EmitPrmt(context, Reg(op.Ra()), Reg(op.Rb()), Reg(op.Rc()), op.Rd(), op.PMode());
+}
+
+void InstEmit::PrmtI(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstPrmtI>();
+    EmitPrmt(context, Reg(op.Ra()), Imm20(op.Imm20()), Reg(op.Rc()), op.Rd(), op.PMode());
+}
+
+void InstEmit::PrmtC(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstPrmtC>();
+    EmitPrmt(context, Reg(op.Ra()), Cbuf(op.CbufSlot(), op.CbufOffset()), Reg(op.Rc()), op.Rd(), op.PMode());
+}
+
+void InstEmit::PrmtRc(EmitterContext& context) {
+    auto op = context.GetOp<Decoders::InstPrmtRc>();
+    EmitPrmt(context, Reg(op.Ra()), Reg(op.Rc()), Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.PMode());
+}
 
 // LOP, LOP32I
 

@@ -58,7 +58,7 @@ Operand* CrossTerm(EmitterContext& context, Operand* crossed, Operand* count) {
 // SHF
 
 void InstEmit::EmitShf(EmitterContext& context, MaxShift maxShift, Operand* srcA, Operand* srcB, Operand* srcC, int rd,
-                       bool mask, bool left, bool writeCC) {
+                       bool mask, bool left, bool writeCC, bool high) {
     bool isLong = maxShift == MaxShift::U64 || maxShift == MaxShift::S64;
     std::int32_t width = isLong ? 64 : 32;
     Operand* count = srcB;
@@ -79,6 +79,16 @@ void InstEmit::EmitShf(EmitterContext& context, MaxShift maxShift, Operand* srcA
             Operand* fromLow = Insts::ShiftLeft(context, srcA, excess);
             Operand* isBeyondWord = Insts::ICompareGreaterOrEqualUnsigned(context, count, Const(32));
             res = Insts::ConditionalSelect(context, isBeyondWord, fromLow, res);
+        }
+    } else if (high) {
+        // The high word of c:a >> count: only c contributes, and counts of a word or more leave
+        // its fill (zeros, or the sign for the arithmetic form).
+        const bool isArithmetic = maxShift == MaxShift::S64;
+        res = isArithmetic ? Insts::ShiftRightS32(context, srcC, count) : Insts::ShiftRightU32(context, srcC, count);
+        if (isLong) {
+            Operand* fill = isArithmetic ? Insts::ShiftRightS32(context, srcC, Const(31)) : Const(0);
+            Operand* isBeyondWord = Insts::ICompareGreaterOrEqualUnsigned(context, count, Const(32));
+            res = Insts::ConditionalSelect(context, isBeyondWord, fill, res);
         }
     } else {
         // The low word of c:a >> count.
@@ -118,7 +128,7 @@ void InstEmit::ShfRR(EmitterContext& context) {
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     Operand* srcC = Reg(op.Rc());
-    EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), false, op.WriteCC());
+    EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), false, op.WriteCC(), op.Hi());
 }
 
 void InstEmit::ShfLI(EmitterContext& context) {
@@ -134,7 +144,7 @@ void InstEmit::ShfRI(EmitterContext& context) {
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Const(op.Imm6());
     Operand* srcC = Reg(op.Rc());
-    EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), false, op.WriteCC());
+    EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), false, op.WriteCC(), op.Hi());
 }
 
 // SHL

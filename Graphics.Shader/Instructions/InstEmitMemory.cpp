@@ -2,12 +2,17 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstAtom.h"
+#include "Graphics.Shader/Decoders/InstAtomCas.h"
 #include "Graphics.Shader/Decoders/InstAtoms.h"
+#include "Graphics.Shader/Decoders/InstAtomsCas.h"
+#include "Graphics.Shader/Decoders/InstLd.h"
 #include "Graphics.Shader/Decoders/InstLdc.h"
 #include "Graphics.Shader/Decoders/InstLdg.h"
 #include "Graphics.Shader/Decoders/InstLdl.h"
 #include "Graphics.Shader/Decoders/InstLds.h"
+#include "Graphics.Shader/Decoders/InstName.h"
 #include "Graphics.Shader/Decoders/InstRed.h"
+#include "Graphics.Shader/Decoders/InstSt.h"
 #include "Graphics.Shader/Decoders/InstStg.h"
 #include "Graphics.Shader/Decoders/InstStl.h"
 #include "Graphics.Shader/Decoders/InstSts.h"
@@ -107,6 +112,28 @@ ElementAddress GetElementAddress(EmitterContext& context, Operand* base, std::in
     Operand* byteInWord = Insts::BitwiseAnd(context, byteAddress, Const(3));
     Operand* bitOffset = Insts::ShiftLeft(context, byteInWord, Const(3));
     return {byteAddress, word, bitOffset};
+}
+
+// The register after r holds the second value of a pair; after the last register comes RZ.
+int NextRegister(int r) {
+    return r < IR::Register::ZeroIndex ? r + 1 : r;
+}
+
+// A generic access guarded by a predicate of its own is not translated: the instruction is
+// dropped with a note rather than run unguarded.
+bool CheckGenericAccessPredicate(EmitterContext& context, int predicate, Decoders::InstName name) {
+    if (predicate == IR::Register::PredicateTrueIndex) {
+        return true;
+    }
+    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) +
+                              " with a predicate operand is not supported.");
+    return false;
+}
+
+// 64-bit compare-and-swap and the forms with a zero register operand have no translation yet.
+void LogUnsupportedCas(EmitterContext& context, Decoders::InstName name, int size, int bcRz) {
+    std::string what = size != 0 ? ".64" : ".BcRz " + std::to_string(bcRz);
+    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + what + " is not supported.");
 }
 
 // The register stored by element i: past the register file's end the first register repeats.
@@ -211,10 +238,68 @@ void InstEmit::Atom(EmitterContext& context) {
 
 void InstEmit::Red(EmitterContext& context) {
     Decoders::InstRed op = context.GetOp<Decoders::InstRed>();
-    // RED's offset is zero-extended, unlike ATOM's.
-    auto [low, high] = Get40BitsAddress(context, IR::Register(op.Ra(), RegisterType::Gpr), op.E(), op.Imm20());
+    // Compilers fold data[i - 1] into a negative offset here, written exactly like ATOM's.
+    auto [low, high] =
+        Get40BitsAddress(context, IR::Register(op.Ra(), RegisterType::Gpr), op.E(), SignExtend(op.Imm20(), 20));
     Operand* value = Reg(op.Rb2());
     EmitAtomicOp(context, StorageKind::GlobalMemory, static_cast<AtomOp>(op.RedOp()), op.Size(), low, high, value);
+}
+
+// Compilers reach buffer memory through generic LD and ST as often as through LDG and STG, so
+// they are translated as global loads and stores; a generic address that falls into the shared or
+// local window is not told apart.
+void InstEmit::Ld(EmitterContext& context) {
+    Decoders::InstLd op = context.GetOp<Decoders::InstLd>();
+    if (!CheckGenericAccessPredicate(context, op.SrcPred(), Decoders::InstName::Ld)) {
+        return;
+    }
+    EmitLdg(context, op.LsSize(), op.Ra(), op.Rd(), static_cast<std::int32_t>(op.Imm32()), op.E());
+}
+
+void InstEmit::St(EmitterContext& context) {
+    Decoders::InstSt op = context.GetOp<Decoders::InstSt>();
+    if (!CheckGenericAccessPredicate(context, op.SrcPred(), Decoders::InstName::St)) {
+        return;
+    }
+    EmitStg(context, op.LsSize(), op.Ra(), op.Rd(), static_cast<std::int32_t>(op.Imm32()), op.E());
+}
+
+void InstEmit::AtomCas(EmitterContext& context) {
+    Decoders::InstAtomCas op = context.GetOp<Decoders::InstAtomCas>();
+    if (op.Size() != 0 || op.BcRz() != 0) {
+        LogUnsupportedCas(context, Decoders::InstName::AtomCas, op.Size(), op.BcRz());
+        Insts::Copy(context, Reg(op.Rd()), Const(0));
+        return;
+    }
+    auto [low, high] =
+        Get40BitsAddress(context, IR::Register(op.Ra(), RegisterType::Gpr), op.E(), SignExtend(op.Imm20(), 20));
+    // The compare value is Rb and the new value the register after it.
+    Operand* compare = Reg(op.Rb());
+    Operand* value = Reg(NextRegister(op.Rb()));
+    Operand* result = OperandHelper::Local();
+    context.Add(IrArena::New<Operation>(Instruction::AtomicCompareAndSwap, StorageKind::GlobalMemory, result,
+                                        std::initializer_list<Operand*>{low, high, compare, value}));
+    Insts::Copy(context, Reg(op.Rd()), result);
+}
+
+void InstEmit::AtomsCas(EmitterContext& context) {
+    Decoders::InstAtomsCas op = context.GetOp<Decoders::InstAtomsCas>();
+    if (!CheckSharedMemoryStage(context, "AtomsCas")) {
+        return;
+    }
+    if (op.Size() != 0) {
+        LogUnsupportedCas(context, Decoders::InstName::AtomsCas, op.Size(), 0);
+        Insts::Copy(context, Reg(op.Rd()), Const(0));
+        return;
+    }
+    Operand* byteAddress = Reg(op.Ra());
+    Operand* wordIndex = Insts::ShiftRightU32(context, byteAddress, Const(2));
+    Operand* wordAddress = Insts::IAdd(context, wordIndex, Const(SignExtend(op.Offs(), 22)));
+    Operand* compare = Reg(op.Rb());
+    Operand* value = Reg(NextRegister(op.Rb()));
+    Operand* result = Insts::AtomicCompareAndSwap(context, StorageKind::SharedMemory,
+                                                  Resources(context).SharedMemoryId(), wordAddress, compare, value);
+    Insts::Copy(context, Reg(op.Rd()), result);
 }
 
 void InstEmit::Atoms(EmitterContext& context) {

@@ -10,14 +10,6 @@ namespace Shader::Instructions {
 
 using Decoders::InstName;
 
-void InstEmit::AtomCas(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::AtomCas);
-}
-
-void InstEmit::AtomsCas(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::AtomsCas);
-}
-
 void InstEmit::B2r(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::B2r);
 }
@@ -102,10 +94,6 @@ void InstEmit::Jmx(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Jmx);
 }
 
-void InstEmit::Ld(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::Ld);
-}
-
 void InstEmit::Lepc(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Lepc);
 }
@@ -118,32 +106,12 @@ void InstEmit::Pexit(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Pexit);
 }
 
-void InstEmit::Pixld(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::Pixld);
-}
-
 void InstEmit::Plongjmp(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Plongjmp);
 }
 
 void InstEmit::Pret(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Pret);
-}
-
-void InstEmit::PrmtR(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::Prmt);
-}
-
-void InstEmit::PrmtI(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::Prmt);
-}
-
-void InstEmit::PrmtC(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::Prmt);
-}
-
-void InstEmit::PrmtRc(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::Prmt);
 }
 
 void InstEmit::R2b(Translation::EmitterContext& context) {
@@ -168,10 +136,6 @@ void InstEmit::Setcrsptr(Translation::EmitterContext& context) {
 
 void InstEmit::Setlmembase(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Setlmembase);
-}
-
-void InstEmit::St(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::St);
 }
 
 void InstEmit::Stp(Translation::EmitterContext& context) {

@@ -325,6 +325,8 @@ void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimen
     }
 
     Operand* lodValue = lod > 1 ? rbCursor.Next() : Const(0);
+    // A bound multisample fetch keeps its sample index in the register before the offsets.
+    Operand* sampleIndex = isMultisample && !isBindless ? rbCursor.Next() : nullptr;
     Operand* packedOffset = hasOffset ? rbCursor.Next() : nullptr;
     if (hasDepthCompare) {
         sources.Add(rbCursor.Next());
@@ -354,7 +356,10 @@ void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimen
     }
 
     if (isMultisample) {
-        sources.Insert(sampleIndexPosition, rbCursor.Next());
+        if (sampleIndex == nullptr) {
+            sampleIndex = rbCursor.Next();
+        }
+        sources.Insert(sampleIndexPosition, sampleIndex);
         type |= SamplerType::Multisample;
     }
 
@@ -422,7 +427,17 @@ void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, 
             sources.Add(rbCursor.Next());
             sources.Add(Const(0));
             break;
-        case 5:  // 2D depth compare at a level.
+        case 5: { // 2D depth compare at a level: Rb holds the level, then the reference.
+            Operand* x = raCursor.Next();
+            Operand* y = raCursor.Next();
+            Operand* level = rbCursor.Next();
+            Operand* reference = rbCursor.Next();
+            sources.Add(x);
+            sources.Add(y);
+            sources.Add(reference);
+            sources.Add(level);
+            break;
+        }
         case 13: // Cube at a level.
             sources.Add(raCursor.Next());
             sources.Add(raCursor.Next());
@@ -727,8 +742,17 @@ void InstEmit::EmitTxd(EmitterContext& context, TexDim dimensions, int handle, i
         sources.Add(arrayIndex);
     }
 
-    for (int index = 0; index < coordCount * 2; index++) {
-        sources.Add(rbCursor.Next());
+    // The derivatives come interleaved, component by component: dx.u, dy.u, dx.v, dy.v, ...
+    // The sources take every dx first, then every dy.
+    Operand* derivatives[2][3] = {};
+    for (int index = 0; index < coordCount; index++) {
+        derivatives[0][index] = rbCursor.Next();
+        derivatives[1][index] = rbCursor.Next();
+    }
+    for (int axis = 0; axis < 2; axis++) {
+        for (int index = 0; index < coordCount; index++) {
+            sources.Add(derivatives[axis][index]);
+        }
         if (widened) {
             sources.Add(Const(0));
         }

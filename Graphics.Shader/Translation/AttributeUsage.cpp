@@ -50,10 +50,11 @@ std::int32_t AttributeUsage::GetPerPatchAttributeLocation(std::int32_t location)
         }
     }
     // Per-patch and per-vertex user attributes share one location space, so a patch value at
-    // the location of a per-vertex one makes the interface invalid. Without a map, both
-    // tessellation stages place per-patch attributes from the top of the range down: a fixed
-    // rule they agree on without knowing each other.
-    return MaxUserAttributeLocation - location;
+    // the location of a per-vertex one makes the interface invalid. Per-vertex attributes may
+    // take any location up to the last user attribute, so without a map per-patch attributes
+    // start right above it: a fixed rule both tessellation stages (and both code generators)
+    // agree on without knowing each other, and no per-vertex location can ever meet.
+    return MaxUserAttributeLocation + 1 + location;
 }
 
 bool AttributeUsage::IsUsedOutputAttribute(std::int32_t attribute) const noexcept {

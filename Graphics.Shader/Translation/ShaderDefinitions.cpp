@@ -1,6 +1,7 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include "Common/Exception.h"
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/AttributeTypeExtensions.h"
 #include "Graphics.Shader/InputTopologyExtensions.h"
 #include "Graphics.Shader/Instructions/AttributeMap.h"
@@ -43,6 +44,42 @@ ShaderDefinitions::ShaderDefinitions(ShaderStage stage, std::int32_t computeLoca
     : stage_(stage), computeLocalSizeX_(computeLocalSizeX), computeLocalSizeY_(computeLocalSizeY),
       computeLocalSizeZ_(computeLocalSizeZ) {}
 
+void ShaderDefinitions::CheckComputeLocalSize(std::int32_t x, std::int32_t y, std::int32_t z) {
+    using Common::StringFormat;
+    auto inRange = [](std::int32_t size) { return size >= 1 && size <= MaxWorkgroupInvocations; };
+    if (!inRange(x) || !inRange(y) || !inRange(z) || std::int64_t{x} * y * z > MaxWorkgroupInvocations) {
+        throw Common::ArgumentOutOfRangeException("The compute local size " + StringFormat::Dec(x) + " x " +
+                                                  StringFormat::Dec(y) + " x " + StringFormat::Dec(z) +
+                                                  " is out of range: each dimension must be 1 to 1024 and their "
+                                                  "product at most 1024.");
+    }
+}
+
+void ShaderDefinitions::CheckSharedMemorySize(std::int64_t size) {
+    if (size > MaxSharedMemorySize) {
+        throw Common::ArgumentOutOfRangeException("The compute shared memory size of " +
+                                                  Common::StringFormat::Dec(size) +
+                                                  " bytes is out of range: at most 49152 bytes (48 KiB).");
+    }
+}
+
+void ShaderDefinitions::CheckVertexCounts() const {
+    // These counts become array lengths and execution modes; 0 declares arrays of length 0 and
+    // patches or primitives of no vertices, which no API accepts.
+    auto require = [](std::int32_t count, const char* what) {
+        if (count < 1) {
+            throw Common::ArgumentOutOfRangeException("The program header declares " +
+                                                      Common::StringFormat::Dec(count) + " " + what +
+                                                      "; at least 1 is needed.");
+        }
+    };
+    if (stage_ == ShaderStage::TessellationControl) {
+        require(threadsPerInputPrimitive_, "threads per input primitive (output vertices of the patch)");
+    } else if (stage_ == ShaderStage::Geometry) {
+        require(maxOutputVertices_, "output vertices");
+    }
+}
+
 void ShaderDefinitions::PopulateTransformFeedbackDefinitions(std::uint64_t transformFeedbackVecMap) {
     if (transformFeedbackVecMap == 0 || !transformFeedbackOutputs_.has_value()) {
         return;
@@ -83,9 +120,10 @@ bool ShaderDefinitions::HasTransformFeedbackOutputs(bool isOutput) const noexcep
     return TransformFeedbackEnabled() && (isOutput ? stageBeforeFragment_ : stage_ == ShaderStage::Fragment);
 }
 
-bool ShaderDefinitions::HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput) const noexcept {
+bool ShaderDefinitions::HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput,
+                                                    bool isPerPatch) const noexcept {
     if (ioVariable == IR::IoVariable::UserDefined) {
-        return isOutput ? !outputsIndexed_ : !inputsIndexed_;
+        return isPerPatch || (isOutput ? !outputsIndexed_ : !inputsIndexed_);
     }
     return ioVariable == IR::IoVariable::FragmentOutputColor;
 }
@@ -125,11 +163,11 @@ AggregateType ShaderDefinitions::GetFragmentOutputColorType(std::int32_t locatio
            AggregateType::Vector4;
 }
 
-AggregateType ShaderDefinitions::GetUserDefinedType(std::int32_t location, bool isOutput) const {
-    if (isOutput ? outputsIndexed_ : inputsIndexed_) {
+AggregateType ShaderDefinitions::GetUserDefinedType(std::int32_t location, bool isOutput, bool isPerPatch) const {
+    if (!isPerPatch && (isOutput ? outputsIndexed_ : inputsIndexed_)) {
         return AggregateType::Array | AggregateType::Vector4 | AggregateType::FP32;
     }
-    if (!isOutput && stage_ == ShaderStage::Vertex) {
+    if (!isOutput && !isPerPatch && stage_ == ShaderStage::Vertex) {
         return AttributeTypeExtensions::AsAggregate(VertexAttributeType(location), supportsScaledVertexFormats_) |
                AggregateType::Vector4;
     }

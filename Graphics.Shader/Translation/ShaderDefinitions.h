@@ -36,6 +36,20 @@ public:
     ShaderDefinitions(ShaderStage stage, std::int32_t computeLocalSizeX, std::int32_t computeLocalSizeY,
                       std::int32_t computeLocalSizeZ);
 
+    // The API's bounds for the sizes that become declarations, checked where the translator takes
+    // them from the host or the program header (fixtures may build other definitions freely).
+    static constexpr std::int32_t MaxWorkgroupInvocations = 1024;
+    static constexpr std::int32_t MaxSharedMemorySize = 48 * 1024;
+    // Fails with ArgumentOutOfRangeException unless each dimension is 1 to 1024 and their product
+    // at most 1024.
+    static void CheckComputeLocalSize(std::int32_t x, std::int32_t y, std::int32_t z);
+    // Fails with ArgumentOutOfRangeException when shared memory of this many bytes would exceed
+    // 48 KiB (a size of 0 or less takes the default and passes).
+    static void CheckSharedMemorySize(std::int64_t size);
+    // Fails with ArgumentOutOfRangeException when a tessellation control program declares no
+    // output vertex, or a geometry program no output vertex.
+    void CheckVertexCounts() const;
+
     ShaderStage Stage() const noexcept { return stage_; }
     const GpuGraphicsState& GraphicsState() const noexcept { return graphicsState_; }
     bool GpPassthrough() const noexcept { return gpPassthrough_; }
@@ -74,7 +88,9 @@ public:
     bool HasTransformFeedbackOutputs(bool isOutput) const noexcept;
 
     // UserDefined: unless that direction is indexed; FragmentOutputColor: always; others: never.
-    bool HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput) const noexcept;
+    // Per-patch attributes are always addressed directly, so they stay per location even when
+    // the per-vertex ones are reached through an index.
+    bool HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput, bool isPerPatch = false) const noexcept;
 
     // Length (1 to 4) of the run of captured components of user attribute location that lie 4
     // bytes apart, when component falls inside it; otherwise 1.
@@ -82,7 +98,7 @@ public:
 
     // A four-component vector of fragment output location's type (0 to 7).
     AggregateType GetFragmentOutputColorType(std::int32_t location) const;
-    AggregateType GetUserDefinedType(std::int32_t location, bool isOutput) const;
+    AggregateType GetUserDefinedType(std::int32_t location, bool isOutput, bool isPerPatch = false) const;
 
     // Vertex attribute location (0 to 31) tests.
     bool IsAttributeSint(std::int32_t location) const;

@@ -107,16 +107,19 @@ ShaderDefinitions Translator::CreateGraphicsDefinitions(IGpuAccessor& gpuAccesso
     bool gpPassthrough = stage == ShaderStage::Geometry && header.GpPassthrough();
     bool supportsScaledAttributes = gpuAccessor.QueryHostSupportsScaledAttributes();
 
-    return ShaderDefinitions(stage, graphicsState, gpPassthrough, header.ThreadsPerInputPrimitive(),
-                             header.OutputTopology(), header.MaxOutputVertexCount(), header.ImapTypes(),
-                             header.OmapTargets(), header.OmapSampleMask(), header.OmapDepth(),
-                             supportsScaledAttributes, transformFeedbackVecMap, std::move(transformFeedbackOutputs));
+    ShaderDefinitions definitions(
+        stage, graphicsState, gpPassthrough, header.ThreadsPerInputPrimitive(), header.OutputTopology(),
+        header.MaxOutputVertexCount(), header.ImapTypes(), header.OmapTargets(), header.OmapSampleMask(),
+        header.OmapDepth(), supportsScaledAttributes, transformFeedbackVecMap, std::move(transformFeedbackOutputs));
+    definitions.CheckVertexCounts();
+    return definitions;
 }
 
 ShaderDefinitions Translator::CreateComputeDefinitions(IGpuAccessor& gpuAccessor) {
     std::int32_t localSizeX = gpuAccessor.QueryWorkgroupSize(0);
     std::int32_t localSizeY = gpuAccessor.QueryWorkgroupSize(1);
     std::int32_t localSizeZ = gpuAccessor.QueryWorkgroupSize(2);
+    ShaderDefinitions::CheckComputeLocalSize(localSizeX, localSizeY, localSizeZ);
 
     return ShaderDefinitions(ShaderStage::Compute, localSizeX, localSizeY, localSizeZ);
 }
@@ -236,10 +239,15 @@ void Translator::InitializeOutputComponent(EmitterContext& context, std::int32_t
     Operand* value = ConstF(component == 3 ? 1.0f : 0.0f);
 
     if (definitions.OutputsIndexed()) {
-        Operand* invocationId =
-            perInvocation ? Insts::Load(context, StorageKind::Input, IoVariable::InvocationId) : nullptr;
-        Insts::Store(context, storageKind, IoVariable::UserDefined, invocationId, Const(location * 4 + component),
-                     value);
+        // Indexed outputs are one array of vectors: the element, then the component, as every
+        // indexed store addresses them (a single flat index would point into a vector).
+        if (perInvocation) {
+            Operand* invocationId = Insts::Load(context, StorageKind::Input, IoVariable::InvocationId);
+            Insts::Store(context, storageKind, IoVariable::UserDefined, invocationId, Const(location),
+                         Const(component), value);
+        } else {
+            Insts::Store(context, storageKind, IoVariable::UserDefined, Const(location), Const(component), value);
+        }
     } else if (perInvocation) {
         // The location comes first and the invocation second, as every other per-vertex output
         // store addresses it: the code generators read the location from the second source.

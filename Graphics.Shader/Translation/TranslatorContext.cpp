@@ -82,6 +82,9 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
 
     if (definitions_->Stage() == ShaderStage::Compute) {
         std::int32_t sharedMemorySize = gpuAccessor_->QueryComputeSharedMemorySize();
+        if (Common::HasFlag(programFeatures, FeatureFlags::SharedMemory)) {
+            ShaderDefinitions::CheckSharedMemorySize(sharedMemorySize);
+        }
         resourceManager->SetCurrentSharedMemory(sharedMemorySize,
                                                 Common::HasFlag(programFeatures, FeatureFlags::SharedMemory));
     }

@@ -109,16 +109,6 @@ TEST_P(ReferenceTest, AgreesWithTheRecordedResults) {
         const std::string name = sbuf["name"].get<std::string>();
         std::vector<std::uint32_t>& words = WordsOf(recorded, name);
         words = sbuf["expected"].get<std::vector<std::uint32_t>>();
-        // The files keep no sign of a zero in binary32 buffers (a product -22 * 0 is recorded as
-        // +0); the runs themselves compare the sign too.
-        if (sbuf.value("format", "") == "f32") {
-            const std::vector<std::uint32_t>& ours = WordsOf(reference, name);
-            for (std::size_t i = 0; i < words.size() && i < ours.size(); i++) {
-                if ((words[i] & 0x7FFFFFFFu) == 0 && (ours[i] & 0x7FFFFFFFu) == 0) {
-                    words[i] = ours[i];
-                }
-            }
-        }
     }
     EXPECT_EQ(CompareBuffers(program, reference, recorded), "");
 }

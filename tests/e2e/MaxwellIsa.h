@@ -61,8 +61,8 @@ constexpr std::uint64_t IaddR(int rd, int ra, int rb, int avgMode = 0, bool x = 
     return Field(Field(Field(R("0101110000010x", rd, ra, rb), 48, 2, static_cast<std::uint64_t>(avgMode)), 43, 1, x),
                  47, 1, cc);
 }
-constexpr std::uint64_t IaddI(int rd, int ra, std::int32_t imm) {
-    return I("0011100x00010x", rd, ra, imm);
+constexpr std::uint64_t IaddI(int rd, int ra, std::int32_t imm, bool x = false, bool cc = false) {
+    return Field(Field(I("0011100x00010x", rd, ra, imm), 43, 1, x), 47, 1, cc);
 }
 constexpr std::uint64_t IaddC(int rd, int ra, int slot, std::uint32_t offset, bool x = false, bool cc = false) {
     return Field(Field(C("0100110000010x", rd, ra, slot, offset), 43, 1, x), 47, 1, cc);
@@ -245,6 +245,17 @@ constexpr std::uint64_t Csetp(int pd, int pdn, int ccc) {
 constexpr int CondC = 22; // carry
 constexpr int CondV = 23; // overflow
 
+// PRMT: Rd = bytes of Rc:Ra chosen by the selector (source B), mode bits 48-50.
+constexpr std::uint64_t PrmtR(int rd, int ra, int rb, int rc, int mode) {
+    return Field(Rc(R("010110111100xx", rd, ra, rb), rc), 48, 3, static_cast<std::uint64_t>(mode));
+}
+constexpr std::uint64_t PrmtI(int rd, int ra, std::int32_t selector, int rc, int mode) {
+    return Field(Rc(I("0011011x1100xx", rd, ra, selector), rc), 48, 3, static_cast<std::uint64_t>(mode));
+}
+constexpr std::uint64_t PrmtC(int rd, int ra, int slot, std::uint32_t offset, int rc, int mode) {
+    return Field(Rc(C("010010111100xx", rd, ra, slot, offset), rc), 48, 3, static_cast<std::uint64_t>(mode));
+}
+
 // --- Memory
 enum Size { U8 = 0, S8 = 1, U16 = 2, S16 = 3, B32 = 4, B64 = 5, B128 = 6 };
 
@@ -286,6 +297,28 @@ constexpr std::uint64_t Atoms(int rd, int ra, int rb, std::int32_t wordOffset, A
     word = Field(word, 28, 2, size);
     word = Field(word, 30, 22, static_cast<std::uint32_t>(wordOffset));
     return Field(word, 52, 4, op);
+}
+// Generic LD.E and ST.E: the 64-bit address in Ra, Ra + 1 plus a signed 32-bit offset (bits 20-51),
+// E bit 52, size bits 53-55, the predicate operand (bits 58-60) PT.
+constexpr std::uint64_t Generic(std::string_view pattern, int rd, int ra, std::int32_t offset, Size size) {
+    std::uint64_t word = Field(RdRa(Op(pattern), rd, ra), 20, 32, static_cast<std::uint32_t>(offset));
+    word = Field(word, 52, 1, 1);
+    word = Field(word, 53, 3, size);
+    return Field(word, 58, 3, PT);
+}
+constexpr std::uint64_t Ld(int rd, int ra, std::int32_t offset, Size size) {
+    return Generic("100xxxxxxxxxxx", rd, ra, offset, size);
+}
+constexpr std::uint64_t St(int rd, int ra, std::int32_t offset, Size size) {
+    return Generic("101xxxxxxxxxxx", rd, ra, offset, size);
+}
+// ATOM.E.CAS: Rd = old word at Ra:Ra+1 + offset; replaced by Rb+1 where it equals Rb.
+constexpr std::uint64_t AtomCas(int rd, int ra, int rb, std::int32_t offset) {
+    return Field(Field(R("111011101111xx", rd, ra, rb), 28, 20, static_cast<std::uint32_t>(offset)), 48, 1, 1);
+}
+// ATOMS.CAS: the same on the shared word Ra + offset (offset in words, bits 30-51).
+constexpr std::uint64_t AtomsCas(int rd, int ra, int rb, std::int32_t wordOffset) {
+    return Field(R("111011100xxxxx", rd, ra, rb), 30, 22, static_cast<std::uint32_t>(wordOffset));
 }
 // BAR.SYNC 0.
 constexpr std::uint64_t BarSync() {

@@ -1,7 +1,8 @@
 // Programs written with the word builders for what the fixture collection leaves out: more integer,
 // shift, move, predicate and condition-code forms; sub-word global, shared and local memory,
 // barriers in a loop and atomics with returned values; nested loops with PCNT/CONT and PBK/BRK,
-// nested calls, an indirect-branch state machine and threads that exit early.
+// nested calls, an indirect-branch state machine and threads that exit early; byte permutes,
+// generic loads and stores, multi-constant addresses and compare-and-swap loops.
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
@@ -672,6 +673,157 @@ ProgramCase FlowExtra() {
     return program;
 }
 
+// The byte permutation of c:a (bytes 0-3 from a, 4-7 from c): for each mode past the index mode,
+// the source byte of result bytes 0 to 3 by the selector's low two bits.
+std::uint32_t Permute(int mode, std::uint32_t a, std::uint32_t c, std::uint32_t selector) {
+    static const int Modes[6][4][4] = {
+        {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}, {3, 4, 5, 6}}, // F4E
+        {{0, 7, 6, 5}, {1, 0, 7, 6}, {2, 1, 0, 7}, {3, 2, 1, 0}}, // B4E
+        {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}, // RC8
+        {{0, 1, 2, 3}, {1, 1, 2, 3}, {2, 2, 2, 3}, {3, 3, 3, 3}}, // ECL
+        {{0, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 2, 2}, {0, 1, 2, 3}}, // ECR
+        {{0, 1, 0, 1}, {2, 3, 2, 3}, {0, 1, 0, 1}, {2, 3, 2, 3}}, // RC16
+    };
+    const std::uint64_t pair = (std::uint64_t{c} << 32) | a;
+    std::uint32_t result = 0;
+    for (int i = 0; i < 4; i++) {
+        std::uint32_t byte = 0;
+        if (mode == 0) {
+            const std::uint32_t nibble = (selector >> (4 * i)) & 0xF;
+            byte = static_cast<std::uint32_t>(pair >> (8 * (nibble & 7))) & 0xFF;
+            if ((nibble & 8) != 0) {
+                byte = (byte & 0x80) != 0 ? 0xFF : 0;
+            }
+        } else {
+            byte = static_cast<std::uint32_t>(pair >> (8 * Modes[mode - 1][selector & 3][i])) & 0xFF;
+        }
+        result |= byte << (8 * i);
+    }
+    return result;
+}
+
+// --- cs_generic_memory: byte permutes in every mode and form; generic LD.E/ST.E; addresses built
+// with several constants (also through the carry pair of the high word); compare-and-swap loops
+// on global and shared memory. 16 result words per thread.
+ProgramCase GenericMemory() {
+    ProgramCase program = NewProgram("cs_generic_memory");
+    program.Job["shared"] = 1024;
+    Numbers numbers;
+    std::vector<std::uint32_t> src(4 * Threads);
+    for (std::uint32_t& word : src) {
+        word = numbers.Next();
+    }
+    constexpr std::uint32_t CbSelector = 0xC3E1;
+    program.Input.ConstantBuffers[0][0x100 / 4] = CbSelector;
+    const std::uint32_t srcAt = AddBuffer(program, "src", src);
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(16 * Threads, Untouched));
+    const std::uint32_t cntAt = AddBuffer(program, "cnt", {0x1000, 0x20000, Untouched, Untouched});
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 4);
+    const std::size_t load = code.Add(Ld(4, 10, 0, B128)); // a, b, c, selector
+    AddressOf(code, 8, dstAt, 6);
+    // words 0-3, 4-6: every mode with the selector from a register
+    for (int mode = 0; mode < 4; mode++) {
+        code.Add(PrmtR(12 + mode, 4, 7, 6, mode));
+    }
+    code.Add(St(12, 8, 0, B128));
+    for (int mode = 4; mode < 7; mode++) {
+        code.Add(PrmtR(8 + mode, 4, 7, 6, mode));
+    }
+    // word 7, 8, 9: immediate selectors (sign replication; an edge clamp) and one from the buffer
+    code.Add(PrmtI(15, 4, 0x9A40, 6, 0));
+    code.Add(St(12, 8, 16, B128));
+    code.Add(PrmtI(12, 4, 2, 6, 5));
+    code.Add(PrmtC(13, 4, 0, 0x100, 6, 0));
+    // word 10: the byte at (address + 8) - 5, two additions of constants to the address word
+    code.Add(IaddI(20, 10, 8));
+    code.Add(IaddI(20, 20, -5));
+    code.Add(MovR(21, 11));
+    code.Add(Ldg(14, 20, 0, U8));
+    // word 11: the same chain on the 64-bit pair, with the carry into the high word, then + 1
+    code.Add(IaddI(22, 10, 8, false, true));
+    code.Add(IaddI(23, 11, 0, true));
+    code.Add(IaddI(22, 22, -5, false, true));
+    code.Add(IaddI(23, 23, -1, true));
+    code.Add(Ld(15, 22, 1, B32));
+    code.Add(St(12, 8, 32, B128));
+    // Shared words: [0] a sum, [1 + tid] = tid.
+    code.Add(ShlI(26, 0, 2));
+    code.Add(Sts(0, 26, 4, B32));
+    code.Add(IsetpI(6, 0, 0, Eq, true));
+    code.Add(Guard(Sts(RZ, RZ, 0, B32), 6));
+    code.Add(BarSync());
+    // word 12: a swap that succeeds returns tid; word 13: one whose compare value is stale
+    // returns the new word tid ^ 0x5A and changes nothing.
+    code.Add(MovR(28, 0));
+    code.Add(Lop32i(29, 0, 0x5A, 2));
+    code.Add(AtomsCas(12, 26, 28, 1));
+    code.Add(AtomsCas(13, 26, 28, 1));
+    // word 14: the group's sum of tid + 1, added by a compare-and-swap loop
+    code.Add(IaddI(27, 0, 1));
+    ProgramBuilder::Label sharedLoop = code.NewLabel();
+    code.Bind(sharedLoop);
+    code.Add(Lds(30, RZ, 0, B32));
+    code.Add(IaddR(31, 30, 27));
+    code.Add(AtomsCas(32, RZ, 30, 0));
+    code.Add(IsetpR(0, PT, 32, 30, Ne, false));
+    code.Add(Guard(Bra(), 0), sharedLoop);
+    code.Add(BarSync());
+    code.Add(Lds(14, RZ, 0, B32));
+    code.Add(St(12, 8, 48, B64));
+    code.Add(Stg(14, 8, 56, B32));
+    // word 15: stored through base + 16, then + 4, then the instruction's own offset 40
+    code.Add(Lop32i(15, 2, 0xABC, 2));
+    code.Add(IaddI(24, 8, 16));
+    code.Add(IaddI(24, 24, 4));
+    code.Add(MovR(25, 9));
+    code.Add(St(15, 24, 40, B32));
+    // A lock-free counter and a lock-free sum of gid on global memory.
+    code.Add(MovC(34, 0, cntAt));
+    code.Add(MovC(35, 0, cntAt + 4));
+    for (int word = 0; word < 2; word++) {
+        ProgramBuilder::Label retry = code.NewLabel();
+        code.Bind(retry);
+        code.Add(Ld(36, 34, 4 * word, B32));
+        code.Add(word == 0 ? IaddI(37, 36, 1) : IaddR(37, 36, 2));
+        code.Add(AtomCas(38, 34, 36, 4 * word));
+        code.Add(IsetpR(0, PT, 38, 36, Ne, false));
+        code.Add(Guard(Bra(), 0), retry);
+    }
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 4, "src", 4}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        std::vector<std::uint32_t>& cnt = WordsOf(buffers, "cnt");
+        const std::uint32_t local = p.LocalSize[0];
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t a = in[4 * gid], b = in[4 * gid + 1], c = in[4 * gid + 2], selector = in[4 * gid + 3];
+            const std::uint32_t tid = gid % local;
+            std::uint32_t* out = &dst[16 * gid];
+            for (int mode = 0; mode < 7; mode++) {
+                out[mode] = Permute(mode, a, c, selector);
+            }
+            out[7] = Permute(0, a, c, 0x9A40);
+            out[8] = Permute(5, a, c, 2);
+            out[9] = Permute(0, a, c, CbSelector);
+            out[10] = a >> 24;
+            out[11] = b;
+            out[12] = tid;
+            out[13] = tid ^ 0x5A;
+            out[14] = local * (local + 1) / 2;
+            out[15] = gid ^ 0xABC;
+            cnt[0] += 1;
+            cnt[1] += gid;
+        }
+    };
+    return program;
+}
+
 } // namespace
 
 std::vector<ProgramEntry> WrittenPrograms() {
@@ -679,6 +831,7 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_int_extra", IntExtra, {2, 7, 20}},
         {"cs_memory_extra", MemoryExtra, {3, 9}},
         {"cs_flow_extra", FlowExtra, {1, 8, 30}},
+        {"cs_generic_memory", GenericMemory, {5, 77}},
     };
 }
 

@@ -72,6 +72,27 @@ TEST(AccessorTest, SamplerTypesComeFromTexThenImgWithNotesForTheRest) {
     EXPECT_TRUE(accessor.QueriedImageSlots().empty());
 }
 
+TEST(AccessorTest, LibraryMessagesJoinTheNotesInOrderEachOnce) {
+    Json job = Json::parse(R"({"c1": "00"})");
+    Accessor accessor({}, job);
+    accessor.Log("Shader instruction Ld is not supported.");
+    accessor.ConstantBuffer1Read(4);
+    accessor.Log("Shader instruction Ld is not supported.");
+    accessor.Log("Invalid instruction at 0x000010 (0x0000000000000000).");
+    accessor.ConstantBuffer1Read(4);
+    accessor.Log("Shader instruction Ld is not supported.");
+    // The accessor's own notes keep every occurrence, as they always did; repeated library
+    // messages are kept once.
+    EXPECT_EQ(
+        accessor.Notes(),
+        (std::vector<std::string>{"Shader instruction Ld is not supported.", "c1 读越界 +4（c1 长 1）",
+                                  "Invalid instruction at 0x000010 (0x0000000000000000).", "c1 读越界 +4（c1 长 1）"}));
+    // A second job starts with no notes and no memory of the first one's messages.
+    Accessor next({}, job);
+    next.Log("Shader instruction Ld is not supported.");
+    EXPECT_EQ(next.Notes(), (std::vector<std::string>{"Shader instruction Ld is not supported."}));
+}
+
 TEST(AccessorTest, SamplerTypeTextMapping) {
     struct Case {
         const char* text;
@@ -229,6 +250,17 @@ TEST(AccessorTest, BadValuesFailWhenAsked) {
     EXPECT_NE(Failure([&] { accessor.QueryHostSubgroupSize(); }), "");
     EXPECT_NE(Failure([&] { accessor.QueryHostReducedPrecision(); }), "");
     EXPECT_NE(Failure([&] { accessor.QueryHostGatherBiasPrecision(); }), "");
+    for (const char* size : {"0", "-1", "3", "48", "256", "2147483647"}) {
+        Json j = Json::parse(std::string(R"({"subgroup": )") + size + "}");
+        Accessor a({}, j);
+        EXPECT_EQ(Failure([&] { a.QueryHostSubgroupSize(); }),
+                  std::string("ArgumentOutOfRangeException: \"subgroup\" must be a power of two from 1 to 128; ") +
+                      size + " is not.");
+    }
+    for (std::int32_t size : {1, 2, 8, 128}) {
+        Json j = Json{{"subgroup", size}};
+        EXPECT_EQ(Accessor({}, j).QueryHostSubgroupSize(), size);
+    }
     for (const char* align : {"0", "-16", "12", "3"}) {
         Json j = Json::parse(std::string(R"({"sbuf_align": )") + align + "}");
         Accessor a({}, j);

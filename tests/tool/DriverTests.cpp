@@ -115,6 +115,22 @@ TEST(ServeModeTest, StrictJsonAndFolderFailuresAreAnswered) {
     EXPECT_TRUE(run.jobs.empty());
 }
 
+// Keys and error texts come from the input; neither may break an answer into two lines or forge
+// one, in serve mode and in batch mode's failure lines alike.
+TEST(ServeModeTest, ControlCharactersNeverLeaveTheirAnswerLine) {
+    TempFolder temp;
+    std::string out = "\"out\": \"" + (temp / "o") + "\"}\n";
+    std::string input = "{\"job\": {\"key\": \"x\\r\\nok victim\", \"fail\": \"K: m\"}, " + out +
+                        "{\"job\": {\"key\": \"a\\nb\"}, " + out +
+                        "{\"job\": {\"key\": \"k\", \"fail\": \"K: a\\u000Bb\\u001Fc\\td\"}, " + out;
+    Outcome run = RunMain({"--serve"}, input);
+    EXPECT_EQ(run.out, "fail ? K: m\r\nok ?\r\nfail k K: a?b?c?d\r\n");
+
+    ToolTest::WriteFile(temp / "jobs.json", R"([{"key": "a\u000Db", "fail": "K: m"}, {"key": "c", "fail": "K: \n"}])");
+    Outcome batch = RunMain({temp / "jobs.json", temp / "o"});
+    EXPECT_EQ(batch.err, "【红】?：K: m\r\n【红】c：K: ?\r\n");
+}
+
 TEST(ServeModeTest, EndOfInputAtOnceExitsWithZero) {
     Outcome run = RunMain({"--serve"}, "");
     EXPECT_EQ(run.exitCode, 0);

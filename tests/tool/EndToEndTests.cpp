@@ -1,4 +1,5 @@
 // Runs the built morvane program on jobs and checks its console lines, exit codes and files.
+#include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 #include "ToolTestSupport.h"
 
@@ -276,6 +277,33 @@ TEST(EndToEndTest, KeysAndNotesAreEscapedInTheResultFile) {
         EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
     }
     ExpectValidModule(temp / "out/a+é.spv");
+}
+
+TEST(EndToEndTest, LibraryMessagesReachTheNotesInBatchAndServeAlike) {
+    REQUIRE_TRANSLATOR();
+    TempFolder temp;
+    // VABSDIFF twice and CCTL: instructions the translator leaves out, saying so each time.
+    TestKit::MaxwellCode code;
+    code.Add({0x5400000000070201ull, 0xEF60000000070000ull, 0x5400000000070403ull, 0xE30000000007000Full});
+    std::vector<std::uint8_t> bytes = code.Build();
+    WriteFile(temp / "cs.bin", std::string(bytes.begin(), bytes.end()));
+    WriteFile(temp / "jobs.json", R"([{"key": "cs", "code": "cs.bin", "stage": "cs"}])");
+    Outcome batch = RunTool(temp.Path(), {"jobs.json", "batch"});
+    EXPECT_EQ(batch.out, "翻译 1 成功，0 失败\r\n") << batch.err;
+    Outcome serve =
+        RunTool(temp.Path(), {"--serve"}, R"({"job": {"key": "cs", "code": "cs.bin", "stage": "cs"}, "out": "serve"})");
+    EXPECT_EQ(serve.out, "ok cs\r\n");
+    const std::string notes = "  \"notes\": [\r\n"
+                              "    \"Shader instruction Vabsdiff is not supported.\",\r\n"
+                              "    \"Shader instruction Cctl is not supported.\"\r\n"
+                              "  ],\r\n";
+    std::string expected = ResultFile("\"cs\"", "\"cs\"");
+    const std::string noNotes = "  \"notes\": [],\r\n";
+    expected.replace(expected.find(noNotes), noNotes.size(), notes);
+    EXPECT_EQ(ReadFile(temp / "batch/cs.res.json"), expected);
+    EXPECT_EQ(ReadFile(temp / "serve/cs.res.json"), expected);
+    EXPECT_EQ(ReadFile(temp / "batch/cs.spv"), ReadFile(temp / "serve/cs.spv"));
+    ExpectValidModule(temp / "batch/cs.spv");
 }
 
 TEST(EndToEndTest, MotionPreviousOfATransformedPosition) {

@@ -30,7 +30,8 @@ TEST(ResultFileTest, EveryMemberInItsOrderWithOffsetsInBytes) {
     ResultFile result;
     result.Key = "k+1";
     result.Stage = "fs";
-    result.Notes = {"c1 读越界 +0（c1 长 0）"};
+    // The accessor's notes and the library's messages, interleaved as they were made.
+    result.Notes = {"c1 读越界 +0（c1 长 0）", "Invalid FP multiply scale \"7\"."};
     result.ConstantBuffers = {{1, 0, 0, 0, 0}, {3, 4, 0, 0, 0}};
     result.StorageBuffers = {{2, 0, 0, 0x44, 1}};
     result.Textures = {{4, 0x103, "Unknown", 2, 90, 1, false, 2}};
@@ -44,7 +45,8 @@ TEST(ResultFileTest, EveryMemberInItsOrderWithOffsetsInBytes) {
                                  "  \"key\": \"k\\u002B1\",\r\n"
                                  "  \"stage\": \"fs\",\r\n"
                                  "  \"notes\": [\r\n"
-                                 "    \"c1 \\u8BFB\\u8D8A\\u754C \\u002B0\\uFF08c1 \\u957F 0\\uFF09\"\r\n"
+                                 "    \"c1 \\u8BFB\\u8D8A\\u754C \\u002B0\\uFF08c1 \\u957F 0\\uFF09\",\r\n"
+                                 "    \"Invalid FP multiply scale \\u00227\\u0022.\"\r\n"
                                  "  ],\r\n"
                                  "  \"cbufs\": [\r\n"
                                  "    {\r\n"

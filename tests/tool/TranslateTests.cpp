@@ -33,7 +33,9 @@ TEST(TranslateTest, JobFailuresBeforeTheLibraryBecomeErrorTexts) {
         {R"({"key": "a", "code": "@", "debug": "no"})",
          "JsonException: \"debug\" must be true or false, not a string."},
         {R"({"key": "a", "code": "@", "stage": 1})", "JsonException: \"stage\" must be a string, not a number."},
-        {R"({"key": "a\u0000b", "code": "@"})", "ArgumentException: The path contains a NUL character after 'a'."},
+        {R"({"key": "a\u0000b", "code": "@"})",
+         "ArgumentException: The key contains the control character U+0000 at byte 1; a key names files and console "
+         "lines and must be printable."},
         {R"({"key": "a", "code": "@\u0000x"})",
          "ArgumentException: The path contains a NUL character after '" + code + "'."},
     };
@@ -48,6 +50,51 @@ TEST(TranslateTest, JobFailuresBeforeTheLibraryBecomeErrorTexts) {
         EXPECT_EQ(error.str(), "") << c.job;
     }
     EXPECT_FALSE(std::filesystem::exists(temp / "out"));
+}
+
+// The key names both result files: a key that could reach outside the output folder, or forge
+// console lines, fails its job before anything is read or written.
+TEST(TranslateTest, KeysThatCannotNameFilesInTheOutputFolderFailTheJob) {
+    TempFolder temp;
+    const std::string outside = " result files are written only into the output folder.";
+    struct Case {
+        std::string key;
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"("a\nb")", "The key contains the control character U+000A at byte 1; a key names files and console lines "
+                      "and must be printable."},
+        {R"("x\r\nok victim")", "The key contains the control character U+000D at byte 1; a key names files and "
+                                "console lines and must be printable."},
+        {R"("\u001F")", "The key contains the control character U+001F at byte 0; a key names files and console "
+                        "lines and must be printable."},
+        {R"("")", "The key is empty; leave \"key\" out for the bare names \".spv\" and \".res.json\"."},
+        {R"("/tmp/abs")", "The key \"/tmp/abs\" is an absolute path;" + outside},
+        {R"("\\server\\x")", "The key \"\\server\\x\" is an absolute path;" + outside},
+        {R"("C:x")", "The key \"C:x\" starts with the drive \"C:\";" + outside},
+        {R"("..")", "The key \"..\" has \"..\" as a path component;" + outside},
+        {R"("../esc")", "The key \"../esc\" has \"..\" as a path component;" + outside},
+        {R"("a\\..")", "The key \"a\\..\" has \"..\" as a path component;" + outside},
+        {R"("a/b")", "The key \"a/b\" contains the path separator '/'; result files are written only directly into "
+                     "the output folder."},
+        {R"("a\\b")", "The key \"a\\b\" contains the path separator '\\'; result files are written only directly "
+                      "into the output folder."},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream error;
+        Json job = Json::parse(R"({"code": "missing.bin", "key": )" + c.key + "}");
+        EXPECT_EQ(DromViruv::Translate(job, temp / "out", error).value_or("(success)"), "ArgumentException: " + c.error)
+            << c.key;
+    }
+    // Dots and colons inside a name are plain characters: these keys pass on to the code read.
+    for (const char* key : {R"("a..b")", R"("..a")", R"(".")", R"("a.")", R"("1:")", R"("é")"}) {
+        std::ostringstream error;
+        Json job = Json::parse(R"({"code": "missing.bin", "key": )" + std::string(key) + "}");
+        EXPECT_EQ(DromViruv::Translate(job, temp / "out", error).value_or("(success)"),
+                  "FileNotFoundException: Could not find file 'missing.bin'.")
+            << key;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 0);
 }
 
 TEST(TranslateTest, AJobThatIsNoObjectOrWhoseKeyIsNoTextIsNotCaught) {

@@ -309,6 +309,12 @@ void SpirvGenerator::AddCapabilitiesAndExtensions(CodeGenContext& context, Struc
         context.AddCapability(E::Capability::MultiViewport);
     }
 
+    // Reading the sample id or position runs the fragment shader once per sample.
+    if (HasIo(info, StorageKind::Input, IoVariable::SampleId) ||
+        HasIo(info, StorageKind::Input, IoVariable::SamplePosition)) {
+        context.AddCapability(E::Capability::SampleRateShading);
+    }
+
     if (HasIo(info, StorageKind::Output, IoVariable::ViewportMask)) {
         context.AddExtension("SPV_NV_viewport_array2");
         context.AddCapability(E::Capability::ShaderViewportMaskNV);

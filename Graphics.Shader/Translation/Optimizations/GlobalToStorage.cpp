@@ -322,6 +322,61 @@ SearchResult FindBaseAddressCbFromMemory(GtsContext& gts, Operation* operation, 
     return result;
 }
 
+// A run of constant additions and subtractions, as compilers leave them when they build an
+// address in several steps: (base + x + 8) - 5, or base + 16 in one instruction and + 4 in the next.
+struct ConstantChain {
+    Operand* Start = nullptr;    // the operand the constants are added to
+    Operand* Constant = nullptr; // the constant operand of a chain of one addition, else none
+    std::int32_t Sum = 0;        // all constants, wrapping like the 32-bit address arithmetic
+    std::int32_t Links = 0;
+};
+
+// Bounds the walk: a loop's induction variable can lead a phi back to an addition of itself.
+constexpr std::int32_t MaxChainLinks = 32;
+
+// Follows the chain down from operand. With a block, every step looks through phis for the value
+// that reaches the block (as the base search does); without one, phis end the chain.
+ConstantChain FollowConstantChain(BasicBlock* block, Operand* operand) {
+    ConstantChain chain;
+    chain.Start = operand;
+    std::uint32_t sum = 0;
+    while (chain.Links < MaxChainLinks) {
+        Operation* operation = Utils::AssigningOperation(chain.Start);
+        if (operation == nullptr || operation->SourcesCount() != 2) {
+            break;
+        }
+        Operand* src1 = operation->GetSource(0);
+        Operand* src2 = operation->GetSource(1);
+        Operand* variable = nullptr;
+        Operand* constant = nullptr;
+        std::uint32_t delta = 0;
+        if (operation->Inst() == Instruction::Add && IsLocal(src1) && IsConstantOperand(src2)) {
+            variable = src1;
+            constant = src2;
+            delta = static_cast<std::uint32_t>(src2->Value());
+        } else if (operation->Inst() == Instruction::Add && IsConstantOperand(src1) && IsLocal(src2)) {
+            variable = src2;
+            constant = src1;
+            delta = static_cast<std::uint32_t>(src1->Value());
+        } else if (operation->Inst() == Instruction::Subtract && IsLocal(src1) && IsConstantOperand(src2)) {
+            variable = src1;
+            delta = 0u - static_cast<std::uint32_t>(src2->Value());
+        } else {
+            break;
+        }
+        Operand* next = block != nullptr ? Utils::FindLastOperation(variable, block) : variable;
+        if (next == nullptr) {
+            break;
+        }
+        sum += delta;
+        chain.Constant = chain.Links == 0 ? constant : nullptr;
+        chain.Links++;
+        chain.Start = next;
+    }
+    chain.Sum = static_cast<std::int32_t>(sum);
+    return chain;
+}
+
 SearchResult FindUniqueBaseAddressCb(GtsContext& gts, BasicBlock* block, Operand* address, bool offsetRequired) {
     address = Utils::FindLastOperation(address, block);
     if (address == nullptr) {
@@ -331,41 +386,20 @@ SearchResult FindUniqueBaseAddressCb(GtsContext& gts, BasicBlock* block, Operand
         return GetBaseAddressCbWithOffset(address, Const(0), 0);
     }
 
-    Operation* baseAddressOp = Utils::AssigningOperation(address);
-    if (baseAddressOp == nullptr || baseAddressOp->Inst() != Instruction::Add || baseAddressOp->SourcesCount() != 2) {
-        return FindBaseAddressCbFromMemory(gts, baseAddressOp, 0, offsetRequired);
+    // Every constant added on the way down becomes one offset.
+    const ConstantChain chain = FollowConstantChain(block, address);
+    if (chain.Links != 0 && chain.Start->Type() == OperandType::ConstantBuffer) {
+        Operand* offset = chain.Constant != nullptr ? chain.Constant : Const(chain.Sum);
+        return GetBaseAddressCbWithOffset(chain.Start, offset, 0);
     }
+    const std::int32_t constOffset = chain.Sum;
 
-    std::int32_t constOffset = 0;
+    Operation* baseAddressOp = Utils::AssigningOperation(chain.Start);
+    if (baseAddressOp == nullptr || baseAddressOp->Inst() != Instruction::Add || baseAddressOp->SourcesCount() != 2) {
+        return FindBaseAddressCbFromMemory(gts, baseAddressOp, constOffset, offsetRequired);
+    }
     Operand* src1 = baseAddressOp->GetSource(0);
     Operand* src2 = baseAddressOp->GetSource(1);
-
-    Operand* variable = nullptr;
-    Operand* constant = nullptr;
-    if (IsLocal(src1) && IsConstantOperand(src2)) {
-        variable = src1;
-        constant = src2;
-    } else if (IsConstantOperand(src1) && IsLocal(src2)) {
-        variable = src2;
-        constant = src1;
-    }
-
-    if (variable != nullptr) {
-        Operand* base = Utils::FindLastOperation(variable, block);
-        SearchResult direct = GetBaseAddressCbWithOffset(base, constant, 0);
-        if (direct.Found()) {
-            return direct;
-        }
-        constOffset = constant->Value();
-        baseAddressOp = Utils::AssigningOperation(base);
-        if (baseAddressOp == nullptr || baseAddressOp->Inst() != Instruction::Add ||
-            baseAddressOp->SourcesCount() != 2) {
-            return FindBaseAddressCbFromMemory(gts, baseAddressOp, constOffset, offsetRequired);
-        }
-        src1 = baseAddressOp->GetSource(0);
-        src2 = baseAddressOp->GetSource(1);
-    }
-
     if (src1 != nullptr && src1->Type() == OperandType::ConstantBuffer &&
         (src2 == nullptr || src2->Type() != OperandType::ConstantBuffer)) {
         return GetBaseAddressCbWithOffset(src1, src2, constOffset);
@@ -597,19 +631,8 @@ bool TryGenerateMultiTargetStorageOp(PassState& state, BasicBlock* block, Operat
     // Looked up only, never iterated.
     std::unordered_set<PhiNode*> visited;
 
-    PhiNode* addressPhi = AssigningPhi(addressLow);
-    if (addressPhi == nullptr) {
-        Operation* add = Utils::AssigningOperation(addressLow);
-        if (add != nullptr && add->Inst() == Instruction::Add && add->SourcesCount() == 2) {
-            Operand* src1 = add->GetSource(0);
-            Operand* src2 = add->GetSource(1);
-            if (IsLocal(src1) && IsConstantOperand(src2)) {
-                addressPhi = AssigningPhi(src1);
-            } else if (IsConstantOperand(src1) && IsLocal(src2)) {
-                addressPhi = AssigningPhi(src2);
-            }
-        }
-    }
+    // The candidates' ranges are checked at run time, so constants added after a phi do not matter.
+    PhiNode* addressPhi = AssigningPhi(FollowConstantChain(nullptr, addressLow).Start);
 
     if (addressPhi != nullptr) {
         phis.push_back(addressPhi);
@@ -629,7 +652,7 @@ bool TryGenerateMultiTargetStorageOp(PassState& state, BasicBlock* block, Operat
                 AddTargetWord(targetWords, result.TargetWord());
                 continue;
             }
-            PhiNode* sourcePhi = AssigningPhi(source.Operand);
+            PhiNode* sourcePhi = AssigningPhi(FollowConstantChain(nullptr, source.Operand).Start);
             if (sourcePhi != nullptr && visited.insert(sourcePhi).second) {
                 phis.push_back(sourcePhi);
             }

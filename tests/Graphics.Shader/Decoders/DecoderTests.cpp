@@ -326,6 +326,65 @@ TEST(DecoderTest, CallsToOneAddressShareOneFunctionAndItsCallers) {
     EXPECT_EQ(hFunction->Kind(), DecodedFunctionKind::Dropped);
 }
 
+// A call graph with a cycle has no valid module; a call into the entry is such a cycle.
+TEST(DecoderTest, RecursiveCallsFailNamingTheFunctionReachedAgain) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> code;
+        std::string message;
+    };
+    const std::string recursion = " calls itself, directly or through other functions; recursive calls cannot be "
+                                  "translated.";
+    const std::string entry = "The program calls its entry function at 0x000000; a call back into the entry is "
+                              "recursion, which cannot be translated.";
+    const Case cases[] = {
+        {"self", {Cal(0, 2), Exit, Cal(2, 2), Ret}, "The function at 0x000018" + recursion},
+        {"mutual", {Cal(0, 2), Exit, Cal(2, 4), Ret, Cal(4, 2), Ret}, "The function at 0x000018" + recursion},
+        {"below a shared callee",
+         {Cal(0, 3), Cal(1, 5), Exit, Cal(3, 5), Ret, Cal(5, 7), Ret, Cal(7, 5), Ret},
+         "The function at 0x000038" + recursion},
+        {"back to the entry", {Cal(0, 2), Exit, Relative(CalBase, At(2), 0), Ret}, entry},
+        {"entry calls address 0", {Mov(0, 1), Relative(CalBase, At(1), 0), Exit}, entry},
+    };
+    for (const Case& c : cases) {
+        DecodeFixture f;
+        MaxwellCode code;
+        for (std::uint64_t word : c.code) {
+            code.Add(word);
+        }
+        try {
+            f.Decode(code);
+            ADD_FAILURE() << c.what << ": decoded";
+        } catch (const Common::Exception& e) {
+            EXPECT_EQ(e.Kind() + ": " + e.Message(), "InvalidOperationException: " + c.message) << c.what;
+        }
+    }
+}
+
+TEST(DecoderTest, LongCallChainsAreCheckedWithoutRecursion) {
+    // main, then 2000 functions each calling the next: acyclic, so it decodes; closing the chain
+    // back onto its first function is found at the far end.
+    constexpr std::size_t Count = 2000;
+    for (bool closed : {false, true}) {
+        DecodeFixture f;
+        MaxwellCode code;
+        code.Add({Cal(0, 2), Exit});
+        for (std::size_t i = 1; i <= Count; i++) {
+            std::size_t at = 2 * i;
+            if (i < Count) {
+                code.Add({Cal(at, at + 2), Ret});
+            } else {
+                code.Add(closed ? Cal(at, 2) : Mov(0, 1)).Add(Ret);
+            }
+        }
+        if (closed) {
+            EXPECT_THROW(f.Decode(code), Common::InvalidOperationException);
+        } else {
+            EXPECT_EQ(f.Decode(code)->Functions().size(), Count + 1);
+        }
+    }
+}
+
 TEST(DecoderTest, NumberedFunctionsAreFoundById) {
     DecodeFixture f;
     MaxwellCode code;

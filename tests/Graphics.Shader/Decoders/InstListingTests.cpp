@@ -63,30 +63,80 @@ InstName NameFromListing(const std::vector<std::string>& tokens) {
         return InstName::S2r; // a move from a special register such as $tidx
     }
     static const std::map<std::string, InstName> direct = {
-        {"atom", InstName::Atom},       {"atoms", InstName::Atoms},     {"bar", InstName::Bar},
-        {"bfe", InstName::Bfe},         {"bfi", InstName::Bfi},         {"bra", InstName::Bra},
-        {"brk", InstName::Brk},         {"brx", InstName::Brx},         {"cal", InstName::Cal},
-        {"cset", InstName::Cset},       {"csetp", InstName::Csetp},     {"dadd", InstName::Dadd},
-        {"dfma", InstName::Dfma},       {"dmul", InstName::Dmul},       {"exit", InstName::Exit},
-        {"f2f", InstName::F2f},         {"f2i", InstName::F2i},         {"fadd", InstName::Fadd},
-        {"fadd32i", InstName::Fadd32i}, {"ffma", InstName::Ffma},       {"ffma32i", InstName::Ffma32i},
-        {"flo", InstName::Flo},         {"fmnmx", InstName::Fmnmx},     {"fmul", InstName::Fmul},
-        {"fmul32i", InstName::Fmul32i}, {"fset", InstName::Fset},       {"fsetp", InstName::Fsetp},
-        {"i2f", InstName::I2f},         {"i2i", InstName::I2i},         {"iadd", InstName::Iadd},
-        {"iadd3", InstName::Iadd3},     {"iadd32i", InstName::Iadd32i}, {"imad", InstName::Imad},
-        {"imnmx", InstName::Imnmx},     {"imul", InstName::Imul},       {"imul32i", InstName::Imul32i},
-        {"ipa", InstName::Ipa},         {"iscadd", InstName::Iscadd},   {"isetp", InstName::Isetp},
-        {"kil", InstName::Kil},         {"ldg", InstName::Ldg},         {"lea", InstName::Lea},
-        {"lop", InstName::Lop},         {"lop3", InstName::Lop3},       {"lop32i", InstName::Lop32i},
-        {"mov", InstName::Mov},         {"mov32i", InstName::Mov32i},   {"mufu", InstName::Mufu},
-        {"nop", InstName::Nop},         {"out", InstName::Out},         {"p2r", InstName::P2r},
-        {"pbk", InstName::Pbk},         {"popc", InstName::Popc},       {"psetp", InstName::Psetp},
-        {"r2p", InstName::R2p},         {"red", InstName::Red},         {"ret", InstName::Ret},
-        {"rro", InstName::Rro},         {"sel", InstName::Sel},         {"shf", InstName::Shf},
-        {"shfl", InstName::Shfl},       {"shl", InstName::Shl},         {"shr", InstName::Shr},
-        {"ssy", InstName::Ssy},         {"stg", InstName::Stg},         {"suld", InstName::Suld},
-        {"sust", InstName::Sust},       {"sync", InstName::Sync},       {"texs", InstName::Texs},
-        {"tld4", InstName::Tld4},       {"txq", InstName::Txq},         {"vote", InstName::Vote},
+        {"atom", InstName::Atom},
+        {"atoms", InstName::Atoms},
+        {"bar", InstName::Bar},
+        {"bfe", InstName::Bfe},
+        {"bfi", InstName::Bfi},
+        {"bra", InstName::Bra},
+        {"brk", InstName::Brk},
+        {"brx", InstName::Brx},
+        {"cal", InstName::Cal},
+        {"cset", InstName::Cset},
+        {"csetp", InstName::Csetp},
+        {"dadd", InstName::Dadd},
+        {"dfma", InstName::Dfma},
+        {"dmul", InstName::Dmul},
+        {"exit", InstName::Exit},
+        {"f2f", InstName::F2f},
+        {"f2i", InstName::F2i},
+        {"fadd", InstName::Fadd},
+        {"fadd32i", InstName::Fadd32i},
+        {"ffma", InstName::Ffma},
+        {"ffma32i", InstName::Ffma32i},
+        {"hadd2", InstName::Hadd2},
+        {"hadd2_32i", InstName::Hadd232i},
+        {"flo", InstName::Flo},
+        {"fmnmx", InstName::Fmnmx},
+        {"fmul", InstName::Fmul},
+        {"fmul32i", InstName::Fmul32i},
+        {"fset", InstName::Fset},
+        {"fsetp", InstName::Fsetp},
+        {"i2f", InstName::I2f},
+        {"i2i", InstName::I2i},
+        {"iadd", InstName::Iadd},
+        {"iadd3", InstName::Iadd3},
+        {"iadd32i", InstName::Iadd32i},
+        {"imad", InstName::Imad},
+        {"imnmx", InstName::Imnmx},
+        {"imul", InstName::Imul},
+        {"imul32i", InstName::Imul32i},
+        {"ipa", InstName::Ipa},
+        {"iscadd", InstName::Iscadd},
+        {"isetp", InstName::Isetp},
+        {"kil", InstName::Kil},
+        {"ldg", InstName::Ldg},
+        {"lea", InstName::Lea},
+        {"lop", InstName::Lop},
+        {"lop3", InstName::Lop3},
+        {"lop32i", InstName::Lop32i},
+        {"mov", InstName::Mov},
+        {"mov32i", InstName::Mov32i},
+        {"mufu", InstName::Mufu},
+        {"nop", InstName::Nop},
+        {"out", InstName::Out},
+        {"p2r", InstName::P2r},
+        {"pbk", InstName::Pbk},
+        {"popc", InstName::Popc},
+        {"psetp", InstName::Psetp},
+        {"r2p", InstName::R2p},
+        {"red", InstName::Red},
+        {"ret", InstName::Ret},
+        {"rro", InstName::Rro},
+        {"sel", InstName::Sel},
+        {"shf", InstName::Shf},
+        {"shfl", InstName::Shfl},
+        {"shl", InstName::Shl},
+        {"shr", InstName::Shr},
+        {"ssy", InstName::Ssy},
+        {"stg", InstName::Stg},
+        {"suld", InstName::Suld},
+        {"sust", InstName::Sust},
+        {"sync", InstName::Sync},
+        {"texs", InstName::Texs},
+        {"tld4", InstName::Tld4},
+        {"txq", InstName::Txq},
+        {"vote", InstName::Vote},
         {"xmad", InstName::Xmad},
     };
     auto found = direct.find(mnemonic);
@@ -96,14 +146,6 @@ InstName NameFromListing(const std::vector<std::string>& tokens) {
     ADD_FAILURE() << "no mapping for listed mnemonic '" << mnemonic << "'";
     return InstName::Invalid;
 }
-
-// Words the disassembler does not know: the half-precision encodings of later chips, named here
-// after the program's source.
-const std::map<std::pair<std::string, std::uint64_t>, InstName> UnknownToDisassembler = {
-    {{"cs_half.lst", 0x70}, InstName::Hadd2}, {{"cs_half.lst", 0x78}, InstName::Hadd2},
-    {{"cs_half.lst", 0x88}, InstName::Hadd2}, {{"cs_half.lst", 0x90}, InstName::Hadd2},
-    {{"cs_half.lst", 0xB0}, InstName::Hadd2}, {{"cs_half.lst", 0xB8}, InstName::Hadd232i},
-};
 
 TEST(InstListingTests, EveryListedWordDecodesToTheInstructionItsTextNames) {
     std::filesystem::path folder = std::filesystem::path(MORVANE_TEST_DATA) / "maxwell";
@@ -116,7 +158,6 @@ TEST(InstListingTests, EveryListedWordDecodesToTheInstructionItsTextNames) {
     ASSERT_GE(listings.size(), 23u);
 
     int checked = 0;
-    int unknown = 0;
     for (const auto& path : listings) {
         std::ifstream file(path);
         ASSERT_TRUE(file) << path;
@@ -145,15 +186,9 @@ TEST(InstListingTests, EveryListedWordDecodesToTheInstructionItsTextNames) {
             tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(first));
             ASSERT_FALSE(tokens.empty()) << line;
 
-            InstName expected;
-            if (tokens[0] == "???") {
-                auto known = UnknownToDisassembler.find({path.filename().string(), address});
-                ASSERT_NE(known, UnknownToDisassembler.end()) << path.filename() << ": " << line;
-                expected = known->second;
-                unknown++;
-            } else {
-                expected = NameFromListing(tokens);
-            }
+            // Every listing names every word now, the half-precision encodings of later chips too.
+            ASSERT_NE(tokens[0], "???") << path.filename() << ": " << line;
+            InstName expected = NameFromListing(tokens);
             InstOp op = InstTable::GetOp(address, word);
             EXPECT_EQ(ToString(op.Name), ToString(expected)) << path.filename() << ": " << line;
             EXPECT_NE(op.Emitter, nullptr) << line;
@@ -161,7 +196,6 @@ TEST(InstListingTests, EveryListedWordDecodesToTheInstructionItsTextNames) {
             checked++;
         }
     }
-    EXPECT_EQ(unknown, 6);
     EXPECT_GT(checked, 500);
 }
 

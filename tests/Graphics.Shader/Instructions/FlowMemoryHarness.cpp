@@ -49,6 +49,22 @@ Word Guarded(Word word, std::int32_t predicate, bool inverted) {
     return word.Set(16, 3, static_cast<std::uint64_t>(predicate)).SetBit(19, inverted);
 }
 
+namespace {
+
+// The stage's program header with the least vertex counts a tessellation control or geometry
+// program may declare (one output vertex), everything else zero.
+std::array<std::uint32_t, 20> DefaultHeader(ShaderStage stage) {
+    std::array<std::uint32_t, 20> header = MaxwellCode::Header(static_cast<std::uint32_t>(stage));
+    if (stage == ShaderStage::TessellationControl) {
+        header[2] = MaxwellCode::SetBits(header[2], 24, 8, 1);
+    } else if (stage == ShaderStage::Geometry) {
+        header[4] = MaxwellCode::SetBits(header[4], 0, 12, 1);
+    }
+    return header;
+}
+
+} // namespace
+
 struct Program::Scope {
     explicit Scope(Common::Arena& arena) : Open(arena) {}
     IR::IrArena::Scope Open;
@@ -73,9 +89,7 @@ void Program::Emit(std::initializer_list<Word> instructions) {
 }
 
 void Program::Emit(const MaxwellCode& code) {
-    EmitImage(Stage == ShaderStage::Compute
-                  ? code.Build()
-                  : code.Build(Header.value_or(MaxwellCode::Header(static_cast<std::uint32_t>(Stage)))));
+    EmitImage(Stage == ShaderStage::Compute ? code.Build() : code.Build(Header.value_or(DefaultHeader(Stage))));
 }
 
 void Program::EmitImage(std::vector<std::uint8_t> image) {

@@ -153,4 +153,35 @@ inline Word Atoms(int rd, int ra, int rb, std::uint32_t offset22, int sizeCode, 
         .Set(52, 4, op);
 }
 
+// Generic LD and ST: a signed 32-bit offset, the 64-bit flag in bit 52 and the size in bits 53-55;
+// the predicate operand (bits 58-60) is PT unless given.
+inline Word Generic(const char* pattern, int rd, int ra, std::int32_t offset, int size, bool e, int pred) {
+    return Inst(pattern)
+        .Set(0, 8, rd)
+        .Set(8, 8, ra)
+        .Set(20, 32, static_cast<std::uint32_t>(offset))
+        .SetBit(52, e)
+        .Set(53, 3, size)
+        .Set(58, 3, pred);
+}
+inline Word Ld(int rd, int ra, std::int32_t offset, int size, bool e, int pred = 7) {
+    return Generic("100xxxxxxxxxxx", rd, ra, offset, size, e, pred);
+}
+inline Word St(int rd, int ra, std::int32_t offset, int size, bool e, int pred = 7) {
+    return Generic("101xxxxxxxxxxx", rd, ra, offset, size, e, pred);
+}
+// ATOM.CAS: compare value in rb, new value in the next register; size bit 49 (1 = 64-bit).
+inline Word AtomCas(int rd, int ra, int rb, std::uint32_t offset20, bool e, int size = 0) {
+    return Inst("111011101111xx")
+        .Set(0, 8, rd)
+        .Set(8, 8, ra)
+        .Set(20, 8, rb)
+        .Set(28, 20, offset20)
+        .SetBit(48, e)
+        .Set(49, 1, size);
+}
+// ATOMS.CAS: a signed word offset in bits 30-51; size bit 52.
+inline Word AtomsCas(int rd, int ra, int rb, std::uint32_t offset22, int size = 0) {
+    return Inst("111011100xxxxx").Set(0, 8, rd).Set(8, 8, ra).Set(20, 8, rb).Set(30, 22, offset22).Set(52, 1, size);
+}
 } // namespace FlowMemoryTest

@@ -307,6 +307,52 @@ TEST_F(IntegerComparisonTest, ImnmxPicksMinimumOnATruePredicate) {
     EXPECT_EQ(machine.Gpr[4], 7u);
 }
 
+// A 64-bit minimum or maximum as compilers write it: IMNMX.XHI.CC on the high words, then
+// IMNMX.XLO on the low words, which follows the outcome the first left in the flags.
+TEST_F(IntegerComparisonTest, ImnmxExtendedPairComputes64BitMinimumAndMaximum) {
+    const std::uint64_t values[] = {0x0000000200000003ull, 0x0000000300000001ull, 0x0000000200000001ull,
+                                    0xFFFFFFFF00000005ull, 0x80000000FFFFFFFFull, 0x7FFFFFFF00000000ull,
+                                    0xFFFFFFFFFFFFFFFFull, 0x0000000000000000ull};
+    for (const std::uint64_t a : values) {
+        for (const std::uint64_t b : values) {
+            for (const bool isSigned : {false, true}) {
+                for (const bool isMin : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << std::hex << "a " << a << " b " << b << " signed " << isSigned << " min " << isMin);
+                    const bool less = isSigned ? static_cast<std::int64_t>(a) < static_cast<std::int64_t>(b) : a < b;
+                    const std::uint64_t expected = (less == isMin) ? a : b;
+                    Fresh();
+                    machine.Gpr[1] = static_cast<std::uint32_t>(a >> 32);
+                    machine.Gpr[2] = static_cast<std::uint32_t>(b >> 32);
+                    machine.Gpr[3] = static_cast<std::uint32_t>(a);
+                    machine.Gpr[4] = static_cast<std::uint32_t>(b);
+                    // The maximum is the minimum's form with the predicate inverted.
+                    Emit(R(Pattern::ImnmxR, 11, 1, 2)
+                             .Set(43, 2, 3)
+                             .SetBit(47, true)
+                             .SetBit(48, isSigned)
+                             .Set(39, 3, PT)
+                             .SetBit(42, !isMin));
+                    Emit(R(Pattern::ImnmxR, 10, 3, 4).Set(43, 2, 1).Set(39, 3, PT).SetBit(42, !isMin));
+                    Run();
+                    EXPECT_EQ(machine.Gpr[11], static_cast<std::uint32_t>(expected >> 32));
+                    EXPECT_EQ(machine.Gpr[10], static_cast<std::uint32_t>(expected));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(IntegerComparisonTest, ImnmxXmedIsReportedAndLeavesItsDestination) {
+    machine.Gpr[0] = 0x1234;
+    machine.Gpr[1] = 1;
+    machine.Gpr[2] = 2;
+    Emit(R(Pattern::ImnmxR, 0, 1, 2).Set(43, 2, 2).Set(39, 3, PT));
+    Run();
+    EXPECT_EQ(machine.Gpr[0], 0x1234u);
+    EXPECT_EQ(accessor.LogLines, std::vector<std::string>{"Shader instruction Imnmx.XMED is not supported."});
+}
+
 TEST_F(IntegerComparisonTest, UnknownConditionsFailWithTheirKinds) {
     Shader::IR::Operand* a = Shader::IR::OperandHelper::Constant(1);
     Shader::IR::Operand* b = Shader::IR::OperandHelper::Constant(2);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace IntegerEmitTest {
 namespace {
 
@@ -246,6 +249,127 @@ TEST_F(IntegerLogicShiftTest, ShfByZeroLeavesTheWordUnshifted) {
     EXPECT_EQ(machine.Gpr[0], 0xABCD0000u);
     EXPECT_EQ(machine.Gpr[4], 0x0000FFFFu);
     EXPECT_EQ(machine.Gpr[5], 0x0000FFFFu);
+}
+
+// SHF.R.HI: the high word of the 64-bit right shift of c:a.
+TEST_F(IntegerLogicShiftTest, ShfRightHiGivesTheHighWordOfThe64BitShift) {
+    const std::pair<std::uint32_t, std::uint32_t> pairs[] = {{0x89ABCDEFu, 0x80000001u}, {0x00000001u, 0x7FFFFFFFu}};
+    for (const int maxShift : {2, 3}) {
+        for (const bool mask : {false, true}) {
+            for (auto [a, c] : pairs) {
+                for (std::uint32_t count = 0; count < 64; count++) {
+                    SCOPED_TRACE(testing::Message() << "max " << maxShift << " mask " << mask << std::hex << " c " << c
+                                                    << std::dec << " count " << count);
+                    const std::uint64_t pair = (std::uint64_t{c} << 32) | a;
+                    const std::uint64_t shifted =
+                        maxShift == 3 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(pair) >> count)
+                                      : pair >> count;
+                    const auto expected = static_cast<std::uint32_t>(shifted >> 32);
+                    Fresh();
+                    machine.Gpr[1] = a;
+                    machine.Gpr[2] = count;
+                    machine.Gpr[3] = c;
+                    Emit(R(Pattern::ShfRR, 0, 1, 2)
+                             .Set(39, 8, 3)
+                             .Set(37, 2, maxShift)
+                             .SetBit(48, true)
+                             .SetBit(50, mask));
+                    Emit(Op(Pattern::ShfRI)
+                             .Set(0, 8, 4)
+                             .Set(8, 8, 1)
+                             .Set(20, 6, count)
+                             .Set(39, 8, 3)
+                             .Set(37, 2, maxShift)
+                             .SetBit(48, true)
+                             .SetBit(50, mask));
+                    Run();
+                    EXPECT_EQ(machine.Gpr[0], expected);
+                    EXPECT_EQ(machine.Gpr[4], expected);
+                }
+            }
+        }
+    }
+
+    // The values a compiled 64-bit shift of hi = 0x80000001 gives on the hardware.
+    const std::pair<std::uint32_t, std::uint32_t> hardware[] = {
+        {0, 0x80000001u}, {1, 0x40000000u}, {8, 0x800000u}, {31, 1}, {32, 0}, {40, 0}, {63, 0}, {64, 0}, {100, 0}};
+    for (auto [count, expected] : hardware) {
+        Fresh();
+        machine.Gpr[2] = count;
+        machine.Gpr[3] = 0x80000001u;
+        Emit(R(Pattern::ShfRR, 0, RZ, 2).Set(39, 8, 3).Set(37, 2, 2).SetBit(48, true));
+        Run();
+        EXPECT_EQ(machine.Gpr[0], expected) << "count " << count;
+    }
+}
+
+// PRMT against the byte rule: bytes 0-3 are a's, 4-7 are c's; the tables list, for each mode and
+// selector value n (its low two bits), the source byte of result bytes 0 to 3.
+std::uint32_t PermuteReference(int mode, std::uint32_t a, std::uint32_t c, std::uint32_t selector) {
+    static const int Modes[6][4][4] = {
+        {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}, {3, 4, 5, 6}}, // F4E
+        {{0, 7, 6, 5}, {1, 0, 7, 6}, {2, 1, 0, 7}, {3, 2, 1, 0}}, // B4E
+        {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}, // RC8
+        {{0, 1, 2, 3}, {1, 1, 2, 3}, {2, 2, 2, 3}, {3, 3, 3, 3}}, // ECL
+        {{0, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 2, 2}, {0, 1, 2, 3}}, // ECR
+        {{0, 1, 0, 1}, {2, 3, 2, 3}, {0, 1, 0, 1}, {2, 3, 2, 3}}, // RC16
+    };
+    const std::uint64_t pair = (std::uint64_t{c} << 32) | a;
+    std::uint32_t result = 0;
+    for (int i = 0; i < 4; i++) {
+        std::uint32_t byte = 0;
+        if (mode == 0) {
+            const std::uint32_t nibble = (selector >> (4 * i)) & 0xF;
+            byte = static_cast<std::uint32_t>(pair >> (8 * (nibble & 7))) & 0xFF;
+            if ((nibble & 8) != 0) {
+                byte = (byte & 0x80) != 0 ? 0xFF : 0;
+            }
+        } else {
+            byte = static_cast<std::uint32_t>(pair >> (8 * Modes[mode - 1][selector & 3][i])) & 0xFF;
+        }
+        result |= byte << (8 * i);
+    }
+    return result;
+}
+
+TEST_F(IntegerLogicShiftTest, PrmtPermutesBytesInEveryModeAndForm) {
+    constexpr std::string_view PrmtR = "010110111100xx";
+    constexpr std::string_view PrmtI = "0011011x1100xx";
+    constexpr std::string_view PrmtC = "010010111100xx";
+    constexpr std::string_view PrmtRc = "010100111100xx";
+    const std::uint32_t a = 0x80FF017Fu;
+    const std::uint32_t c = 0x7E81C300u;
+    const std::uint32_t selectors[] = {0x3210, 0x7654, 0x0123, 0x4567, 0x5140, 0x8888, 0xFEDC, 0x9BAD,
+                                       0x0000, 0x0001, 0x0002, 0x0003, 0x7777, 0xC3E1, 0x000E, 0x000F};
+    for (int mode = 0; mode < 7; mode++) {
+        for (const std::uint32_t selector : selectors) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << std::hex << " selector " << selector);
+            Fresh();
+            machine.Gpr[1] = a;
+            machine.Gpr[2] = selector;
+            machine.Gpr[3] = c;
+            machine.ConstantBuffers[{1, 3}] = selector;
+            machine.ConstantBuffers[{1, 4}] = c;
+            Emit(R(PrmtR, 10, 1, 2).Set(39, 8, 3).Set(48, 3, mode));
+            Emit(I(PrmtI, 11, 1, static_cast<std::int32_t>(selector)).Set(39, 8, 3).Set(48, 3, mode));
+            Emit(C(PrmtC, 12, 1, 1, 3).Set(39, 8, 3).Set(48, 3, mode));
+            // The Rc form takes the selector from Rc and the high word from the buffer.
+            Emit(C(PrmtRc, 13, 1, 1, 4).Set(39, 8, 2).Set(48, 3, mode));
+            Run();
+            const std::uint32_t expected = PermuteReference(mode, a, c, selector);
+            EXPECT_EQ(machine.Gpr[10], expected);
+            EXPECT_EQ(machine.Gpr[11], expected);
+            EXPECT_EQ(machine.Gpr[12], expected);
+            EXPECT_EQ(machine.Gpr[13], expected);
+        }
+    }
+
+    Fresh();
+    machine.Gpr[10] = 0x1234;
+    Emit(R(PrmtR, 10, 1, 2).Set(39, 8, 3).Set(48, 3, 7));
+    Run();
+    EXPECT_EQ(machine.Gpr[10], 0x1234u);
+    EXPECT_EQ(accessor.LogLines, std::vector<std::string>{"Invalid PRMT mode: 7."});
 }
 
 } // namespace

@@ -462,17 +462,26 @@ TEST(MemoryTest, GlobalAtomicsAndReductionsUpdateMemoryOrLogWhatTheyCannotTransl
     }
 }
 
-TEST(MemoryTest, AtomAndRedOffsetsDifferInSign) {
-    Program program;
-    program.Emit({Atom(8, 4, 6, 0xFFFFF, 0, 0, false), Red(6, 4, 0xFFFFF, 0, 0, false), Exit()});
-    const Strings lines = program.Lines();
-    auto endsWith = [&](const std::string& text) {
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
-        });
-    };
-    EXPECT_EQ(endsWith("= Add r4, 0xFFFFFFFF"), 1);
-    EXPECT_EQ(endsWith("= Add r4, 0xFFFFF"), 1);
+TEST(MemoryTest, AtomAndRedOffsetsAreSigned20BitFields) {
+    // Both ends of the range, the -4 and -8 a compiler writes for data[i - 1] and data[i - 2], and 0.
+    const std::uint32_t fields[] = {0x7FFFF, 0x80000, 0xFFFFC, 0xFFFF8, 0xFFFFF, 0x00001, 0};
+    const std::uint64_t base = 0x000000AB00100000ull;
+    for (const std::uint32_t field : fields) {
+        for (const bool isRed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (isRed ? "RED " : "ATOM ") << std::hex << field);
+            const auto offset = static_cast<std::int64_t>(static_cast<std::int32_t>(SignExtend(field, 20)));
+            const std::uint64_t address = base + static_cast<std::uint64_t>(offset);
+            Program program;
+            program.Emit({isRed ? Red(6, 4, field, 0, 0, true) : Atom(8, 4, 6, field, 0, 0, true), Exit()});
+            Machine machine;
+            machine.SetGlobalWord(address, 40);
+            machine.SetGpr(4, static_cast<std::uint32_t>(base));
+            machine.SetGpr(5, static_cast<std::uint32_t>(base >> 32));
+            machine.SetGpr(6, 2);
+            program.Run(machine);
+            EXPECT_EQ(machine.GlobalWord(address), 42u);
+        }
+    }
 }
 
 TEST(MemoryTest, SharedAtomicsAddressWordsAndRejectWideSizes) {
@@ -497,6 +506,106 @@ TEST(MemoryTest, SharedAtomicsAddressWordsAndRejectWideSizes) {
                       expected ? Strings{} : Strings{"Invalid reduction type: " + SizeName(size) + "."});
         }
     }
+}
+
+// Generic LD and ST address global memory exactly like LDG and STG: the same sizes, a signed
+// offset (32-bit here) and the 64-bit register pair under .E.
+TEST(MemoryTest, GenericLoadsAndStoresAreGlobalAccesses) {
+    struct Case {
+        int Size;
+        std::int32_t Offset;
+        bool Extended;
+    };
+    const Case cases[] = {{B32, 0x10, true}, {B32, -8, true},     {U8, 5, true},         {S16, 6, true},
+                          {B64, 0x20, true}, {B128, -0x40, true}, {B32, 0x123458, true}, {B32, 0x10, false}};
+    const std::uint64_t base = 0x000000AB00200000ull;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.Size << " offset " << c.Offset << (c.Extended ? " E" : ""));
+        Program program;
+        program.Emit(
+            {Ld(20, 4, c.Offset, c.Size, c.Extended), St(12, 4, c.Offset + 0x200, c.Size, c.Extended), Exit()});
+        Machine machine;
+        const std::uint64_t regionBase = c.Extended ? base : static_cast<std::uint32_t>(base);
+        const std::uint64_t at = regionBase + static_cast<std::uint64_t>(static_cast<std::int64_t>(c.Offset));
+        std::vector<std::uint8_t> image = Image(4);
+        for (std::size_t b = 0; b < image.size(); b++) {
+            machine.Global[at + b] = image[b];
+        }
+        machine.SetGpr(4, static_cast<std::uint32_t>(base));
+        machine.SetGpr(5, static_cast<std::uint32_t>(base >> 32));
+        const std::uint32_t values[] = {0x89ABCDEF, 0x13579BDF, 0x02468ACE, 0xFEDCBA98};
+        for (int i = 0; i < 4; i++) {
+            machine.SetGpr(12 + i, values[i]);
+        }
+        program.Run(machine);
+        const int elements = c.Size == B64 ? 2 : c.Size == B128 ? 4 : 1;
+        for (int i = 0; i < elements; i++) {
+            EXPECT_EQ(machine.Gpr(20 + i), Small(image, 4 * static_cast<std::size_t>(i), c.Size)) << "element " << i;
+        }
+        const int bytes = c.Size <= S8 ? 1 : c.Size <= S16 ? 2 : 4 * elements;
+        for (int b = 0; b < bytes; b++) {
+            EXPECT_EQ(machine.Global[at + 0x200 + static_cast<std::uint64_t>(b)],
+                      static_cast<std::uint8_t>(values[b / 4] >> (8 * (b % 4))))
+                << "byte " << b;
+        }
+        EXPECT_TRUE(program.Accessor.LogLines.empty());
+    }
+
+    // A predicate operand of its own is not translated: the access is dropped with a note.
+    Program program;
+    program.Emit({Ld(20, 4, 0, B32, true, 2), St(12, 4, 0, B32, true, 3), Exit()});
+    EXPECT_EQ(Count(program.Lines(), "Global"), 0u);
+    EXPECT_EQ(program.Accessor.LogLines, (Strings{"Shader instruction Ld with a predicate operand is not supported.",
+                                                  "Shader instruction St with a predicate operand is not supported."}));
+}
+
+TEST(MemoryTest, CompareAndSwapReplacesOnlyAnEqualWordAndReturnsTheOldOne) {
+    const std::uint64_t address = 0x000000AB00000F00ull;
+    for (const bool equal : {true, false}) {
+        SCOPED_TRACE(equal);
+        const std::uint32_t old = 0x80000010;
+        const std::uint32_t compare = equal ? old : old + 1;
+        // Global: 64-bit address 8 bytes past the word, offset -8.
+        {
+            Program program;
+            program.Emit({AtomCas(8, 4, 6, 0xFFFF8, true), Exit()});
+            Machine machine;
+            machine.SetGlobalWord(address, old);
+            machine.SetGpr(4, static_cast<std::uint32_t>(address) + 8);
+            machine.SetGpr(5, static_cast<std::uint32_t>(address >> 32));
+            machine.SetGpr(6, compare);
+            machine.SetGpr(7, 0x5EED);
+            program.Run(machine);
+            EXPECT_EQ(machine.GlobalWord(address), equal ? 0x5EEDu : old);
+            EXPECT_EQ(machine.Gpr(8), old);
+        }
+        // Shared: word (0x20 >> 2) + offset -3 = 5.
+        {
+            Program program;
+            program.Emit({AtomsCas(8, 4, 6, 0x3FFFFD), Exit()});
+            const auto id = static_cast<std::uint32_t>(program.Resources().SharedMemoryId());
+            Machine machine;
+            machine.Shared[{id, 5}] = old;
+            machine.SetGpr(4, 0x20);
+            machine.SetGpr(6, compare);
+            machine.SetGpr(7, 0x5EED);
+            program.Run(machine);
+            EXPECT_EQ((machine.Shared[{id, 5}]), equal ? 0x5EEDu : old);
+            EXPECT_EQ(machine.Gpr(8), old);
+        }
+    }
+
+    // The 64-bit forms are not translated: a note, and 0 in the destination as for other atomics.
+    Program program;
+    program.Emit({AtomCas(8, 4, 6, 0, true, 1), AtomsCas(9, 4, 6, 0, 1), Exit()});
+    Machine machine;
+    machine.SetGpr(8, 0x1234);
+    machine.SetGpr(9, 0x1234);
+    program.Run(machine);
+    EXPECT_EQ(machine.Gpr(8), 0u);
+    EXPECT_EQ(machine.Gpr(9), 0u);
+    EXPECT_EQ(program.Accessor.LogLines, (Strings{"Shader instruction AtomCas.64 is not supported.",
+                                                  "Shader instruction AtomsCas.64 is not supported."}));
 }
 
 } // namespace

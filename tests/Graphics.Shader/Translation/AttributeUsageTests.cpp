@@ -68,13 +68,14 @@ TEST_F(AttributeUsageTest, UsedOutputAttributesFollowTheNextStage) {
     EXPECT_TRUE(usage.IsUsedOutputAttribute(0x280));
 }
 
-TEST_F(AttributeUsageTest, PerPatchLocationsCountDownFromTheTopByDefault) {
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(0), 31);
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 24);
+TEST_F(AttributeUsageTest, PerPatchLocationsStartAboveTheLastPerVertexLocationByDefault) {
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(0), 32);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 39);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(30), 62);
     usage.PerPatchAttributeLocations().emplace();
     (*usage.PerPatchAttributeLocations())[7] = 2;
     EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 2);
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(8), 23);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(8), 40);
 }
 
 TEST(IoUsageTest, FeatureTestsAndCombine) {

@@ -1,5 +1,6 @@
 #include "Graphics.Shader/Translation/TranslatorContext.h"
 
+#include "Common/Exception.h"
 #include "Common/StringFormat.h"
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
@@ -251,6 +252,97 @@ TEST_F(PipelineTest, VertexAsComputeDefinitionsAreACompute32By32Group) {
     EXPECT_EQ(asCompute.ComputeLocalSizeZ(), 1);
     EXPECT_EQ(context->GetDefinitions(false).Stage(), ShaderStage::Vertex);
     EXPECT_FALSE(context->IsTransformFeedbackEmulated());
+}
+
+// Sizes from the host and the program header become declarations; out of the API's range they
+// fail the translation instead of giving a module no driver takes.
+TEST_F(PipelineTest, SizesThatReachDeclarationsAreCheckedAgainstTheApi) {
+    auto failure = [&](auto&& run) -> std::string {
+        try {
+            run();
+        } catch (const Common::Exception& e) {
+            return e.Kind() + ": " + e.Message();
+        }
+        return "";
+    };
+    const std::string local = " is out of range: each dimension must be 1 to 1024 and their product at most 1024.";
+    const std::pair<std::array<std::int32_t, 3>, std::string> localSizes[] = {
+        {{1, 1, 1}, ""},
+        {{1024, 1, 1}, ""},
+        {{32, 32, 1}, ""},
+        {{1, 1, 1024}, ""},
+        {{0, 1, 1}, "ArgumentOutOfRangeException: The compute local size 0 x 1 x 1" + local},
+        {{1, 1, 0}, "ArgumentOutOfRangeException: The compute local size 1 x 1 x 0" + local},
+        {{-1, 1, 1}, "ArgumentOutOfRangeException: The compute local size -1 x 1 x 1" + local},
+        {{1025, 1, 1}, "ArgumentOutOfRangeException: The compute local size 1025 x 1 x 1" + local},
+        {{32, 32, 2}, "ArgumentOutOfRangeException: The compute local size 32 x 32 x 2" + local},
+        {{65536, 65536, 1}, "ArgumentOutOfRangeException: The compute local size 65536 x 65536 x 1" + local},
+    };
+    for (const auto& [size, expected] : localSizes) {
+        context.reset();
+        accessor = FakeGpuAccessor();
+        accessor.LocalSize = size;
+        EXPECT_EQ(failure([&] { Decode(ComputeExit(), Options(TargetLanguage::Spirv, true)); }), expected);
+    }
+
+    // Shared memory is checked where it is declared: only a program that uses it.
+    const std::string shared = " bytes is out of range: at most 49152 bytes (48 KiB).";
+    const std::pair<std::int32_t, std::string> sharedSizes[] = {
+        {0, ""},
+        {-5, ""},
+        {49152, ""},
+        {49153, "ArgumentOutOfRangeException: The compute shared memory size of 49153" + shared},
+        {0x7FFFFFFF, "ArgumentOutOfRangeException: The compute shared memory size of 2147483647" + shared},
+    };
+    for (const auto& [size, expected] : sharedSizes) {
+        for (const char* program : {"cs_shared_mem.bin", "cs_bitfield.bin"}) {
+            context.reset();
+            accessor = FakeGpuAccessor();
+            accessor.LocalSize = {64, 1, 1};
+            accessor.ComputeSharedMemorySize = size;
+            bool uses = std::string(program) == "cs_shared_mem.bin";
+            std::string result;
+            EXPECT_EQ(failure([&] {
+                          ShaderProgram translated = TranslateData(program, true);
+                          result = TestKit::SpirvValidator::Validate(*translated.BinaryCode());
+                      }),
+                      uses ? expected : "")
+                << program << " " << size;
+            EXPECT_EQ(result, "") << program << " " << size;
+        }
+    }
+
+    // A tessellation control program needs an output vertex, a geometry program an output vertex.
+    const std::string header = "; at least 1 is needed.";
+    struct HeaderCase {
+        std::uint32_t stage;
+        std::uint32_t threads;
+        std::uint32_t vertices;
+        std::string expected;
+    };
+    const HeaderCase headers[] = {
+        {2, 1, 0, ""},
+        {2, 0, 3,
+         "ArgumentOutOfRangeException: The program header declares 0 threads per input primitive (output "
+         "vertices of the patch)" +
+             header},
+        {4, 0, 1, ""},
+        {4, 1, 0, "ArgumentOutOfRangeException: The program header declares 0 output vertices" + header},
+        {1, 0, 0, ""},
+        {3, 0, 0, ""},
+    };
+    for (const HeaderCase& c : headers) {
+        context.reset();
+        accessor = FakeGpuAccessor();
+        auto words = MaxwellCode::Header(c.stage);
+        words[2] = MaxwellCode::SetBits(words[2], 24, 8, c.threads);
+        words[3] = MaxwellCode::SetBits(words[3], 24, 4, 1);
+        words[4] = c.vertices;
+        MaxwellCode code;
+        code.Add(Exit);
+        EXPECT_EQ(failure([&] { Decode(code.Build(words), Options(TargetLanguage::Spirv, false)); }), c.expected)
+            << c.stage << " " << c.threads << " " << c.vertices;
+    }
 }
 
 TEST_F(PipelineTest, GeometryOutputTopologyGivesTheVerticesPerPrimitive) {

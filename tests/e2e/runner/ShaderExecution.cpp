@@ -112,7 +112,9 @@ Translation ShaderExecution::Translate(const std::vector<std::uint8_t>& code, co
     nlohmann::json record = job;
     record["key"] = "program";
     record["code"] = folder / "program.bin";
-    record["stage"] = "cs";
+    if (!record.contains("stage")) {
+        record["stage"] = "cs";
+    }
     const std::string jobs = nlohmann::json::array({record}).dump();
     WriteBytes(folder / "jobs.json", jobs.data(), jobs.size());
 

@@ -36,7 +36,8 @@ struct Translation {
 // CPU Vulkan device, binding resources the way the result file describes them.
 class ShaderExecution {
 public:
-    // Runs `morvane` in batch mode on one job: the given job keys plus "code" and "stage": "cs".
+    // Runs `morvane` in batch mode on one job: the given job keys plus "code", and "stage": "cs"
+    // unless the job names another stage.
     // A failed translation throws std::runtime_error with the tool's failure line.
     static Translation Translate(const std::vector<std::uint8_t>& code, const nlohmann::json& job);
 

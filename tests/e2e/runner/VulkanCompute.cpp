@@ -1,7 +1,5 @@
 #include "VulkanCompute.h"
 
-#include <vulkan/vulkan.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -107,7 +105,8 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
     vkGetPhysicalDeviceQueueFamilyProperties(state_->Physical, &familyCount, families.data());
     bool found = false;
     for (std::uint32_t i = 0; i < familyCount; i++) {
-        if ((families[i].queueFlags & VK_QUEUE_COMPUTE_BIT) != 0) {
+        const VkQueueFlags wanted = VK_QUEUE_COMPUTE_BIT | VK_QUEUE_GRAPHICS_BIT;
+        if ((families[i].queueFlags & wanted) == wanted) {
             state_->QueueFamily = i;
             found = true;
             break;
@@ -115,7 +114,8 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
     }
     if (!found) {
         vkDestroyInstance(state_->Instance, nullptr);
-        throw std::runtime_error("The Vulkan CPU device " + state_->Name + " has no compute queue");
+        throw std::runtime_error("The Vulkan CPU device " + state_->Name +
+                                 " has no queue for both compute and graphics");
     }
 
     // Everything the device offers is enabled: the modules declare 64-bit, 16-bit and subgroup
@@ -159,6 +159,10 @@ VulkanCompute::~VulkanCompute() {
 
 const std::string& VulkanCompute::DeviceName() const {
     return state_->Name;
+}
+
+VulkanCompute::Handles VulkanCompute::Device() const {
+    return {state_->Physical, state_->Device, state_->Queue, state_->QueueFamily, &state_->Memory};
 }
 
 std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std::uint32_t>& spirv,

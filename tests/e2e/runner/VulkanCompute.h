@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vulkan/vulkan.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -17,7 +19,7 @@ struct BufferBinding {
     std::size_t Bytes = 0;
 };
 
-// A compute queue on the CPU Vulkan device (Mesa's lavapipe). One device per process, created on
+// A compute and graphics queue on the CPU Vulkan device (Mesa's lavapipe). One device per process, created on
 // first use; a machine without such a device gets an exception with a message that says so.
 class VulkanCompute {
 public:
@@ -34,6 +36,16 @@ public:
                                                 const std::array<std::uint32_t, 3>& groups);
 
     const std::string& DeviceName() const;
+
+    // The device's objects, for the rendering harness, which shares the one device and queue.
+    struct Handles {
+        VkPhysicalDevice Physical = VK_NULL_HANDLE;
+        VkDevice Device = VK_NULL_HANDLE;
+        VkQueue Queue = VK_NULL_HANDLE;
+        std::uint32_t QueueFamily = 0;
+        const VkPhysicalDeviceMemoryProperties* Memory = nullptr;
+    };
+    Handles Device() const;
 
 private:
     VulkanCompute();

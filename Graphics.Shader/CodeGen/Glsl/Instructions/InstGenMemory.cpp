@@ -102,6 +102,10 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
     if ((inst & Instruction::Mask) == Instruction::AtomicCompareAndSwap) {
         count--;
     }
+    if ((inst & Instruction::Mask) == Instruction::InterpolateAtOffset) {
+        // The offset's x and y follow the address.
+        count -= 2;
+    }
 
     std::string reference;
     AggregateType varType = AggregateType::Invalid;
@@ -146,7 +150,7 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
         std::int32_t component = 0;
         srcIndex = 1;
         const auto& definitions = context.Definitions();
-        if (definitions.HasPerLocationInputOrOutput(variable, isOutput)) {
+        if (definitions.HasPerLocationInputOrOutput(variable, isOutput, isPerPatch)) {
             location = ConstantSource(operation, 1, "Second")->Value();
             srcIndex = 2;
             if (operation.SourcesCount() > 2) {
@@ -168,8 +172,10 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
                 reference = "gl_in[" + SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32) + "]." +
                             reference;
             } else if (kind == StorageKind::Output) {
-                reference = "gl_out[" + SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32) + "]." +
-                            reference;
+                // A control invocation may only write its own vertex, and the index the program
+                // gives always holds the invocation id; the compiler accepts only the built-in.
+                srcIndex++;
+                reference.insert(0, "gl_out[gl_InvocationID].");
             }
         }
         break;

@@ -1,0 +1,21 @@
+# When cross-building, the two header-only libraries come from the build machine. Only their own
+# folders go on the include path, through links in the build folder: the build machine's whole
+# include folder would put its C library in front of the target's.
+set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${host_headers})
+foreach(entry "nlohmann|nlohmann/json.hpp" "spirv|spirv/unified1/spirv.hpp11")
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 folder)
+  list(GET entry 1 probe)
+  find_path(host_${folder}_root ${probe} PATHS /usr/include /usr/local/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT host_${folder}_root)
+    message(FATAL_ERROR "The build machine has no ${probe}; install the library's Debian package.")
+  endif()
+  if(NOT EXISTS ${host_headers}/${folder})
+    file(CREATE_LINK ${host_${folder}_root}/${folder} ${host_headers}/${folder} SYMBOLIC)
+  endif()
+endforeach()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers})
+add_library(SPIRV-Headers::SPIRV-Headers INTERFACE IMPORTED)
+set_target_properties(SPIRV-Headers::SPIRV-Headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers})

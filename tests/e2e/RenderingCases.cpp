@@ -1,0 +1,616 @@
+// The draws of the rendering tests and the helpers for writing them. A case names its programs
+// (fixture copies or programs written with the test kit's Maxwell code builder), the draw, and
+// the pixels it expects, computed here from what the programs mean.
+#include "RenderingCases.h"
+
+#include "Programs.h"
+#include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/MaxwellCode.h"
+#include "TestKit/SpirvValidator.h"
+#include "runner/LibraryTranslation.h"
+#include "tool/Accessor.h"
+#include "tool/JobValue.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace E2e {
+
+namespace Render {
+
+namespace {
+
+// Signed distance in pixels of point (px, py) from the edge a -> b, positive on the side of c.
+float EdgeDistance(float ax, float ay, float bx, float by, float cx, float cy, float px, float py) {
+    const float ex = bx - ax;
+    const float ey = by - ay;
+    const float length = std::sqrt(ex * ex + ey * ey);
+    const float side = (ex * (cy - ay) - ey * (cx - ax)) >= 0.0f ? 1.0f : -1.0f;
+    return side * (ex * (py - ay) - ey * (px - ax)) / length;
+}
+
+} // namespace
+
+Cover Covers(const Triangle& t, std::uint32_t x, std::uint32_t y) {
+    const float px = static_cast<float>(x) + 0.5f;
+    const float py = static_cast<float>(y) + 0.5f;
+    float nearest = 1e30f;
+    for (int i = 0; i < 3; i++) {
+        const int j = (i + 1) % 3;
+        const int k = (i + 2) % 3;
+        nearest = std::min(nearest, EdgeDistance(t.X[i], t.Y[i], t.X[j], t.Y[j], t.X[k], t.Y[k], px, py));
+    }
+    if (nearest > 1.0f) {
+        return Cover::Inside;
+    }
+    return nearest < -1.0f ? Cover::Outside : Cover::Edge;
+}
+
+float NdcX(float x, std::uint32_t width) {
+    return x * 2.0f / static_cast<float>(width) - 1.0f;
+}
+
+float NdcY(float y, std::uint32_t height) {
+    return y * 2.0f / static_cast<float>(height) - 1.0f;
+}
+
+std::vector<std::uint8_t> FixtureCode(const std::string& name) {
+    const std::string path = DataFolder() + name + ".bin";
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::uint32_t> FloatWords(const std::vector<float>& values) {
+    std::vector<std::uint32_t> words;
+    for (float value : values) {
+        words.push_back(std::bit_cast<std::uint32_t>(value));
+    }
+    return words;
+}
+
+void ExpectTriangles(RenderSetup& setup, std::uint32_t target, const std::vector<Triangle>& triangles,
+                     const std::function<std::array<float, 4>(std::uint32_t x, std::uint32_t y)>& inside) {
+    for (std::uint32_t y = 0; y < setup.Request.Height; y++) {
+        for (std::uint32_t x = 0; x < setup.Request.Width; x++) {
+            bool covered = false;
+            bool outside = true;
+            for (const Triangle& triangle : triangles) {
+                const Cover cover = Covers(triangle, x, y);
+                covered = covered || cover == Cover::Inside;
+                outside = outside && cover == Cover::Outside;
+            }
+            if (covered) {
+                setup.Pixels.push_back({target, x, y, inside(x, y)});
+            } else if (outside) {
+                setup.Pixels.push_back({target, x, y, setup.Request.ClearColour});
+            }
+        }
+    }
+}
+
+} // namespace Render
+
+namespace {
+
+using Render::Cover;
+using Render::Triangle;
+
+std::string Hex(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g (0x%08X)", static_cast<double>(value), std::bit_cast<std::uint32_t>(value));
+    return text;
+}
+
+std::uint32_t Floor4(float value) {
+    return static_cast<std::uint32_t>(std::floor(value * 4.0f));
+}
+
+// vs_transform: position = M * attribute 0, attribute 0 out = attribute 1 * tint, attribute 1
+// out = attribute 2; fs_textured: colour = texture(uv) * attribute 0, discarded when its alpha is
+// below c3[0], depth = FragCoord.z + c3[1]. M halves x and y and moves them by (0.25, -0.25); the
+// quad of [-1, 1]^2 at z = 0.5 lands on pixels [12, 28] x [4, 20]; its uv runs over the 4 x 4
+// texture, one of whose texels has an alpha that the cutoff discards.
+RenderSetup TransformedTexturedQuad() {
+    RenderSetup setup;
+    const std::vector<float> matrix = {0.5f, 0.0f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, -0.25f,
+                                       0.0f, 0.0f, 1.0f, 0.0f,  0.0f, 0.0f, 0.0f, 1.0f};
+    std::vector<float> vertexCb = matrix;
+    for (float tint : {2.0f, 4.0f, 0.5f, 1.0f}) {
+        vertexCb.push_back(tint);
+    }
+    ProgramSource vertex;
+    vertex.Code = Render::FixtureCode("vs_transform");
+    vertex.Job = {{"stage", "vs"}};
+    vertex.ConstantBuffers[3] = Render::FloatWords(vertexCb);
+    setup.Programs.push_back(vertex);
+
+    constexpr float Cutoff = 0.5f;
+    constexpr float DepthBias = 0.125f;
+    auto texel = [](std::uint32_t i, std::uint32_t j) {
+        const float alpha = i == 1 && j == 2 ? 0.25f : 1.0f;
+        return std::array<float, 4>{0.25f * static_cast<float>(i), 0.25f * static_cast<float>(j),
+                                    0.125f * static_cast<float>(i + j), alpha};
+    };
+    TextureImage texture;
+    texture.Width = 4;
+    texture.Height = 4;
+    texture.Levels.emplace_back();
+    for (std::uint32_t j = 0; j < 4; j++) {
+        for (std::uint32_t i = 0; i < 4; i++) {
+            for (float value : texel(i, j)) {
+                texture.Levels[0].push_back(value);
+            }
+        }
+    }
+    ProgramSource fragment;
+    fragment.Code = Render::FixtureCode("fs_textured");
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2d"}}}};
+    fragment.ConstantBuffers[3] = Render::FloatWords({Cutoff, DepthBias});
+    fragment.Textures[0x5A] = texture;
+    setup.Programs.push_back(fragment);
+
+    const std::array<float, 4> colour{0.5f, 0.25f, 1.0f, 0.75f};
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    VertexAttribute position{0, 4, {}};
+    VertexAttribute colours{1, 4, {}};
+    VertexAttribute uvs{2, 2, {}};
+    for (const auto& corner : corners) {
+        position.Values.insert(position.Values.end(), {corner[0], corner[1], 0.5f, 1.0f});
+        colours.Values.insert(colours.Values.end(), colour.begin(), colour.end());
+        uvs.Values.insert(uvs.Values.end(), {(corner[0] + 1.0f) / 2.0f, (corner[1] + 1.0f) / 2.0f});
+    }
+    setup.Request.Attributes = {position, colours, uvs};
+    setup.Request.VertexCount = 6;
+    setup.Request.Depth = true;
+
+    // Pixel coordinates of the transformed corners.
+    auto pixelX = [](float x) { return (0.5f * x + 0.25f + 1.0f) * 16.0f; };
+    auto pixelY = [](float y) { return (0.5f * y - 0.25f + 1.0f) * 16.0f; };
+    std::vector<Triangle> triangles;
+    for (int t = 0; t < 2; t++) {
+        Triangle triangle;
+        for (int v = 0; v < 3; v++) {
+            triangle.X[v] = pixelX(corners[t * 3 + v][0]);
+            triangle.Y[v] = pixelY(corners[t * 3 + v][1]);
+        }
+        triangles.push_back(triangle);
+    }
+    const std::array<float, 4> tinted{colour[0] * 2.0f, colour[1] * 4.0f, colour[2] * 0.5f, colour[3] * 1.0f};
+    // The texel under a pixel centre, from the uv that the inverse of M gives there.
+    auto texelAt = [](std::uint32_t x, std::uint32_t y) {
+        const float u = ((Render::NdcX(static_cast<float>(x) + 0.5f, 32) - 0.25f) * 2.0f + 1.0f) / 2.0f;
+        const float v = ((Render::NdcY(static_cast<float>(y) + 0.5f, 32) + 0.25f) * 2.0f + 1.0f) / 2.0f;
+        return std::array<std::uint32_t, 2>{Floor4(u), Floor4(v)};
+    };
+    auto kept = [&](std::uint32_t x, std::uint32_t y) {
+        const auto [i, j] = texelAt(x, y);
+        return texel(i, j)[3] * tinted[3] >= Cutoff;
+    };
+    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t x, std::uint32_t y) {
+        const auto [i, j] = texelAt(x, y);
+        const std::array<float, 4> sample = texel(i, j);
+        if (!kept(x, y)) {
+            return setup.Request.ClearColour;
+        }
+        return std::array<float, 4>{sample[0] * tinted[0], sample[1] * tinted[1], sample[2] * tinted[2],
+                                    sample[3] * tinted[3]};
+    });
+    for (const PixelCheck& pixel : std::vector<PixelCheck>(setup.Pixels)) {
+        bool inside = false;
+        for (const Triangle& triangle : triangles) {
+            inside = inside || Render::Covers(triangle, pixel.X, pixel.Y) == Cover::Inside;
+        }
+        setup.Depths.push_back({pixel.X, pixel.Y, inside && kept(pixel.X, pixel.Y) ? 0.5f + DepthBias : 1.0f});
+    }
+    return setup;
+}
+
+// Maxwell words of the written fragment programs.
+namespace Fs {
+
+constexpr std::uint64_t Exit = 0xE30000000007000Full;
+
+// IPA of the attribute at a byte offset, in pass mode (the value as the stage delivers it).
+constexpr std::uint64_t IpaPass(int rd, std::uint32_t attribute) {
+    return TestKit::MaxwellCode::Word(0xE003FF87CFF7FF00ull).Set(0, 8, rd).Set(28, 10, attribute).Value();
+}
+
+// IPA of the attribute at a byte offset multiplied by register rm.
+constexpr std::uint64_t IpaMultiply(int rd, std::uint32_t attribute, int rm) {
+    return TestKit::MaxwellCode::Word(0xE043FF880007FF04ull)
+        .Set(0, 8, rd)
+        .Set(28, 10, attribute)
+        .Set(20, 8, rm)
+        .Value();
+}
+
+constexpr std::uint64_t MufuRcp(int rd, int ra) {
+    return TestKit::MaxwellCode::Word(0x5080000000470000ull).Set(0, 8, rd).Set(8, 8, ra).Value();
+}
+
+constexpr std::uint64_t Mov32i(int rd, float value) {
+    return Words::Mov32i(rd, std::bit_cast<std::uint32_t>(value));
+}
+
+// FMUL rd = ra * c[slot][byteOffset].
+constexpr std::uint64_t FmulC(int rd, int ra, int slot, std::uint32_t byteOffset) {
+    return TestKit::MaxwellCode::Word(0x4C68000000070000ull)
+        .Set(0, 8, rd)
+        .Set(8, 8, ra)
+        .Set(20, 14, byteOffset / 4)
+        .Set(34, 5, slot)
+        .Value();
+}
+
+// FSETP.LT.AND p0 = ra < c[slot][byteOffset].
+constexpr std::uint64_t FsetpLtC(int ra, int slot, std::uint32_t byteOffset) {
+    return TestKit::MaxwellCode::Word(0x4BB1038C00070307ull)
+        .Set(8, 8, ra)
+        .Set(20, 14, byteOffset / 4)
+        .Set(34, 5, slot)
+        .Value();
+}
+
+// KIL when p0 holds.
+constexpr std::uint64_t KilIfP0 = 0xE33000000000000Full;
+
+// The program header of a fragment program: whether it kills pixels, the output map of its
+// targets (four bits a target), whether it writes depth, and the interpolation byte of user
+// attributes 0 to 3 (two bits a component: 2 is perspective).
+std::vector<std::uint8_t> Program(const std::vector<std::uint64_t>& instructions, bool kills, std::uint32_t targets,
+                                  bool depth, std::uint32_t imapAttributes0To3 = 0) {
+    std::array<std::uint32_t, 20> header = TestKit::MaxwellCode::Header(5);
+    header[0] |= 0x62u | (kills ? 0x8000u : 0u);
+    header[6] = imapAttributes0To3;
+    header[18] = targets;
+    header[19] = depth ? 2u : 0u;
+    TestKit::MaxwellCode code;
+    for (std::uint64_t word : instructions) {
+        code.Add(word);
+    }
+    return code.Build(header);
+}
+
+} // namespace Fs
+
+constexpr std::array<float, 4> Red{1.0f, 0.25f, 0.0f, 1.0f};
+constexpr std::array<float, 4> Blue{0.0f, 0.5f, 0.75f, 0.5f};
+
+// vs_transform with the identity matrix and tint 1: position = attribute 0, attribute 0 out =
+// attribute 1. Draws the quad of pixels [4, 28]^2 at depth 0.5 with a constant colour and returns
+// its two triangles.
+std::vector<Triangle> PassThroughQuad(RenderSetup& setup, const std::array<float, 4>& colour) {
+    ProgramSource vertex;
+    vertex.Code = Render::FixtureCode("vs_transform");
+    vertex.Job = {{"stage", "vs"}};
+    vertex.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    setup.Programs.insert(setup.Programs.begin(), vertex);
+    const float corners[6][2] = {{4, 4}, {28, 4}, {28, 28}, {4, 4}, {28, 28}, {4, 28}};
+    VertexAttribute position{0, 4, {}};
+    VertexAttribute colours{1, 4, {}};
+    VertexAttribute uvs{2, 2, {}};
+    std::vector<Triangle> triangles(2);
+    for (int v = 0; v < 6; v++) {
+        const float x = Render::NdcX(corners[v][0], setup.Request.Width);
+        const float y = Render::NdcY(corners[v][1], setup.Request.Height);
+        position.Values.insert(position.Values.end(), {x, y, 0.5f, 1.0f});
+        colours.Values.insert(colours.Values.end(), colour.begin(), colour.end());
+        uvs.Values.insert(uvs.Values.end(), {0.0f, 0.0f});
+        triangles[v / 3].X[v % 3] = corners[v][0];
+        triangles[v / 3].Y[v % 3] = corners[v][1];
+    }
+    setup.Request.Attributes = {position, colours, uvs};
+    setup.Request.VertexCount = 6;
+    return triangles;
+}
+
+// Expects `depth` at every compared pixel inside the triangles and the clear depth outside.
+void ExpectDepth(RenderSetup& setup, const std::vector<Triangle>& triangles,
+                 const std::function<float(std::uint32_t x, std::uint32_t y)>& depth) {
+    for (std::uint32_t y = 0; y < setup.Request.Height; y++) {
+        for (std::uint32_t x = 0; x < setup.Request.Width; x++) {
+            bool inside = false;
+            bool outside = true;
+            for (const Triangle& triangle : triangles) {
+                const Cover cover = Render::Covers(triangle, x, y);
+                inside = inside || cover == Cover::Inside;
+                outside = outside && cover == Cover::Outside;
+            }
+            if (inside) {
+                setup.Depths.push_back({x, y, depth(x, y)});
+            } else if (outside) {
+                setup.Depths.push_back({x, y, setup.Request.DepthClear});
+            }
+        }
+    }
+}
+
+// Kills the fragments whose FragCoord.x lies below c3[0] = 16, the left half of the target, and
+// writes a constant colour; with depth, compare always. Without early fragment tests a killed
+// fragment writes no depth; with them its depth was written before the program ran.
+RenderSetup DiscardLeftHalf(bool earlyFragmentTests) {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::FsetpLtC(4, 3, 0), Fs::KilIfP0, Fs::Mov32i(0, Red[0]),
+                                 Fs::Mov32i(1, Red[1]), Fs::Mov32i(2, Red[2]), Fs::Mov32i(3, Red[3]), Fs::Exit},
+                                true, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"early_fragment_tests", earlyFragmentTests}};
+    fragment.ConstantBuffers[3] = Render::FloatWords({16.0f});
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Request.Depth = true;
+    Render::ExpectTriangles(setup, 0, triangles,
+                            [&](std::uint32_t x, std::uint32_t) { return x < 16 ? setup.Request.ClearColour : Red; });
+    ExpectDepth(setup, triangles, [&](std::uint32_t x, std::uint32_t) {
+        return x < 16 && !earlyFragmentTests ? setup.Request.DepthClear : 0.5f;
+    });
+    return setup;
+}
+
+// Writes a constant colour and the depth 0.375 (register 5: the register after the colour is the
+// sample mask's), which replaces
+// the interpolated 0.5.
+RenderSetup WritesDepth() {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::Mov32i(0, Red[0]), Fs::Mov32i(1, Red[1]), Fs::Mov32i(2, Red[2]),
+                                 Fs::Mov32i(3, Red[3]), Fs::Mov32i(5, 0.375f), Fs::Exit},
+                                false, 0xF, true);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Request.Depth = true;
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) { return Red; });
+    ExpectDepth(setup, triangles, [](std::uint32_t, std::uint32_t) { return 0.375f; });
+    return setup;
+}
+
+// Target 0 from registers 0-3 (the interpolated attribute 0, read with the IPA idiom), target 1
+// from registers 4-7 (a constant).
+RenderSetup TwoTargets() {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code =
+        Fs::Program({Fs::IpaPass(8, 0x7C), Fs::MufuRcp(8, 8), Fs::IpaMultiply(0, 0x80, 8), Fs::IpaMultiply(1, 0x84, 8),
+                     Fs::IpaMultiply(2, 0x88, 8), Fs::IpaMultiply(3, 0x8C, 8), Fs::Mov32i(4, Red[0]),
+                     Fs::Mov32i(5, Red[1]), Fs::Mov32i(6, Red[2]), Fs::Mov32i(7, Red[3]), Fs::Exit},
+                    false, 0xFF, false, 0xAA);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Request.ColourTargets = 2;
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) { return Blue; });
+    Render::ExpectTriangles(setup, 1, triangles, [](std::uint32_t, std::uint32_t) { return Red; });
+    return setup;
+}
+
+// Alpha = FragCoord.x / 32, tested against a reference by the job's alpha test; the fragments
+// that fail are discarded.
+RenderSetup AlphaTest(int op, float reference, const std::function<bool(float alpha)>& passes) {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::FmulC(3, 4, 3, 0), Fs::Mov32i(0, Red[0]),
+                                 Fs::Mov32i(1, Red[1]), Fs::Mov32i(2, Red[2]), Fs::Exit},
+                                false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"alpha_test", op}, {"alpha_ref_bits", std::bit_cast<std::uint32_t>(reference)}};
+    fragment.ConstantBuffers[3] = Render::FloatWords({1.0f / 32.0f});
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t x, std::uint32_t) {
+        const float alpha = (static_cast<float>(x) + 0.5f) / 32.0f;
+        return passes(alpha) ? std::array<float, 4>{Red[0], Red[1], Red[2], alpha} : setup.Request.ClearColour;
+    });
+    return setup;
+}
+
+// A fragment program whose colour is user attribute 0: all four components interpolated with the
+// IPA idiom, or only x, flat and passed as delivered, with (x, 0, 0, 1) written.
+ProgramSource AttributeColourFragment(bool onlyFlatX) {
+    ProgramSource fragment;
+    if (onlyFlatX) {
+        fragment.Code =
+            Fs::Program({Fs::IpaPass(0, 0x80), Fs::Mov32i(1, 0.0f), Fs::Mov32i(2, 0.0f), Fs::Mov32i(3, 1.0f), Fs::Exit},
+                        false, 0xF, false, 0x01);
+    } else {
+        fragment.Code = Fs::Program({Fs::IpaPass(8, 0x7C), Fs::MufuRcp(8, 8), Fs::IpaMultiply(0, 0x80, 8),
+                                     Fs::IpaMultiply(1, 0x84, 8), Fs::IpaMultiply(2, 0x88, 8),
+                                     Fs::IpaMultiply(3, 0x8C, 8), Fs::Exit},
+                                    false, 0xF, false, 0xAA);
+    }
+    fragment.Job = {{"stage", "fs"}};
+    return fragment;
+}
+
+// Vertices for vs_transform as PassThroughQuad sets it up: pixel positions at depth 0.5, one
+// colour for all.
+void PassThroughVertices(RenderSetup& setup, const std::vector<std::array<float, 2>>& pixels,
+                         const std::array<float, 4>& colour) {
+    ProgramSource vertex;
+    vertex.Code = Render::FixtureCode("vs_transform");
+    vertex.Job = {{"stage", "vs"}};
+    vertex.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    setup.Programs.insert(setup.Programs.begin(), vertex);
+    VertexAttribute position{0, 4, {}};
+    VertexAttribute colours{1, 4, {}};
+    VertexAttribute uvs{2, 2, {}};
+    for (const auto& pixel : pixels) {
+        position.Values.insert(position.Values.end(), {Render::NdcX(pixel[0], setup.Request.Width),
+                                                       Render::NdcY(pixel[1], setup.Request.Height), 0.5f, 1.0f});
+        colours.Values.insert(colours.Values.end(), colour.begin(), colour.end());
+        uvs.Values.insert(uvs.Values.end(), {0.0f, 0.0f});
+    }
+    setup.Request.Attributes = {position, colours, uvs};
+    setup.Request.VertexCount = static_cast<std::uint32_t>(pixels.size());
+}
+
+// gs_duplicate emits every triangle as it is and once more moved by (c3[0], c3[1]) in normalized
+// device coordinates: (1, 0.5) is 16 pixels right and 8 down.
+RenderSetup DuplicatedTriangle() {
+    RenderSetup setup;
+    ProgramSource geometry;
+    geometry.Code = Render::FixtureCode("gs_duplicate");
+    geometry.Job = {{"stage", "gs"}};
+    geometry.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.5f});
+    setup.Programs.push_back(geometry);
+    setup.Programs.push_back(AttributeColourFragment(false));
+    const Triangle first{{2.0f, 14.0f, 2.0f}, {2.0f, 2.0f, 14.0f}};
+    PassThroughVertices(setup, {{first.X[0], first.Y[0]}, {first.X[1], first.Y[1]}, {first.X[2], first.Y[2]}}, Blue);
+    Triangle moved = first;
+    for (int v = 0; v < 3; v++) {
+        moved.X[v] += 16.0f;
+        moved.Y[v] += 8.0f;
+    }
+    Render::ExpectTriangles(setup, 0, {first, moved}, [](std::uint32_t, std::uint32_t) { return Blue; });
+    return setup;
+}
+
+// tcs_triangle passes the patch's vertices on with the levels 4 and c3[0] as a per-patch value;
+// tes_triangle places every generated vertex at its barycentric position in the patch and hands
+// the per-patch value on: the patch is covered whole, in c3[0] of the control program.
+RenderSetup TessellatedTriangle() {
+    RenderSetup setup;
+    constexpr float PatchValue = 0.75f;
+    ProgramSource control;
+    control.Code = Render::FixtureCode("tcs_triangle");
+    control.Job = {{"stage", "tcs"}};
+    control.ConstantBuffers[3] = Render::FloatWords({PatchValue});
+    setup.Programs.push_back(control);
+    ProgramSource evaluation;
+    evaluation.Code = Render::FixtureCode("tes_triangle");
+    evaluation.Job = {{"stage", "tes"}};
+    setup.Programs.push_back(evaluation);
+    setup.Programs.push_back(AttributeColourFragment(true));
+    const Triangle patch{{4.0f, 28.0f, 4.0f}, {4.0f, 4.0f, 28.0f}};
+    PassThroughVertices(setup, {{patch.X[0], patch.Y[0]}, {patch.X[1], patch.Y[1]}, {patch.X[2], patch.Y[2]}}, Blue);
+    setup.Request.PatchControlPoints = 3;
+    Render::ExpectTriangles(setup, 0, {patch}, [](std::uint32_t, std::uint32_t) {
+        return std::array<float, 4>{PatchValue, 0, 0, 1};
+    });
+    return setup;
+}
+
+// vs_transform on a host that leaves the viewport transform to the program: the position it
+// writes is in window coordinates, and the vertex epilogue takes it back to clip space with the
+// support buffer's viewport inverse. Positions given in pixels land on those pixels.
+RenderSetup WindowCoordinates() {
+    RenderSetup setup;
+    setup.Programs.push_back(AttributeColourFragment(false));
+    const Triangle triangle{{4.0f, 28.0f, 4.0f}, {6.0f, 6.0f, 26.0f}};
+    PassThroughVertices(
+        setup, {{triangle.X[0], triangle.Y[0]}, {triangle.X[1], triangle.Y[1]}, {triangle.X[2], triangle.Y[2]}}, Blue);
+    std::vector<float>& positions = setup.Request.Attributes[0].Values;
+    for (std::size_t v = 0; v < 3; v++) {
+        positions[v * 4] = triangle.X[v];
+        positions[v * 4 + 1] = triangle.Y[v];
+    }
+    ProgramSource& vertex = setup.Programs.front();
+    vertex.Translate = [code = vertex.Code](bool debug) {
+        TestKit::FakeGpuAccessor accessor;
+        accessor.Code = code;
+        // The tool's state for a vertex job, with the one difference.
+        const DromViruv::Json job{{"stage", "vs"}}; // the accessor keeps a reference to it
+        DromViruv::Accessor tool(code, job);
+        accessor.GraphicsState = tool.QueryGraphicsState();
+        accessor.GraphicsState.ViewportTransformDisable = true;
+        return LibraryTranslation::Translate(accessor, debug);
+    };
+    Render::ExpectTriangles(setup, 0, {triangle}, [](std::uint32_t, std::uint32_t) { return Blue; });
+    return setup;
+}
+
+} // namespace
+
+std::vector<RenderCase> RenderCases() {
+    return {
+        {"vs_transform_fs_textured", TransformedTexturedQuad},
+        {"fs_discard", [] { return DiscardLeftHalf(false); }},
+        {"fs_discard_early_fragment_tests", [] { return DiscardLeftHalf(true); }},
+        {"fs_depth", WritesDepth},
+        {"fs_two_targets", TwoTargets},
+        {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
+        {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
+        {"vs_transform_window_coordinates", WindowCoordinates},
+        {"gs_duplicate", DuplicatedTriangle},
+        {"tcs_triangle_tes_triangle", TessellatedTriangle},
+        {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
+    };
+}
+
+const RenderCase& RenderCaseNamed(const std::string& name) {
+    static const std::vector<RenderCase> cases = RenderCases();
+    for (const RenderCase& entry : cases) {
+        if (entry.Name == name) {
+            return entry;
+        }
+    }
+    throw std::runtime_error("no render case " + name);
+}
+
+std::vector<StageProgram> TranslateStages(const RenderSetup& setup, bool debug) {
+    std::vector<StageProgram> programs;
+    for (const ProgramSource& source : setup.Programs) {
+        nlohmann::json job = source.Job;
+        job["debug"] = debug;
+        StageProgram program;
+        program.Stage = job.at("stage").get<std::string>();
+        program.Module = source.Translate ? source.Translate(debug) : ShaderExecution::Translate(source.Code, job);
+        const std::string report = TestKit::SpirvValidator::Validate(program.Module.Module);
+        if (!report.empty()) {
+            throw std::runtime_error("the " + program.Stage + " module is not valid: " + report);
+        }
+        program.ConstantBuffers = source.ConstantBuffers;
+        program.Textures = source.Textures;
+        programs.push_back(std::move(program));
+    }
+    return programs;
+}
+
+std::string CompareTargets(const RenderSetup& setup, const DrawResult& result) {
+    std::string differences;
+    int count = 0;
+    auto note = [&](const std::string& text) {
+        if (count++ < 8) {
+            differences += text + "\n";
+        }
+    };
+    static const char* const names = "rgba";
+    for (const PixelCheck& pixel : setup.Pixels) {
+        const std::array<float, 4> actual = result.Pixel(pixel.Target, pixel.X, pixel.Y);
+        for (int c = 0; c < 4; c++) {
+            if (std::bit_cast<std::uint32_t>(actual[c]) != std::bit_cast<std::uint32_t>(pixel.Rgba[c])) {
+                note("target " + std::to_string(pixel.Target) + " pixel (" + std::to_string(pixel.X) + ", " +
+                     std::to_string(pixel.Y) + ")." + names[c] + ": " + Hex(actual[c]) + ", expected " +
+                     Hex(pixel.Rgba[c]));
+            }
+        }
+    }
+    for (const DepthCheck& depth : setup.Depths) {
+        if (result.Depth.empty()) {
+            note("the draw has no depth to compare");
+            break;
+        }
+        const float actual = result.DepthAt(depth.X, depth.Y);
+        if (std::bit_cast<std::uint32_t>(actual) != std::bit_cast<std::uint32_t>(depth.Depth)) {
+            note("depth (" + std::to_string(depth.X) + ", " + std::to_string(depth.Y) + "): " + Hex(actual) +
+                 ", expected " + Hex(depth.Depth));
+        }
+    }
+    if (setup.Pixels.empty() && setup.Depths.empty()) {
+        note("the case compares nothing");
+    }
+    if (count > 8) {
+        differences += "... " + std::to_string(count - 8) + " more\n";
+    }
+    return differences;
+}
+
+} // namespace E2e

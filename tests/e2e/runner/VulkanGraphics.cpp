@@ -1,0 +1,772 @@
+#include "VulkanGraphics.h"
+
+#include "VulkanCompute.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace E2e {
+
+namespace {
+
+void Check(VkResult result, const char* what) {
+    if (result != VK_SUCCESS) {
+        throw std::runtime_error(std::string(what) + " failed with VkResult " + std::to_string(result));
+    }
+}
+
+template <typename T> T Make(VkStructureType type) {
+    T value{};
+    value.sType = type;
+    return value;
+}
+
+constexpr std::uint64_t FenceTimeoutNs = 60ull * 1000 * 1000 * 1000;
+constexpr VkFormat ColourFormat = VK_FORMAT_R32G32B32A32_SFLOAT;
+constexpr VkFormat DepthFormat = VK_FORMAT_D32_SFLOAT;
+
+// Every object of one draw, destroyed in reverse order of creation, also when a step throws.
+class Objects {
+public:
+    explicit Objects(const VulkanCompute::Handles& handles) : handles_(handles) {}
+    ~Objects() {
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+            (*step)();
+        }
+    }
+    Objects(const Objects&) = delete;
+    Objects& operator=(const Objects&) = delete;
+
+    void Add(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    // The queue may still use everything: leaking is better than freeing under it.
+    void Abandon() { steps_.clear(); }
+
+    VkDeviceMemory Allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted) {
+        std::uint32_t type = UINT32_MAX;
+        for (std::uint32_t t = 0; t < handles_.Memory->memoryTypeCount; t++) {
+            if ((requirements.memoryTypeBits & (1u << t)) != 0 &&
+                (handles_.Memory->memoryTypes[t].propertyFlags & wanted) == wanted) {
+                type = t;
+                break;
+            }
+        }
+        if (type == UINT32_MAX) {
+            throw std::runtime_error("no suitable memory type for a draw");
+        }
+        auto info = Make<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
+        info.allocationSize = requirements.size;
+        info.memoryTypeIndex = type;
+        VkDeviceMemory memory = VK_NULL_HANDLE;
+        Check(vkAllocateMemory(handles_.Device, &info, nullptr, &memory), "vkAllocateMemory");
+        VkDevice device = handles_.Device;
+        Add([device, memory] { vkFreeMemory(device, memory, nullptr); });
+        return memory;
+    }
+
+    struct Buffer {
+        VkBuffer Handle = VK_NULL_HANDLE;
+        void* Mapped = nullptr;
+        std::size_t Bytes = 0;
+    };
+
+    // A host-visible buffer holding `bytes` bytes, zeroed, the data first.
+    Buffer MakeBuffer(std::size_t bytes, VkBufferUsageFlags usage, const void* data, std::size_t dataBytes) {
+        VkDevice device = handles_.Device;
+        Buffer buffer;
+        buffer.Bytes = std::max<std::size_t>({bytes, dataBytes, 16});
+        auto info = Make<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
+        info.size = buffer.Bytes;
+        info.usage = usage;
+        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        Check(vkCreateBuffer(device, &info, nullptr, &buffer.Handle), "vkCreateBuffer");
+        Add([device, handle = buffer.Handle] { vkDestroyBuffer(device, handle, nullptr); });
+        VkMemoryRequirements requirements{};
+        vkGetBufferMemoryRequirements(device, buffer.Handle, &requirements);
+        VkDeviceMemory memory =
+            Allocate(requirements, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+        Check(vkBindBufferMemory(device, buffer.Handle, memory, 0), "vkBindBufferMemory");
+        Check(vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &buffer.Mapped), "vkMapMemory");
+        std::memset(buffer.Mapped, 0, buffer.Bytes);
+        if (dataBytes > 0) {
+            std::memcpy(buffer.Mapped, data, dataBytes);
+        }
+        return buffer;
+    }
+
+    VkImage MakeImage(VkImageType type, VkFormat format, VkExtent3D extent, std::uint32_t levels, std::uint32_t layers,
+                      std::uint32_t samples, VkImageUsageFlags usage, VkImageCreateFlags flags) {
+        VkDevice device = handles_.Device;
+        auto info = Make<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
+        info.flags = flags;
+        info.imageType = type;
+        info.format = format;
+        info.extent = extent;
+        info.mipLevels = levels;
+        info.arrayLayers = layers;
+        info.samples = static_cast<VkSampleCountFlagBits>(samples);
+        info.tiling = VK_IMAGE_TILING_OPTIMAL;
+        info.usage = usage;
+        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        VkImage image = VK_NULL_HANDLE;
+        Check(vkCreateImage(device, &info, nullptr, &image), "vkCreateImage");
+        Add([device, image] { vkDestroyImage(device, image, nullptr); });
+        VkMemoryRequirements requirements{};
+        vkGetImageMemoryRequirements(device, image, &requirements);
+        VkDeviceMemory memory = Allocate(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        Check(vkBindImageMemory(device, image, memory, 0), "vkBindImageMemory");
+        return image;
+    }
+
+    VkImageView MakeView(VkImage image, VkImageViewType type, VkFormat format, VkImageAspectFlags aspect,
+                         std::uint32_t levels, std::uint32_t layers) {
+        VkDevice device = handles_.Device;
+        auto info = Make<VkImageViewCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO);
+        info.image = image;
+        info.viewType = type;
+        info.format = format;
+        info.subresourceRange = {aspect, 0, levels, 0, layers};
+        VkImageView view = VK_NULL_HANDLE;
+        Check(vkCreateImageView(device, &info, nullptr, &view), "vkCreateImageView");
+        Add([device, view] { vkDestroyImageView(device, view, nullptr); });
+        return view;
+    }
+
+private:
+    VulkanCompute::Handles handles_;
+    std::vector<std::function<void()>> steps_;
+};
+
+void Transition(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
+                VkImageLayout to, VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkPipelineStageFlags srcStage,
+                VkPipelineStageFlags dstStage) {
+    auto barrier = Make<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
+    barrier.srcAccessMask = srcAccess;
+    barrier.dstAccessMask = dstAccess;
+    barrier.oldLayout = from;
+    barrier.newLayout = to;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = {aspect, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
+    vkCmdPipelineBarrier(commands, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+}
+
+std::uint32_t LevelSize(std::uint32_t size, std::uint32_t level) {
+    return std::max<std::uint32_t>(1, size >> level);
+}
+
+VkImageType ImageTypeOf(VkImageViewType view) {
+    switch (view) {
+    case VK_IMAGE_VIEW_TYPE_1D:
+    case VK_IMAGE_VIEW_TYPE_1D_ARRAY:
+        return VK_IMAGE_TYPE_1D;
+    case VK_IMAGE_VIEW_TYPE_3D:
+        return VK_IMAGE_TYPE_3D;
+    default:
+        return VK_IMAGE_TYPE_2D;
+    }
+}
+
+// The descriptor sets of a draw or dispatch: set layouts up to the highest set used (the sets in
+// between stay empty), the pipeline layout over them, the written sets, and each buffer
+// descriptor's buffer.
+struct BoundDescriptors {
+    VkPipelineLayout Layout = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> Sets;
+    std::vector<Objects::Buffer> Buffers; // by descriptor; empty for textures
+};
+
+BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuffer commands,
+                                 const std::vector<DrawDescriptor>& descriptors) {
+    BoundDescriptors bound;
+    bound.Buffers.resize(descriptors.size());
+    // Descriptors: buffers, and textures uploaded through staging buffers.
+    std::map<std::uint32_t, std::vector<VkDescriptorSetLayoutBinding>> layoutBindings;
+    std::vector<VkDescriptorBufferInfo> bufferInfos(descriptors.size());
+    std::vector<VkDescriptorImageInfo> imageInfos(descriptors.size());
+    std::vector<VkBufferView> texelViews(descriptors.size(), VK_NULL_HANDLE);
+    std::map<VkDescriptorType, std::uint32_t> typeCounts;
+    for (std::size_t i = 0; i < descriptors.size(); i++) {
+        const DrawDescriptor& descriptor = descriptors[i];
+        VkDescriptorSetLayoutBinding binding{};
+        binding.binding = descriptor.Binding;
+        binding.descriptorCount = 1;
+        binding.stageFlags = VK_SHADER_STAGE_ALL_GRAPHICS | VK_SHADER_STAGE_COMPUTE_BIT;
+        if (descriptor.Type == DrawDescriptor::Kind::UniformTexelBuffer) {
+            binding.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+            Objects::Buffer buffer =
+                objects.MakeBuffer(descriptor.Words.size() * 4, VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
+                                   descriptor.Words.data(), descriptor.Words.size() * 4);
+            auto viewInfo = Make<VkBufferViewCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO);
+            viewInfo.buffer = buffer.Handle;
+            viewInfo.format = VK_FORMAT_R32_SFLOAT;
+            viewInfo.range = VK_WHOLE_SIZE;
+            Check(vkCreateBufferView(device, &viewInfo, nullptr, &texelViews[i]), "vkCreateBufferView");
+            objects.Add([device, view = texelViews[i]] { vkDestroyBufferView(device, view, nullptr); });
+        } else if (descriptor.Type == DrawDescriptor::Kind::CombinedImageSampler) {
+            binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+            const TextureImage& texture = descriptor.Texture;
+            const bool depth = texture.Format == DepthFormat;
+            const VkImageAspectFlags aspect = depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+            const auto levels = static_cast<std::uint32_t>(texture.Levels.size());
+            if (levels == 0) {
+                throw std::runtime_error("a texture needs at least one level");
+            }
+            if (texture.Samples != 1) {
+                throw std::runtime_error("multisample textures are not supported by the harness yet");
+            }
+            const bool cube =
+                texture.ViewType == VK_IMAGE_VIEW_TYPE_CUBE || texture.ViewType == VK_IMAGE_VIEW_TYPE_CUBE_ARRAY;
+            const bool threeD = texture.ViewType == VK_IMAGE_VIEW_TYPE_3D;
+            VkImage image = objects.MakeImage(ImageTypeOf(texture.ViewType), texture.Format,
+                                              {texture.Width, texture.Height, threeD ? texture.Layers : 1}, levels,
+                                              threeD ? 1 : texture.Layers, texture.Samples,
+                                              VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                                              cube ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0);
+            Transition(commands, image, aspect, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
+                       VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+            for (std::uint32_t level = 0; level < levels; level++) {
+                const std::uint32_t w = LevelSize(texture.Width, level);
+                const std::uint32_t h = LevelSize(texture.Height, level);
+                const std::vector<float>& texels = texture.Levels[level];
+                const std::size_t expected = static_cast<std::size_t>(w) * h * texture.Layers * texture.Components();
+                if (texels.size() != expected) {
+                    throw std::runtime_error("texture level " + std::to_string(level) + " has " +
+                                             std::to_string(texels.size()) + " values instead of " +
+                                             std::to_string(expected));
+                }
+                Objects::Buffer staging = objects.MakeBuffer(texels.size() * 4, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                                             texels.data(), texels.size() * 4);
+                VkBufferImageCopy copy{};
+                copy.imageSubresource = {aspect, level, 0, threeD ? 1 : texture.Layers};
+                copy.imageExtent = {w, h, threeD ? LevelSize(texture.Layers, level) : 1};
+                vkCmdCopyBufferToImage(commands, staging.Handle, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+            }
+            Transition(commands, image, aspect, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                       VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT,
+                       VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT);
+            VkImageView view =
+                objects.MakeView(image, texture.ViewType, texture.Format, aspect, levels, threeD ? 1 : texture.Layers);
+            auto samplerInfo = Make<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
+            samplerInfo.magFilter = texture.Filter;
+            samplerInfo.minFilter = texture.Filter;
+            samplerInfo.mipmapMode = texture.MipmapMode;
+            samplerInfo.addressModeU = texture.Address;
+            samplerInfo.addressModeV = texture.Address;
+            samplerInfo.addressModeW = texture.Address;
+            samplerInfo.compareEnable = texture.Compare ? VK_TRUE : VK_FALSE;
+            samplerInfo.compareOp = texture.CompareOp;
+            samplerInfo.minLod = 0.0f;
+            samplerInfo.maxLod = static_cast<float>(levels);
+            VkSampler sampler = VK_NULL_HANDLE;
+            Check(vkCreateSampler(device, &samplerInfo, nullptr, &sampler), "vkCreateSampler");
+            objects.Add([device, sampler] { vkDestroySampler(device, sampler, nullptr); });
+            imageInfos[i] = {sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        } else {
+            const bool storage = descriptor.Type == DrawDescriptor::Kind::StorageBuffer;
+            binding.descriptorType = storage ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+            Objects::Buffer buffer = objects.MakeBuffer(
+                descriptor.Bytes, storage ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT : VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                descriptor.Words.data(), descriptor.Words.size() * 4);
+            bufferInfos[i] = {buffer.Handle, 0, VK_WHOLE_SIZE};
+            bound.Buffers[i] = buffer;
+        }
+        typeCounts[binding.descriptorType]++;
+        layoutBindings[descriptor.Set].push_back(binding);
+    }
+
+    const std::uint32_t setCount = layoutBindings.empty() ? 0 : layoutBindings.rbegin()->first + 1;
+    std::vector<VkDescriptorSetLayout> setLayouts(setCount, VK_NULL_HANDLE);
+    for (std::uint32_t set = 0; set < setCount; set++) {
+        const std::vector<VkDescriptorSetLayoutBinding>& bindings = layoutBindings[set];
+        auto info = Make<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+        info.bindingCount = static_cast<std::uint32_t>(bindings.size());
+        info.pBindings = bindings.data();
+        Check(vkCreateDescriptorSetLayout(device, &info, nullptr, &setLayouts[set]), "vkCreateDescriptorSetLayout");
+        objects.Add([device, layout = setLayouts[set]] { vkDestroyDescriptorSetLayout(device, layout, nullptr); });
+    }
+    auto pipelineLayoutInfo = Make<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    pipelineLayoutInfo.setLayoutCount = setCount;
+    pipelineLayoutInfo.pSetLayouts = setLayouts.data();
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+    Check(vkCreatePipelineLayout(device, &pipelineLayoutInfo, nullptr, &pipelineLayout), "vkCreatePipelineLayout");
+    objects.Add([device, pipelineLayout] { vkDestroyPipelineLayout(device, pipelineLayout, nullptr); });
+
+    std::vector<VkDescriptorSet>& sets = bound.Sets;
+    sets.assign(setCount, VK_NULL_HANDLE);
+    if (setCount > 0) {
+        std::vector<VkDescriptorPoolSize> poolSizes;
+        for (const auto& [type, count] : typeCounts) {
+            poolSizes.push_back({type, count});
+        }
+        auto poolInfo = Make<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
+        poolInfo.maxSets = setCount;
+        poolInfo.poolSizeCount = static_cast<std::uint32_t>(poolSizes.size());
+        poolInfo.pPoolSizes = poolSizes.data();
+        VkDescriptorPool pool = VK_NULL_HANDLE;
+        Check(vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool), "vkCreateDescriptorPool");
+        objects.Add([device, pool] { vkDestroyDescriptorPool(device, pool, nullptr); });
+        auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+        setInfo.descriptorPool = pool;
+        setInfo.descriptorSetCount = setCount;
+        setInfo.pSetLayouts = setLayouts.data();
+        Check(vkAllocateDescriptorSets(device, &setInfo, sets.data()), "vkAllocateDescriptorSets");
+        std::vector<VkWriteDescriptorSet> writes;
+        for (std::size_t i = 0; i < descriptors.size(); i++) {
+            const DrawDescriptor& descriptor = descriptors[i];
+            auto write = Make<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+            write.dstSet = sets[descriptor.Set];
+            write.dstBinding = descriptor.Binding;
+            write.descriptorCount = 1;
+            if (descriptor.Type == DrawDescriptor::Kind::UniformTexelBuffer) {
+                write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+                write.pTexelBufferView = &texelViews[i];
+            } else if (descriptor.Type == DrawDescriptor::Kind::CombinedImageSampler) {
+                write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+                write.pImageInfo = &imageInfos[i];
+            } else {
+                write.descriptorType = descriptor.Type == DrawDescriptor::Kind::StorageBuffer
+                                           ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
+                                           : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+                write.pBufferInfo = &bufferInfos[i];
+            }
+            writes.push_back(write);
+        }
+        vkUpdateDescriptorSets(device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
+    }
+
+    bound.Layout = pipelineLayout;
+    return bound;
+}
+
+} // namespace
+
+std::array<float, 4> DrawResult::Pixel(std::uint32_t target, std::uint32_t x, std::uint32_t y) const {
+    const std::vector<float>& image = Colour.at(target);
+    const std::size_t at = (static_cast<std::size_t>(y) * Width + x) * 4;
+    if (at + 4 > image.size()) {
+        throw std::out_of_range("pixel outside the target");
+    }
+    return {image[at], image[at + 1], image[at + 2], image[at + 3]};
+}
+
+DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
+    const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
+    VkDevice device = handles.Device;
+    Objects objects(handles);
+
+    if (request.Samples != 1 && request.Samples != 4) {
+        throw std::runtime_error("draws take 1 or 4 samples");
+    }
+    if (request.ColourTargets == 0 || request.ColourTargets > 8) {
+        throw std::runtime_error("draws take 1 to 8 colour targets");
+    }
+
+    auto commandPoolInfo = Make<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
+    commandPoolInfo.queueFamilyIndex = handles.QueueFamily;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+    Check(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
+    objects.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
+    auto commandInfo = Make<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+    commandInfo.commandPool = commandPool;
+    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    commandInfo.commandBufferCount = 1;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    Check(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
+    auto beginInfo = Make<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    Check(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+
+    const BoundDescriptors bound = BindDescriptors(objects, device, commands, request.Descriptors);
+    const std::uint32_t setCount = static_cast<std::uint32_t>(bound.Sets.size());
+    VkPipelineLayout pipelineLayout = bound.Layout;
+    const std::vector<VkDescriptorSet>& sets = bound.Sets;
+
+    // Targets: colour (multisampled ones with single-sample resolve targets) and depth.
+    const VkExtent3D extent{request.Width, request.Height, 1};
+    const bool resolve = request.Samples > 1;
+    std::vector<VkImage> colourImages; // the images read back
+    std::vector<VkImageView> attachmentViews;
+    std::vector<VkAttachmentDescription> attachments;
+    std::vector<VkAttachmentReference> colourRefs;
+    std::vector<VkAttachmentReference> resolveRefs;
+    for (std::uint32_t t = 0; t < request.ColourTargets; t++) {
+        VkImage image = objects.MakeImage(VK_IMAGE_TYPE_2D, ColourFormat, extent, 1, 1, request.Samples,
+                                          VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, 0);
+        attachmentViews.push_back(
+            objects.MakeView(image, VK_IMAGE_VIEW_TYPE_2D, ColourFormat, VK_IMAGE_ASPECT_COLOR_BIT, 1, 1));
+        VkAttachmentDescription description{};
+        description.format = ColourFormat;
+        description.samples = static_cast<VkSampleCountFlagBits>(request.Samples);
+        description.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        description.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        description.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+        description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        description.finalLayout =
+            resolve ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        colourRefs.push_back(
+            {static_cast<std::uint32_t>(attachments.size()), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL});
+        attachments.push_back(description);
+        if (!resolve) {
+            colourImages.push_back(image);
+        }
+    }
+    if (resolve) {
+        for (std::uint32_t t = 0; t < request.ColourTargets; t++) {
+            VkImage image = objects.MakeImage(VK_IMAGE_TYPE_2D, ColourFormat, extent, 1, 1, 1,
+                                              VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, 0);
+            attachmentViews.push_back(
+                objects.MakeView(image, VK_IMAGE_VIEW_TYPE_2D, ColourFormat, VK_IMAGE_ASPECT_COLOR_BIT, 1, 1));
+            VkAttachmentDescription description{};
+            description.format = ColourFormat;
+            description.samples = VK_SAMPLE_COUNT_1_BIT;
+            description.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+            description.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+            description.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+            description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+            description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+            description.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+            resolveRefs.push_back(
+                {static_cast<std::uint32_t>(attachments.size()), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL});
+            attachments.push_back(description);
+            colourImages.push_back(image);
+        }
+    }
+    VkImage depthImage = VK_NULL_HANDLE;
+    VkAttachmentReference depthRef{};
+    if (request.Depth) {
+        depthImage =
+            objects.MakeImage(VK_IMAGE_TYPE_2D, DepthFormat, extent, 1, 1, request.Samples,
+                              VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, 0);
+        attachmentViews.push_back(
+            objects.MakeView(depthImage, VK_IMAGE_VIEW_TYPE_2D, DepthFormat, VK_IMAGE_ASPECT_DEPTH_BIT, 1, 1));
+        VkAttachmentDescription description{};
+        description.format = DepthFormat;
+        description.samples = static_cast<VkSampleCountFlagBits>(request.Samples);
+        description.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        description.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        description.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+        description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        description.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        depthRef = {static_cast<std::uint32_t>(attachments.size()), VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
+        attachments.push_back(description);
+    }
+
+    VkSubpassDescription subpass{};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = static_cast<std::uint32_t>(colourRefs.size());
+    subpass.pColorAttachments = colourRefs.data();
+    subpass.pResolveAttachments = resolve ? resolveRefs.data() : nullptr;
+    subpass.pDepthStencilAttachment = request.Depth ? &depthRef : nullptr;
+    VkSubpassDependency after{};
+    after.srcSubpass = 0;
+    after.dstSubpass = VK_SUBPASS_EXTERNAL;
+    after.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    after.dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    after.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    after.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    auto renderPassInfo = Make<VkRenderPassCreateInfo>(VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO);
+    renderPassInfo.attachmentCount = static_cast<std::uint32_t>(attachments.size());
+    renderPassInfo.pAttachments = attachments.data();
+    renderPassInfo.subpassCount = 1;
+    renderPassInfo.pSubpasses = &subpass;
+    renderPassInfo.dependencyCount = 1;
+    renderPassInfo.pDependencies = &after;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    Check(vkCreateRenderPass(device, &renderPassInfo, nullptr, &renderPass), "vkCreateRenderPass");
+    objects.Add([device, renderPass] { vkDestroyRenderPass(device, renderPass, nullptr); });
+    auto framebufferInfo = Make<VkFramebufferCreateInfo>(VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO);
+    framebufferInfo.renderPass = renderPass;
+    framebufferInfo.attachmentCount = static_cast<std::uint32_t>(attachmentViews.size());
+    framebufferInfo.pAttachments = attachmentViews.data();
+    framebufferInfo.width = request.Width;
+    framebufferInfo.height = request.Height;
+    framebufferInfo.layers = 1;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    Check(vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer), "vkCreateFramebuffer");
+    objects.Add([device, framebuffer] { vkDestroyFramebuffer(device, framebuffer, nullptr); });
+
+    // The pipeline.
+    std::vector<VkPipelineShaderStageCreateInfo> stageInfos;
+    bool tessellation = false;
+    for (const StageModule& stage : request.Stages) {
+        auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
+        moduleInfo.codeSize = stage.Words.size() * 4;
+        moduleInfo.pCode = stage.Words.data();
+        VkShaderModule shaderModule = VK_NULL_HANDLE;
+        Check(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
+        objects.Add([device, shaderModule] { vkDestroyShaderModule(device, shaderModule, nullptr); });
+        auto info = Make<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
+        info.stage = stage.Stage;
+        info.module = shaderModule;
+        info.pName = "main";
+        stageInfos.push_back(info);
+        tessellation = tessellation || stage.Stage == VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT;
+    }
+
+    std::vector<VkVertexInputBindingDescription> vertexBindings;
+    std::vector<VkVertexInputAttributeDescription> vertexAttributes;
+    std::vector<VkBuffer> vertexBuffers;
+    std::vector<VkDeviceSize> vertexOffsets;
+    static constexpr VkFormat AttributeFormats[] = {VK_FORMAT_R32_SFLOAT, VK_FORMAT_R32G32_SFLOAT,
+                                                    VK_FORMAT_R32G32B32_SFLOAT, VK_FORMAT_R32G32B32A32_SFLOAT};
+    for (const VertexAttribute& attribute : request.Attributes) {
+        if (attribute.Components < 1 || attribute.Components > 4 ||
+            attribute.Values.size() != static_cast<std::size_t>(attribute.Components) * request.VertexCount) {
+            throw std::runtime_error("vertex attribute " + std::to_string(attribute.Location) +
+                                     " does not hold its components for every vertex");
+        }
+        const auto binding = static_cast<std::uint32_t>(vertexBindings.size());
+        vertexBindings.push_back({binding, attribute.Components * 4, VK_VERTEX_INPUT_RATE_VERTEX});
+        vertexAttributes.push_back({attribute.Location, binding, AttributeFormats[attribute.Components - 1], 0});
+        Objects::Buffer buffer = objects.MakeBuffer(attribute.Values.size() * 4, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                                                    attribute.Values.data(), attribute.Values.size() * 4);
+        vertexBuffers.push_back(buffer.Handle);
+        vertexOffsets.push_back(0);
+    }
+    auto vertexInput =
+        Make<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
+    vertexInput.vertexBindingDescriptionCount = static_cast<std::uint32_t>(vertexBindings.size());
+    vertexInput.pVertexBindingDescriptions = vertexBindings.data();
+    vertexInput.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(vertexAttributes.size());
+    vertexInput.pVertexAttributeDescriptions = vertexAttributes.data();
+
+    auto inputAssembly =
+        Make<VkPipelineInputAssemblyStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
+    inputAssembly.topology = tessellation ? VK_PRIMITIVE_TOPOLOGY_PATCH_LIST : request.Topology;
+    auto tessellationState =
+        Make<VkPipelineTessellationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_TESSELLATION_STATE_CREATE_INFO);
+    tessellationState.patchControlPoints = request.PatchControlPoints;
+
+    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(request.Width), static_cast<float>(request.Height),
+                              0.0f, 1.0f};
+    const VkRect2D scissor{{0, 0}, {request.Width, request.Height}};
+    auto viewportState = Make<VkPipelineViewportStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
+    viewportState.viewportCount = 1;
+    viewportState.pViewports = &viewport;
+    viewportState.scissorCount = 1;
+    viewportState.pScissors = &scissor;
+
+    auto rasterization =
+        Make<VkPipelineRasterizationStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
+    rasterization.polygonMode = VK_POLYGON_MODE_FILL;
+    rasterization.cullMode = VK_CULL_MODE_NONE;
+    rasterization.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    rasterization.lineWidth = 1.0f;
+
+    auto multisample =
+        Make<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
+    multisample.rasterizationSamples = static_cast<VkSampleCountFlagBits>(request.Samples);
+
+    auto depthStencil =
+        Make<VkPipelineDepthStencilStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
+    depthStencil.depthTestEnable = request.Depth ? VK_TRUE : VK_FALSE;
+    depthStencil.depthWriteEnable = request.Depth && request.DepthWrite ? VK_TRUE : VK_FALSE;
+    depthStencil.depthCompareOp = request.DepthCompare;
+    depthStencil.minDepthBounds = 0.0f;
+    depthStencil.maxDepthBounds = 1.0f;
+
+    std::vector<VkPipelineColorBlendAttachmentState> blends(request.ColourTargets);
+    for (VkPipelineColorBlendAttachmentState& blend : blends) {
+        blend.colorWriteMask =
+            VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    }
+    auto colourBlend =
+        Make<VkPipelineColorBlendStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
+    colourBlend.attachmentCount = static_cast<std::uint32_t>(blends.size());
+    colourBlend.pAttachments = blends.data();
+
+    auto pipelineInfo = Make<VkGraphicsPipelineCreateInfo>(VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO);
+    pipelineInfo.stageCount = static_cast<std::uint32_t>(stageInfos.size());
+    pipelineInfo.pStages = stageInfos.data();
+    pipelineInfo.pVertexInputState = &vertexInput;
+    pipelineInfo.pInputAssemblyState = &inputAssembly;
+    pipelineInfo.pTessellationState = tessellation ? &tessellationState : nullptr;
+    pipelineInfo.pViewportState = &viewportState;
+    pipelineInfo.pRasterizationState = &rasterization;
+    pipelineInfo.pMultisampleState = &multisample;
+    pipelineInfo.pDepthStencilState = &depthStencil;
+    pipelineInfo.pColorBlendState = &colourBlend;
+    pipelineInfo.layout = pipelineLayout;
+    pipelineInfo.renderPass = renderPass;
+    pipelineInfo.subpass = 0;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    Check(vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
+          "vkCreateGraphicsPipelines");
+    objects.Add([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });
+
+    // The draw.
+    std::vector<VkClearValue> clears(attachments.size());
+    for (std::size_t i = 0; i < clears.size(); i++) {
+        std::copy(request.ClearColour.begin(), request.ClearColour.end(), clears[i].color.float32);
+    }
+    if (request.Depth) {
+        clears.back().depthStencil = {request.DepthClear, 0};
+    }
+    auto renderPassBegin = Make<VkRenderPassBeginInfo>(VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO);
+    renderPassBegin.renderPass = renderPass;
+    renderPassBegin.framebuffer = framebuffer;
+    renderPassBegin.renderArea = scissor;
+    renderPassBegin.clearValueCount = static_cast<std::uint32_t>(clears.size());
+    renderPassBegin.pClearValues = clears.data();
+    vkCmdBeginRenderPass(commands, &renderPassBegin, VK_SUBPASS_CONTENTS_INLINE);
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    if (setCount > 0) {
+        vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipelineLayout, 0, setCount, sets.data(), 0,
+                                nullptr);
+    }
+    if (!vertexBuffers.empty()) {
+        vkCmdBindVertexBuffers(commands, 0, static_cast<std::uint32_t>(vertexBuffers.size()), vertexBuffers.data(),
+                               vertexOffsets.data());
+    }
+    vkCmdDraw(commands, request.VertexCount, 1, 0, 0);
+    vkCmdEndRenderPass(commands);
+
+    // Read-back.
+    const std::size_t pixels = static_cast<std::size_t>(request.Width) * request.Height;
+    std::vector<Objects::Buffer> readbacks;
+    for (VkImage image : colourImages) {
+        readbacks.push_back(objects.MakeBuffer(pixels * 16, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, 0));
+        VkBufferImageCopy copy{};
+        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        copy.imageExtent = extent;
+        vkCmdCopyImageToBuffer(commands, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readbacks.back().Handle, 1,
+                               &copy);
+    }
+    const bool readDepth = request.Depth && request.Samples == 1;
+    if (readDepth) {
+        readbacks.push_back(objects.MakeBuffer(pixels * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, 0));
+        VkBufferImageCopy copy{};
+        copy.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+        copy.imageExtent = extent;
+        vkCmdCopyImageToBuffer(commands, depthImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readbacks.back().Handle, 1,
+                               &copy);
+    }
+    auto toHost = Make<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0,
+                         nullptr, 0, nullptr);
+    Check(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
+
+    auto fenceInfo = Make<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
+    VkFence fence = VK_NULL_HANDLE;
+    Check(vkCreateFence(device, &fenceInfo, nullptr, &fence), "vkCreateFence");
+    objects.Add([device, fence] { vkDestroyFence(device, fence, nullptr); });
+    auto submit = Make<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    Check(vkQueueSubmit(handles.Queue, 1, &submit, fence), "vkQueueSubmit");
+    VkResult waited = vkWaitForFences(device, 1, &fence, VK_TRUE, FenceTimeoutNs);
+    if (waited == VK_TIMEOUT) {
+        objects.Abandon();
+        throw std::runtime_error("the draw did not finish within 60 seconds");
+    }
+    Check(waited, "vkWaitForFences");
+
+    DrawResult result;
+    result.Width = request.Width;
+    for (std::size_t t = 0; t < colourImages.size(); t++) {
+        std::vector<float> values(pixels * 4);
+        std::memcpy(values.data(), readbacks[t].Mapped, values.size() * 4);
+        result.Colour.push_back(std::move(values));
+    }
+    if (readDepth) {
+        result.Depth.resize(pixels);
+        std::memcpy(result.Depth.data(), readbacks.back().Mapped, pixels * 4);
+    }
+    return result;
+}
+
+} // namespace E2e
+
+namespace E2e {
+
+std::vector<std::vector<std::uint32_t>> VulkanGraphics::Dispatch(const std::vector<std::uint32_t>& module,
+                                                                 const std::vector<DrawDescriptor>& descriptors,
+                                                                 const std::array<std::uint32_t, 3>& groups) {
+    const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
+    VkDevice device = handles.Device;
+    Objects objects(handles);
+
+    auto commandPoolInfo = Make<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
+    commandPoolInfo.queueFamilyIndex = handles.QueueFamily;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+    Check(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
+    objects.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
+    auto commandInfo = Make<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
+    commandInfo.commandPool = commandPool;
+    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    commandInfo.commandBufferCount = 1;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    Check(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
+    auto beginInfo = Make<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    Check(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+
+    const BoundDescriptors bound = BindDescriptors(objects, device, commands, descriptors);
+
+    auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
+    moduleInfo.codeSize = module.size() * 4;
+    moduleInfo.pCode = module.data();
+    VkShaderModule shaderModule = VK_NULL_HANDLE;
+    Check(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
+    objects.Add([device, shaderModule] { vkDestroyShaderModule(device, shaderModule, nullptr); });
+    auto pipelineInfo = Make<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
+    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    pipelineInfo.stage.module = shaderModule;
+    pipelineInfo.stage.pName = "main";
+    pipelineInfo.layout = bound.Layout;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    Check(vkCreateComputePipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
+          "vkCreateComputePipelines");
+    objects.Add([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });
+
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
+    if (!bound.Sets.empty()) {
+        vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_COMPUTE, bound.Layout, 0,
+                                static_cast<std::uint32_t>(bound.Sets.size()), bound.Sets.data(), 0, nullptr);
+    }
+    vkCmdDispatch(commands, groups[0], groups[1], groups[2]);
+    auto toHost = Make<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+    toHost.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0,
+                         nullptr, 0, nullptr);
+    Check(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
+
+    auto fenceInfo = Make<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
+    VkFence fence = VK_NULL_HANDLE;
+    Check(vkCreateFence(device, &fenceInfo, nullptr, &fence), "vkCreateFence");
+    objects.Add([device, fence] { vkDestroyFence(device, fence, nullptr); });
+    auto submit = Make<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    Check(vkQueueSubmit(handles.Queue, 1, &submit, fence), "vkQueueSubmit");
+    VkResult waited = vkWaitForFences(device, 1, &fence, VK_TRUE, FenceTimeoutNs);
+    if (waited == VK_TIMEOUT) {
+        objects.Abandon();
+        throw std::runtime_error("the dispatch did not finish within 60 seconds");
+    }
+    Check(waited, "vkWaitForFences");
+
+    std::vector<std::vector<std::uint32_t>> results(descriptors.size());
+    for (std::size_t i = 0; i < descriptors.size(); i++) {
+        const Objects::Buffer& buffer = bound.Buffers[i];
+        if (buffer.Mapped != nullptr) {
+            results[i].resize(buffer.Bytes / 4);
+            std::memcpy(results[i].data(), buffer.Mapped, results[i].size() * 4);
+        }
+    }
+    return results;
+}
+
+} // namespace E2e
