@@ -87,7 +87,7 @@ SamplerType WidenTo2D(SamplerType type) {
 
 // Why a texture form cannot be carried out on its type, or nothing when it can: hosts gather
 // only from 2D and cube textures, fetch from every type but cubes, filter only textures with
-// one sample, and take no offsets on cubes.
+// one sample, compare depth only in 1D, 2D and cube textures, and take no offsets on cubes.
 std::optional<std::string> InvalidTextureForm(SamplerType type, TextureFlags flags) {
     const SamplerType kind = Kind(type);
     const bool multisample = Common::HasFlag(type, SamplerType::Multisample);
@@ -101,6 +101,10 @@ std::optional<std::string> InvalidTextureForm(SamplerType type, TextureFlags fla
     }
     if (!fetch && multisample) {
         return "no host filters a multisample texture";
+    }
+    if (Common::HasFlag(type, SamplerType::Shadow) &&
+        (kind == SamplerType::Texture3D || kind == SamplerType::TextureBuffer || multisample)) {
+        return "no host compares depth in a texture of type " + ToString(type & ~SamplerType::Shadow);
     }
     if (kind == SamplerType::TextureCube &&
         (Common::HasFlag(flags, TextureFlags::Offset) || Common::HasFlag(flags, TextureFlags::Offsets))) {

@@ -119,11 +119,13 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
          "Shader instruction Bar" + at + "is left out: threads of the Fragment stage form no group to wait for."},
         {"MEMBAR.CTA in a vertex program orders device-wide", ShaderStage::Vertex, Membar(0), ""},
         {"TMML in a vertex program", ShaderStage::Vertex, Tmml(4, 0, 8, D2, 0x3, 0x5A),
-         "Shader instruction Tmml" + at + "is left out: the Vertex stage has no derivatives to take a level of detail "
-                                          "from."},
+         "Shader instruction Tmml" + at +
+             "is left out: the Vertex stage has no derivatives to take a level of detail "
+             "from."},
         {"TMML in compute", ShaderStage::Compute, Tmml(4, 0, 8, D2, 0x3, 0x5A),
-         "Shader instruction Tmml" + at + "is left out: the Compute stage has no derivatives to take a level of "
-                                          "detail from."},
+         "Shader instruction Tmml" + at +
+             "is left out: the Compute stage has no derivatives to take a level of "
+             "detail from."},
         {"SUATOM.CAS of a float: on the bits", ShaderStage::Compute, Suatom(2, 4, 8, S2, 0, 3, 0x5A, -1, false, true),
          "Image atomic" + at + "on format R32Float works on the bits through the R32Uint view."},
         {"SUATOM.ADD of a float", ShaderStage::Compute, Suatom(2, 4, 8, S2, 0, 3, 0x5A),
@@ -131,8 +133,9 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
         {"SURED.XOR of half floats: on the bits", ShaderStage::Compute, Sured(8, 0, S2, 7, 4, 0x5A),
          "Image atomic" + at + "on format R16G16Float works on the bits through the R32Uint view."},
         {"SUATOM.AND on 64-bit elements", ShaderStage::Compute, Suatom(2, 4, 8, S2, 5, 2, 0x5A),
-         "Shader instruction Suatom" + at + "is left out: no host carries out this image atomic on format "
-                                            "R32G32Uint."},
+         "Shader instruction Suatom" + at +
+             "is left out: no host carries out this image atomic on format "
+             "R32G32Uint."},
         {"TLD4 with four offsets on a cube", ShaderStage::Fragment, Tld4(0, 4, 8, Cube, 0xF, 0x5A, 0, 2),
          "Shader instruction Tld4" + at + "is left out: cube textures take no texel offsets."},
         {"TEX with an offset on a cube", ShaderStage::Fragment, Tex(0, 4, 8, Cube, 0xF, 0x5A, 0, false, true),
@@ -140,6 +143,10 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
         {"TLD4 on a 3D texture", ShaderStage::Fragment, Tld4(0, 4, 8, D3, 0xF, 0x5A, 0),
          "Shader instruction Tld4" + at + "is left out: no host gathers from a texture of type Texture3D."},
         {"TLD4 on a cube stays", ShaderStage::Fragment, Tld4(0, 4, 8, Cube, 0xF, 0x5A, 0), ""},
+        {"TEX with a depth comparison on a 3D texture", ShaderStage::Fragment, Tex(0, 4, 8, D3, 0x1, 0x5A, 0, true),
+         "Shader instruction Tex" + at + "is left out: no host compares depth in a texture of type Texture3D."},
+        {"TEX with a depth comparison on a cube stays", ShaderStage::Fragment, Tex(0, 4, 8, Cube, 0x1, 0x5A, 0, true),
+         ""},
     };
     for (const Form& form : forms) {
         for (bool debug : {true, false}) {
