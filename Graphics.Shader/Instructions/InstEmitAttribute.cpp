@@ -205,6 +205,10 @@ void InstEmit::Ald(EmitterContext& context) {
     TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderDefinitions& definitions = context.Definitions();
     const ShaderStage stage = definitions.Stage();
+    if (stage == ShaderStage::Compute) {
+        LogLeftOut(context, "compute programs have no attributes");
+        return;
+    }
 
     const std::int32_t attr = op.Offset();
     const bool perPatch = op.Patch();
@@ -277,6 +281,10 @@ void InstEmit::Ast(EmitterContext& context) {
     Decoders::InstAst op = context.GetOp<Decoders::InstAst>();
     TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderStage stage = context.Definitions().Stage();
+    if (stage == ShaderStage::Compute) {
+        LogLeftOut(context, "compute programs have no attributes");
+        return;
+    }
 
     const std::int32_t attr = op.Offset();
     const bool perPatch = op.Patch();
@@ -314,6 +322,11 @@ void InstEmit::Ast(EmitterContext& context) {
 void InstEmit::Ipa(EmitterContext& context) {
     Decoders::InstIpa op = context.GetOp<Decoders::InstIpa>();
     const ShaderDefinitions& definitions = context.Definitions();
+    // Interpolation happens between the vertices of what is rasterised: fragments only.
+    if (definitions.Stage() != ShaderStage::Fragment) {
+        LogLeftOut(context, "the " + ToString(definitions.Stage()) + " stage interpolates nothing");
+        return;
+    }
     const std::int32_t attr = op.Offset();
 
     Operand* result = nullptr;
@@ -450,6 +463,13 @@ void InstEmit::OutC(EmitterContext& context) {
 }
 
 void InstEmit::EmitOut(EmitterContext& context, bool emit, bool cut) {
+    // Vertices and primitives are emitted by geometry programs only; elsewhere the host has no
+    // such operation.
+    const ShaderStage stage = context.Definitions().Stage();
+    if ((emit || cut) && stage != ShaderStage::Geometry) {
+        LogLeftOut(context, "the " + ToString(stage) + " stage emits no vertices or primitives");
+        return;
+    }
     if (emit) {
         if (context.Definitions().StageBeforeFragment()) {
             std::array<Operand*, 3> saved{};
