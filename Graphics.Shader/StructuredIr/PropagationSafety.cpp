@@ -211,22 +211,77 @@ void PropagationSafety::AnchorTree(IAstNode* root, IAstNode* anchor) {
 }
 
 void PropagationSafety::Reanchor(IAstNode* root, IAstNode* anchor) {
-    std::unordered_set<IAstNode*> visited;
-    std::vector<IAstNode*> pending{root};
+    AstOperation* top = root != nullptr ? root->AsOperation() : nullptr;
+    if (top == nullptr) {
+        return;
+    }
+    moves_[top] = Move{++clock_, anchor};
+
+    walk_++;
+    Mark(top);
+    std::vector<IAstNode*> pending(top->GetSources().begin(), top->GetSources().end());
     while (!pending.empty()) {
         IAstNode* node = pending.back();
         pending.pop_back();
 
         AstOperation* operation = node != nullptr ? node->AsOperation() : nullptr;
-        if (operation == nullptr || !visited.insert(operation).second) {
+        if (operation == nullptr || !Mark(operation)) {
             continue;
         }
 
-        anchors_[operation] = anchor;
+        std::vector<IAstNode*>& roots = movedWith_[operation];
+        if (roots.empty() || roots.back() != top) {
+            roots.push_back(top);
+        }
+        // An earlier moved root brings everything it holds along.
+        if (moves_.contains(operation)) {
+            continue;
+        }
         for (IAstNode* source : operation->GetSources()) {
             pending.push_back(source);
         }
     }
+}
+
+bool PropagationSafety::Mark(IAstNode* node) const {
+    std::uint64_t& mark = marks_[node];
+    if (mark == walk_) {
+        return false;
+    }
+    mark = walk_;
+    return true;
+}
+
+bool PropagationSafety::TryGetNestedAnchor(IAstNode* operation, IAstNode*& anchor) const {
+    std::uint64_t latest = 0;
+    if (!moves_.empty()) {
+        walk_++;
+        std::vector<IAstNode*> pending{operation};
+        while (!pending.empty()) {
+            IAstNode* node = pending.back();
+            pending.pop_back();
+            if (!Mark(node)) {
+                continue;
+            }
+            auto move = moves_.find(node);
+            if (move != moves_.end() && move->second.Time > latest) {
+                latest = move->second.Time;
+                anchor = move->second.Anchor;
+            }
+            auto roots = movedWith_.find(node);
+            if (roots != movedWith_.end()) {
+                pending.insert(pending.end(), roots->second.begin(), roots->second.end());
+            }
+        }
+    }
+    if (latest == 0) {
+        auto found = anchors_.find(operation);
+        if (found == anchors_.end()) {
+            return false;
+        }
+        anchor = found->second;
+    }
+    return anchor != nullptr;
 }
 
 bool PropagationSafety::TryGetPosition(IAstNode* node, std::int32_t& position) const {
@@ -267,12 +322,8 @@ bool PropagationSafety::TryGetAnchorLocation(IAstNode* anchor, Location& locatio
 
 bool PropagationSafety::TryGetUseLocation(IAstNode* use, Location& location, IAstNode*& anchor) const {
     anchor = use;
-    if (use->AsBlock() == nullptr && use->Parent() == nullptr) {
-        auto found = anchors_.find(use);
-        if (found == anchors_.end() || found->second == nullptr) {
-            return false;
-        }
-        anchor = found->second;
+    if (use->AsBlock() == nullptr && use->Parent() == nullptr && !TryGetNestedAnchor(use, anchor)) {
+        return false;
     }
     return TryGetAnchorLocation(anchor, location);
 }
@@ -295,16 +346,36 @@ AstBlock* PropagationSafety::CommonAncestor(AstBlock* a, AstBlock* b) const {
     return a;
 }
 
-PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) const {
+PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
+    auto cached = summaries_.find(source);
+    if (cached != summaries_.end()) {
+        return cached->second;
+    }
+
     Summary summary;
-    std::unordered_set<IAstNode*> visited;
+    walk_++;
     std::vector<IAstNode*> pending{source};
 
     while (!pending.empty()) {
         IAstNode* node = pending.back();
         pending.pop_back();
 
-        if (node == nullptr || !visited.insert(node).second) {
+        if (node == nullptr || !Mark(node)) {
+            continue;
+        }
+
+        auto known = summaries_.find(node);
+        if (known != summaries_.end()) {
+            const Summary& part = known->second;
+            for (AstOperand* local : part.Locals) {
+                if (Mark(local)) {
+                    summary.Locals.push_back(local);
+                }
+            }
+            summary.Arguments.insert(summary.Arguments.end(), part.Arguments.begin(), part.Arguments.end());
+            summary.ReadsMemory |= part.ReadsMemory;
+            summary.NeedsSameBlock |= part.NeedsSameBlock;
+            summary.HasComputedAddress |= part.HasComputedAddress;
             continue;
         }
 
@@ -324,6 +395,10 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) const 
         }
     }
 
+    // Only expressions are kept: a bare variable is summarized in one step anyway.
+    if (source != nullptr && source->AsOperation() != nullptr) {
+        summaries_.emplace(source, summary);
+    }
     return summary;
 }
 

@@ -60,7 +60,9 @@ private:
     bool TryGetAnchorLocation(IAstNode* anchor, Location& location) const;
     bool TryGetPosition(IAstNode* node, std::int32_t& position) const;
     AstBlock* CommonAncestor(AstBlock* a, AstBlock* b) const;
-    Summary Summarize(IAstNode* source) const;
+    Summary Summarize(IAstNode* source);
+    bool Mark(IAstNode* node) const;
+    bool TryGetNestedAnchor(IAstNode* operation, IAstNode*& anchor) const;
     bool IsRegionSafe(const Summary& summary, std::int32_t low, std::int32_t high) const;
 
     static bool IsMemoryClobber(IAstNode* statement);
@@ -76,6 +78,28 @@ private:
     // The statement (or the block, for conditions) that evaluates each nested operation; null
     // when several do.
     std::unordered_map<IAstNode*, IAstNode*> anchors_;
+
+    // Moving an expression re-anchors everything it holds. Rewriting every nested operation each
+    // time would make a chain of single-use values quadratic, so a move only records its root:
+    // the operations first reached by it point at that root, and an earlier moved root it holds
+    // points at it as well. An operation's anchor is then the one of the latest move among the
+    // roots above it (a value propagated to several uses may sit under several roots).
+    struct Move {
+        std::uint64_t Time = 0;
+        IAstNode* Anchor = nullptr;
+    };
+    std::unordered_map<IAstNode*, Move> moves_;
+    std::unordered_map<IAstNode*, std::vector<IAstNode*>> movedWith_;
+    std::uint64_t clock_ = 0;
+
+    // The summary of each source already checked. A source is checked when its assignment is
+    // visited, in program order; nothing is propagated into it afterwards (that would take a
+    // variable defined before it and visited later), so a summary never goes stale and a larger
+    // expression holding it reuses it instead of walking it again.
+    std::unordered_map<IAstNode*, Summary> summaries_;
+    // Per-walk visit marks, stamped instead of cleared so that a walk costs only what it visits.
+    mutable std::unordered_map<IAstNode*, std::uint64_t> marks_;
+    mutable std::uint64_t walk_ = 0;
 
     std::vector<IAstNode*> pendingAnchors_;
 };
