@@ -367,12 +367,8 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
         auto known = summaries_.find(node);
         if (known != summaries_.end()) {
             const Summary& part = known->second;
-            for (AstOperand* local : part.Locals) {
-                if (Mark(local)) {
-                    summary.Locals.push_back(local);
-                }
-            }
-            summary.Arguments.insert(summary.Arguments.end(), part.Arguments.begin(), part.Arguments.end());
+            summary.LastWrite = std::max(summary.LastWrite, part.LastWrite);
+            summary.UnpositionedWrite |= part.UnpositionedWrite;
             summary.ReadsMemory |= part.ReadsMemory;
             summary.NeedsSameBlock |= part.NeedsSameBlock;
             summary.HasComputedAddress |= part.HasComputedAddress;
@@ -380,11 +376,7 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
         }
 
         if (AstOperand* operand = node->AsOperand()) {
-            if (operand->Type() == IR::OperandType::LocalVariable) {
-                summary.Locals.push_back(operand);
-            } else if (operand->Type() == IR::OperandType::Argument) {
-                summary.Arguments.push_back(operand->Value());
-            }
+            NoteWrites(summary, operand);
         } else if (AstOperation* operation = node->AsOperation()) {
             summary.ReadsMemory |= ReadsWritableMemory(operation);
             summary.NeedsSameBlock |= DependsOnInvocationGroup(operation);
@@ -402,7 +394,28 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
     return summary;
 }
 
-bool PropagationSafety::IsRegionSafe(const Summary& summary, std::int32_t low, std::int32_t high) const {
+void PropagationSafety::NoteWrites(Summary& summary, AstOperand* operand) const {
+    if (operand->Type() == IR::OperandType::LocalVariable) {
+        for (IAstNode* def : operand->Defs()) {
+            std::int32_t position;
+            if (TryGetPosition(def, position)) {
+                summary.LastWrite = std::max(summary.LastWrite, position);
+            } else {
+                summary.UnpositionedWrite = true;
+            }
+        }
+    } else if (operand->Type() == IR::OperandType::Argument) {
+        auto writes = argumentWrites_.find(operand->Value());
+        if (writes != argumentWrites_.end()) {
+            for (std::int32_t position : writes->second) {
+                summary.LastWrite = std::max(summary.LastWrite, position);
+            }
+        }
+    }
+}
+
+bool PropagationSafety::IsRegionSafe(IAstNode* source, const Summary& summary, std::int32_t low,
+                                     std::int32_t high) const {
     if (low > high) {
         return true;
     }
@@ -412,30 +425,52 @@ bool PropagationSafety::IsRegionSafe(const Summary& summary, std::int32_t low, s
         return false;
     }
 
-    for (AstOperand* local : summary.Locals) {
-        for (IAstNode* def : local->Defs()) {
-            std::int32_t position;
-            if (!TryGetPosition(def, position)) {
-                return false;
-            }
-            if (position >= low && position <= high) {
-                return false;
-            }
-        }
+    // Definitions only go away while the optimizer runs, so a bound taken earlier still holds.
+    if (!summary.UnpositionedWrite && summary.LastWrite < low) {
+        return true;
     }
+    return AreReadsUnwritten(source, low, high);
+}
 
-    for (std::int32_t argument : summary.Arguments) {
-        auto writes = argumentWrites_.find(argument);
-        if (writes == argumentWrites_.end()) {
+bool PropagationSafety::AreReadsUnwritten(IAstNode* source, std::int32_t low, std::int32_t high) const {
+    walk_++;
+    std::vector<IAstNode*> pending{source};
+    while (!pending.empty()) {
+        IAstNode* node = pending.back();
+        pending.pop_back();
+
+        if (node == nullptr || !Mark(node)) {
             continue;
         }
-        for (std::int32_t position : writes->second) {
-            if (position >= low && position <= high) {
-                return false;
+
+        if (AstOperand* operand = node->AsOperand()) {
+            if (operand->Type() == IR::OperandType::LocalVariable) {
+                for (IAstNode* def : operand->Defs()) {
+                    std::int32_t position;
+                    if (!TryGetPosition(def, position)) {
+                        return false;
+                    }
+                    if (position >= low && position <= high) {
+                        return false;
+                    }
+                }
+            } else if (operand->Type() == IR::OperandType::Argument) {
+                auto writes = argumentWrites_.find(operand->Value());
+                if (writes == argumentWrites_.end()) {
+                    continue;
+                }
+                for (std::int32_t position : writes->second) {
+                    if (position >= low && position <= high) {
+                        return false;
+                    }
+                }
+            }
+        } else if (AstOperation* operation = node->AsOperation()) {
+            for (IAstNode* child : operation->GetSources()) {
+                pending.push_back(child);
             }
         }
     }
-
     return true;
 }
 
@@ -482,7 +517,7 @@ bool PropagationSafety::CanPropagate(AstAssignment* assignment, AstOperand* vari
             }
         }
 
-        if (!IsRegionSafe(summary, low, high)) {
+        if (!IsRegionSafe(source, summary, low, high)) {
             return false;
         }
 

@@ -44,8 +44,10 @@ private:
     };
 
     struct Summary {
-        std::vector<AstOperand*> Locals;
-        std::vector<std::int32_t> Arguments;
+        // The last position that writes a variable or argument the expression reads, and whether
+        // some such write has no position at all; only past them is the exact check needed.
+        std::int32_t LastWrite = -1;
+        bool UnpositionedWrite = false;
         bool ReadsMemory = false;
         bool NeedsSameBlock = false;
         // A load whose address is computed: evaluated where its block was skipped, it would read
@@ -63,7 +65,9 @@ private:
     Summary Summarize(IAstNode* source);
     bool Mark(IAstNode* node) const;
     bool TryGetNestedAnchor(IAstNode* operation, IAstNode*& anchor) const;
-    bool IsRegionSafe(const Summary& summary, std::int32_t low, std::int32_t high) const;
+    void NoteWrites(Summary& summary, AstOperand* operand) const;
+    bool IsRegionSafe(IAstNode* source, const Summary& summary, std::int32_t low, std::int32_t high) const;
+    bool AreReadsUnwritten(IAstNode* source, std::int32_t low, std::int32_t high) const;
 
     static bool IsMemoryClobber(IAstNode* statement);
 
