@@ -189,6 +189,21 @@ Instruction* CodeGenContext::GetArgument(AggregateType type, const AstOperand& o
 }
 
 Instruction* CodeGenContext::GetType(AggregateType type, std::int32_t length) {
+    auto element = static_cast<std::uint32_t>(type & AggregateType::ElementTypeMask);
+    auto count = static_cast<std::uint32_t>(type & AggregateType::ElementCountMask) >> 8;
+    bool cacheable = element < kElementTypes &&
+                     (type & ~(AggregateType::ElementTypeMask | AggregateType::ElementCountMask)) == AggregateType::Invalid;
+    if (cacheable) {
+        Instruction*& slot = types_[count * kElementTypes + element];
+        if (slot == nullptr) {
+            slot = MakeType(type, length);
+        }
+        return slot;
+    }
+    return MakeType(type, length);
+}
+
+Instruction* CodeGenContext::MakeType(AggregateType type, std::int32_t length) {
     if (Common::HasFlag(type, AggregateType::Array)) {
         Instruction* elementType = GetType(type & ~AggregateType::Array);
         if (length < 1) {
@@ -208,13 +223,13 @@ Instruction* CodeGenContext::GetType(AggregateType type, std::int32_t length) {
     case AggregateType::Bool:
         return TypeBool();
     case AggregateType::FP32:
-        return TypeFP32();
+        return TypeFloat(LiteralInteger::FromInt32(32));
     case AggregateType::FP64:
-        return TypeFP64();
+        return TypeFloat(LiteralInteger::FromInt32(64));
     case AggregateType::S32:
-        return TypeS32();
+        return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(1));
     case AggregateType::U32:
-        return TypeU32();
+        return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(0));
     default:
         throw Common::ArgumentException("Invalid attribute type " + Quoted(Translation::ToString(type)));
     }
@@ -237,19 +252,19 @@ Instruction* CodeGenContext::BitcastIfNeeded(AggregateType dstType, AggregateTyp
 }
 
 Instruction* CodeGenContext::TypeS32() {
-    return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(1));
+    return GetType(AggregateType::S32);
 }
 
 Instruction* CodeGenContext::TypeU32() {
-    return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(0));
+    return GetType(AggregateType::U32);
 }
 
 Instruction* CodeGenContext::TypeFP32() {
-    return TypeFloat(LiteralInteger::FromInt32(32));
+    return GetType(AggregateType::FP32);
 }
 
 Instruction* CodeGenContext::TypeFP64() {
-    return TypeFloat(LiteralInteger::FromInt32(64));
+    return GetType(AggregateType::FP64);
 }
 
 Instruction* CodeGenContext::ConstantS32(std::int32_t value) {

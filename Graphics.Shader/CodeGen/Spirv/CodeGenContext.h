@@ -13,6 +13,7 @@
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "Spv.Generator/Module.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -197,6 +198,12 @@ private:
 
     std::unordered_map<const StructuredIr::AstBlock*, BlockState> blockStates_;
     std::vector<Spv::Enums::Capability> capabilitiesOnce_;
+
+    // Scalar and vector types by element type and component count. Asking the module builds a
+    // type instruction only to find its twin, and the generator asks for every value it makes.
+    Spv::Instruction* MakeType(Translation::AggregateType type, std::int32_t length);
+    static constexpr std::size_t kElementTypes = 7;
+    std::array<Spv::Instruction*, kElementTypes * 4> types_{};
 };
 
 } // namespace Shader::CodeGen::Spirv
