@@ -203,6 +203,17 @@ Instruction* CodeGenContext::GetType(AggregateType type, std::int32_t length) {
     return MakeType(type, length);
 }
 
+Instruction* CodeGenContext::TypePointer(Spv::Enums::StorageClass storageClass, Instruction* type) {
+    std::uint64_t key = static_cast<std::uint64_t>(storageClass) << 32 | type->ResultId();
+    auto found = pointerTypes_.find(key);
+    if (found != pointerTypes_.end()) {
+        return found->second;
+    }
+    Instruction* pointer = Module::TypePointer(storageClass, type);
+    pointerTypes_.emplace(key, pointer);
+    return pointer;
+}
+
 Instruction* CodeGenContext::MakeType(AggregateType type, std::int32_t length) {
     if (Common::HasFlag(type, AggregateType::Array)) {
         Instruction* elementType = GetType(type & ~AggregateType::Array);
@@ -221,7 +232,7 @@ Instruction* CodeGenContext::MakeType(AggregateType type, std::int32_t length) {
     case AggregateType::Void:
         return TypeVoid();
     case AggregateType::Bool:
-        return TypeBool();
+        return Module::TypeBool();
     case AggregateType::FP32:
         return TypeFloat(LiteralInteger::FromInt32(32));
     case AggregateType::FP64:

@@ -155,6 +155,11 @@ public:
     Spv::Instruction* BitcastIfNeeded(Translation::AggregateType dstType, Translation::AggregateType srcType,
                                       Spv::Instruction* value);
 
+    // These hide the module's own: the same answers, without building a type instruction per
+    // request only to find its twin.
+    Spv::Instruction* TypeBool() { return GetType(Translation::AggregateType::Bool); }
+    Spv::Instruction* TypePointer(Spv::Enums::StorageClass storageClass, Spv::Instruction* type);
+
     Spv::Instruction* TypeS32();
     Spv::Instruction* TypeU32();
     Spv::Instruction* TypeFP32();
@@ -204,6 +209,8 @@ private:
     Spv::Instruction* MakeType(Translation::AggregateType type, std::int32_t length);
     static constexpr std::size_t kElementTypes = 7;
     std::array<Spv::Instruction*, kElementTypes * 4> types_{};
+    // Pointer types by storage class and pointee id.
+    std::unordered_map<std::uint64_t, Spv::Instruction*> pointerTypes_;
 };
 
 } // namespace Shader::CodeGen::Spirv
