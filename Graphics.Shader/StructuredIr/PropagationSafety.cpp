@@ -243,6 +243,46 @@ void PropagationSafety::Reanchor(IAstNode* root, IAstNode* anchor) {
     }
 }
 
+std::int32_t PropagationSafety::Height(IAstNode* root) {
+    struct Frame {
+        AstOperation* Operation;
+        bool Expanded;
+    };
+    AstOperation* top = root != nullptr ? root->AsOperation() : nullptr;
+    if (top == nullptr) {
+        return 0;
+    }
+    std::vector<Frame> stack{{top, false}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        AstOperation* operation = frame.Operation;
+        if (heights_.contains(operation)) {
+            stack.pop_back();
+            continue;
+        }
+        if (!frame.Expanded) {
+            frame.Expanded = true;
+            for (IAstNode* source : operation->GetSources()) {
+                AstOperation* child = source != nullptr ? source->AsOperation() : nullptr;
+                if (child != nullptr && !heights_.contains(child)) {
+                    stack.push_back(Frame{child, false});
+                }
+            }
+            continue;
+        }
+        std::int32_t height = 1;
+        for (IAstNode* source : operation->GetSources()) {
+            AstOperation* child = source != nullptr ? source->AsOperation() : nullptr;
+            if (child != nullptr) {
+                height = std::max(height, heights_.at(child) + 1);
+            }
+        }
+        heights_.emplace(operation, height);
+        stack.pop_back();
+    }
+    return heights_.at(top);
+}
+
 bool PropagationSafety::Mark(IAstNode* node) const {
     std::uint64_t& mark = marks_[node];
     if (mark == walk_) {
@@ -482,6 +522,9 @@ bool PropagationSafety::CanPropagate(AstAssignment* assignment, AstOperand* vari
         return false;
     }
 
+    if (Height(source) >= MaxExpressionHeight) {
+        return false;
+    }
     Summary summary = Summarize(source);
 
     for (IAstNode* use : variable->Uses()) {

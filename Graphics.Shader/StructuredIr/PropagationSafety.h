@@ -27,6 +27,11 @@ class IAstNode;
 // only removed afterwards, and removal keeps the numbering valid.
 class PropagationSafety {
 public:
+    // The code generators walk an expression recursively, so a long chain of single-use values
+    // folded into one expression would overflow the stack; a value whose expression is this deep
+    // stays in its variable.
+    static constexpr std::int32_t MaxExpressionHeight = 128;
+
     explicit PropagationSafety(AstBlock* mainBlock);
     PropagationSafety(const PropagationSafety&) = delete;
     PropagationSafety& operator=(const PropagationSafety&) = delete;
@@ -64,6 +69,7 @@ private:
     AstBlock* CommonAncestor(AstBlock* a, AstBlock* b) const;
     Summary Summarize(IAstNode* source);
     bool Mark(IAstNode* node) const;
+    std::int32_t Height(IAstNode* root);
     bool TryGetNestedAnchor(IAstNode* operation, IAstNode*& anchor) const;
     void NoteWrites(Summary& summary, AstOperand* operand) const;
     bool IsRegionSafe(IAstNode* source, const Summary& summary, std::int32_t low, std::int32_t high) const;
@@ -101,6 +107,8 @@ private:
     // variable defined before it and visited later), so a summary never goes stale and a larger
     // expression holding it reuses it instead of walking it again.
     std::unordered_map<IAstNode*, Summary> summaries_;
+    // Operation nesting of each checked expression and of everything it holds.
+    std::unordered_map<IAstNode*, std::int32_t> heights_;
     // Per-walk visit marks, stamped instead of cleared so that a walk costs only what it visits.
     mutable std::unordered_map<IAstNode*, std::uint64_t> marks_;
     mutable std::uint64_t walk_ = 0;
