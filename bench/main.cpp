@@ -4,6 +4,7 @@
 //
 //   morvane-bench [JOBS]                  everything (JOBS defaults to the examples)
 //   morvane-bench --sizes 1000,10000 ...   the generated programs at the given sizes only
+//   morvane-bench --corpus [JOBS]          the corpus jobs only
 //   morvane-bench --glsl JOBS OUT          writes each job's GLSL to OUT/<key>.glsl
 //   morvane-bench --shapes OUT             writes each shape's module at 2000 instructions
 //   morvane-bench --one SHAPE N time|mem   one measurement, in a fresh process (used by the above)
@@ -248,6 +249,8 @@ int main(int argc, char** argv) {
             if (args[i] == "--sizes" && i + 1 < args.size()) {
                 sizes = ParseSizes(args[++i]);
                 corpus = false;
+            } else if (args[i] == "--corpus") {
+                sizes.clear();
             } else {
                 jobsPath = args[i];
             }
@@ -255,7 +258,9 @@ int main(int argc, char** argv) {
         if (corpus) {
             Corpus(LoadJobs(jobsPath), 50);
         }
-        Shapes(argv[0], sizes);
+        if (!sizes.empty()) {
+            Shapes(argv[0], sizes);
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morvane-bench: %s\n", e.what());
