@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -17,9 +16,15 @@ namespace Common {
 // past kIndexed entries it grows a hash index. A node that leaves is blanked in place instead of
 // shifting the rest: emptying a set of n readers one by one (every copy propagation does) then
 // costs n steps, not n*n. The blanks are squeezed out once they outnumber the live entries.
-template <typename Node>
+//
+// Storage provides `static void* Allocate(std::size_t bytes, std::size_t align)` and
+// `template <typename T> static T* New()` for memory that lives as long as the nodes (an arena):
+// the set then needs no destructor, and neither does the node that holds it. A grown array that
+// is left behind stays in the arena until it ends, at most as much again as the set's size.
+template <typename Node, typename Storage>
 class CountedNodeSet {
     static_assert(std::is_pointer_v<Node>);
+    using Index = std::unordered_map<Node, std::uint32_t>;
 
     struct Entry {
         Node node;
@@ -122,7 +127,10 @@ public:
         size_ = 0;
         head_ = 0;
         live_ = 0;
-        index_.reset();
+        if (indexed_) {
+            index_->clear();
+            indexed_ = false;
+        }
     }
 
     // The node at a position in first-use order (position must be below Count()).
@@ -152,8 +160,8 @@ private:
     static constexpr std::uint32_t kInline = 2;
     static constexpr std::uint32_t kIndexed = 8;
 
-    Entry* Data() noexcept { return heap_ ? heap_.get() : inline_; }
-    const Entry* Data() const noexcept { return heap_ ? heap_.get() : inline_; }
+    Entry* Data() noexcept { return heap_ != nullptr ? heap_ : inline_; }
+    const Entry* Data() const noexcept { return heap_ != nullptr ? heap_ : inline_; }
 
     Entry* Find(Node node) {
         return const_cast<Entry*>(static_cast<const CountedNodeSet*>(this)->Find(node));
@@ -162,7 +170,7 @@ private:
         if (node == nullptr) {
             return nullptr;
         }
-        if (index_) {
+        if (indexed_) {
             auto found = index_->find(node);
             return found == index_->end() ? nullptr : Data() + found->second;
         }
@@ -180,18 +188,18 @@ private:
             Grow();
         }
         Data()[size_] = entry;
-        if (index_) {
+        if (indexed_) {
             index_->emplace(entry.node, size_);
         }
         size_++;
         live_++;
-        if (!index_ && size_ - head_ > kIndexed) {
+        if (!indexed_ && size_ - head_ > kIndexed) {
             BuildIndex();
         }
     }
 
     void Blank(Entry* entry) {
-        if (index_) {
+        if (indexed_) {
             index_->erase(entry->node);
         }
         entry->node = nullptr;
@@ -212,7 +220,7 @@ private:
 
     void Grow() {
         std::uint32_t capacity = capacity_ * 2;
-        auto grown = std::make_unique_for_overwrite<Entry[]>(capacity);
+        auto* grown = static_cast<Entry*>(Storage::Allocate(sizeof(Entry) * capacity, alignof(Entry)));
         Entry* data = Data();
         std::uint32_t count = 0;
         for (std::uint32_t i = head_; i < size_; i++) {
@@ -220,11 +228,11 @@ private:
                 grown[count++] = data[i];
             }
         }
-        heap_ = std::move(grown);
+        heap_ = grown;
         capacity_ = capacity;
         size_ = count;
         head_ = 0;
-        if (index_) {
+        if (indexed_) {
             BuildIndex();
         }
     }
@@ -239,15 +247,16 @@ private:
         }
         size_ = count;
         head_ = 0;
-        if (index_) {
+        if (indexed_) {
             BuildIndex();
         }
     }
 
     void BuildIndex() {
-        if (!index_) {
-            index_ = std::make_unique<std::unordered_map<Node, std::uint32_t>>();
+        if (index_ == nullptr) {
+            index_ = Storage::template New<Index>();
         }
+        indexed_ = true;
         index_->clear();
         const Entry* data = Data();
         for (std::uint32_t i = head_; i < size_; i++) {
@@ -258,8 +267,11 @@ private:
     }
 
     Entry inline_[kInline];
-    std::unique_ptr<Entry[]> heap_;
-    std::unique_ptr<std::unordered_map<Node, std::uint32_t>> index_;
+    Entry* heap_ = nullptr;
+    // Kept once made, emptied rather than dropped, so a set that keeps growing and emptying
+    // makes one index.
+    Index* index_ = nullptr;
+    bool indexed_ = false;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = kInline;
     std::uint32_t head_ = 0;

@@ -2,17 +2,26 @@
 
 #include "Common/CountedNodeSet.h"
 #include "Common/Exception.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Shader::IR {
 
 class INode;
 
+// Memory for node sets that grow past their inline entries: the current IR arena, which the
+// nodes holding the sets live in too.
+struct IrArenaStorage {
+    static void* Allocate(std::size_t bytes, std::size_t align) { return IrArena::Require().Allocate(bytes, align); }
+    template <typename T> static T* New() { return IrArena::New<T>(); }
+};
+
 // The nodes that read an operand, in the order they started reading it. A node that reads the
 // operand through several sources is listed once but counted per read, so it stays a user until
 // its last such source is replaced.
-class UseSet : public Common::CountedNodeSet<INode*> {
+class UseSet : public Common::CountedNodeSet<INode*, IrArenaStorage> {
 public:
     // The user at a position in first-use order.
     INode* At(std::int32_t position) const {

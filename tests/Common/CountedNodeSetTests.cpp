@@ -1,3 +1,4 @@
+#include "Common/Arena.h"
 #include "Common/CountedNodeSet.h"
 
 #include <gtest/gtest.h>
@@ -5,10 +6,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace {
+
+Common::Arena& TestArena() {
+    static Common::Arena arena;
+    return arena;
+}
+
+struct ArenaStorage {
+    static void* Allocate(std::size_t bytes, std::size_t align) { return TestArena().Allocate(bytes, align); }
+    template <typename T> static T* New() { return TestArena().New<T>(); }
+};
+
+using Set = Common::CountedNodeSet<int*, ArenaStorage>;
+static_assert(std::is_trivially_destructible_v<Set>);
 
 // The plain meaning of the set: (node, reads) pairs in first-read order, a pair leaving with its
 // last read.
@@ -35,7 +50,7 @@ struct Reference {
     }
 };
 
-void ExpectSame(const Common::CountedNodeSet<int*>& set, const Reference& reference) {
+void ExpectSame(const Set& set, const Reference& reference) {
     std::vector<int*> expected;
     for (const auto& [node, reads] : reference.entries) {
         expected.push_back(node);
@@ -57,7 +72,7 @@ TEST(CountedNodeSet, MatchesThePlainModelAcrossSizes) {
     for (int universe : {1, 3, 9, 40, 200}) {
         SCOPED_TRACE(universe);
         std::mt19937 random(static_cast<unsigned>(universe));
-        Common::CountedNodeSet<int*> set;
+        Set set;
         Reference reference;
         for (int step = 0; step < 4000; step++) {
             int* node = &nodes[random() % static_cast<unsigned>(universe)];
@@ -77,7 +92,7 @@ TEST(CountedNodeSet, MatchesThePlainModelAcrossSizes) {
             ASSERT_EQ(set.Contains(node), set.ReadCount(node) > 0);
             if (step % 97 == 0) {
                 ExpectSame(set, reference);
-                Common::CountedNodeSet<int*> copy = set;
+                Set copy = set;
                 ExpectSame(copy, reference);
             }
         }
@@ -92,7 +107,7 @@ TEST(CountedNodeSet, MatchesThePlainModelAcrossSizes) {
 // the rest in order at every step.
 TEST(CountedNodeSet, DrainingFromTheFrontKeepsTheRestInOrder) {
     std::vector<int> nodes(5000);
-    Common::CountedNodeSet<int*> set;
+    Set set;
     for (int& node : nodes) {
         set.Add(&node);
     }
