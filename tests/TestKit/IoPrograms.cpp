@@ -113,6 +113,20 @@ std::vector<std::uint8_t> IoPrograms::IndexedTessellationControl() {
     return code.Build(ControlHeader());
 }
 
+std::vector<std::uint8_t> IoPrograms::IndexedTessellationEvaluation() {
+    MaxwellCode code;
+    code.Add(Mov32i(20, 0))
+        .Add(Mov32i(21, 1))
+        .Add(Mov32i(0, 0x80))
+        .Add(Mov32i(1, 0x90))
+        .Add(Ald(4, 0, 0, false, 20, 4))
+        .Add(Ald(8, 1, 0, false, 21, 4))
+        .Add(Ast(4, RZ, 0x70, false, 4))
+        .Add(Ast(8, 0, 0, false, 4))
+        .Add(Exit);
+    return code.Build(EvaluationHeader());
+}
+
 std::vector<std::uint8_t> IoPrograms::ExtremeTessellationControl() {
     MaxwellCode code;
     code.Add(InvocationId(0))

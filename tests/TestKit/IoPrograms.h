@@ -27,6 +27,11 @@ public:
     //   per-patch 0 = position x of vertex i (x), addressed directly beside the indexed ones
     static std::vector<std::uint8_t> IndexedTessellationControl();
 
+    // Tessellation evaluation program (triangles), attributes indexed:
+    //   position   = in attribute 0 of vertex 0 (read through an index)
+    //   out attr 0 = in attribute 1 of vertex 1 (read and written through an index)
+    static std::vector<std::uint8_t> IndexedTessellationEvaluation();
+
     // Tessellation control program (3 output vertices), direct accesses at the extremes:
     //   gl_out[i].position = gl_in[i].position
     //   out attr 31 [i]    = gl_in[i].position

@@ -55,6 +55,7 @@ const InterfaceCase Cases[] = {
     {"IndexedTessellationControl", IoPrograms::IndexedTessellationControl, "tcs"},
     {"ExtremeTessellationControl", IoPrograms::ExtremeTessellationControl, "tcs"},
     {"ExtremeTessellationEvaluation", IoPrograms::ExtremeTessellationEvaluation, "tes"},
+    {"IndexedTessellationEvaluation", IoPrograms::IndexedTessellationEvaluation, "tes"},
 };
 
 class InterfaceModuleTest : public ::testing::TestWithParam<InterfaceCase> {};
