@@ -32,9 +32,11 @@
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Shader::Instructions {
@@ -81,6 +83,34 @@ SamplerType Kind(SamplerType type) {
 // A one-dimensional texture is sampled as a two-dimensional one of height 1; the flags stay.
 SamplerType WidenTo2D(SamplerType type) {
     return (type & ~SamplerType::Mask) | SamplerType::Texture2D;
+}
+
+// Why a texture form cannot be carried out on its type, or nothing when it can: hosts gather
+// only from 2D and cube textures, fetch from every type but cubes, filter only textures with
+// one sample, compare depth only in 1D, 2D and cube textures, and take no offsets on cubes.
+std::optional<std::string> InvalidTextureForm(SamplerType type, TextureFlags flags) {
+    const SamplerType kind = Kind(type);
+    const bool multisample = Common::HasFlag(type, SamplerType::Multisample);
+    const bool gather = Common::HasFlag(flags, TextureFlags::Gather);
+    const bool fetch = Common::HasFlag(flags, TextureFlags::IntCoords);
+    if (gather && ((kind != SamplerType::Texture2D && kind != SamplerType::TextureCube) || multisample)) {
+        return "no host gathers from a texture of type " + ToString(type);
+    }
+    if (fetch && kind == SamplerType::TextureCube) {
+        return "no host fetches texels of a cube texture";
+    }
+    if (!fetch && multisample) {
+        return "no host filters a multisample texture";
+    }
+    if (Common::HasFlag(type, SamplerType::Shadow) &&
+        (kind == SamplerType::Texture3D || kind == SamplerType::TextureBuffer || multisample)) {
+        return "no host compares depth in a texture of type " + ToString(type & ~SamplerType::Shadow);
+    }
+    if (kind == SamplerType::TextureCube &&
+        (Common::HasFlag(flags, TextureFlags::Offset) || Common::HasFlag(flags, TextureFlags::Offsets))) {
+        return "cube textures take no texel offsets";
+    }
+    return std::nullopt;
 }
 
 // Registers rd, rd + 1, ... for the set bits of the mask, stopping before the zero register.
@@ -234,6 +264,10 @@ void InstEmit::EmitTextureSample(EmitterContext& context, SamplerType type, Text
     // A sample that returns no component has nothing to do, and no code generator can narrow a
     // result to nothing.
     if ((componentMask & 0xF) == 0) {
+        return;
+    }
+    if (std::optional<std::string> invalid = InvalidTextureForm(type, flags)) {
+        LogLeftOut(context, *invalid);
         return;
     }
     const SetBindingPair binding = TextureBinding(context, Instruction::TextureSample, type, flags, handle);
@@ -622,6 +656,12 @@ void InstEmit::EmitTld4(EmitterContext& context, TexDim dimensions, TexComp comp
 void InstEmit::EmitTmml(EmitterContext& context, TexDim dimensions, int handle, int componentMask, int ra, int rb,
                         int rd, bool isBindless) {
     if (rd == RZ) {
+        return;
+    }
+    // The level of detail comes from the derivatives between neighbouring fragments.
+    const ShaderStage stage = context.Definitions().Stage();
+    if (stage != ShaderStage::Fragment) {
+        LogLeftOut(context, "the " + ToString(stage) + " stage has no derivatives to take a level of detail from");
         return;
     }
     RegisterCursor raCursor(context, ra);

@@ -29,6 +29,7 @@ struct Case {
     Word Instruction;
     Strings Expected;
     std::function<void(FakeGpuAccessor&)> Setup = {};
+    Shader::ShaderStage Stage = Shader::ShaderStage::Compute;
 };
 
 // Every case runs in a program of its own, so its first texture takes binding 1.
@@ -36,6 +37,7 @@ void ExpectEmitted(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Program program;
+        program.Stage = c.Stage;
         if (c.Setup) {
             c.Setup(program.Accessor);
         }
@@ -413,12 +415,16 @@ TEST(TextureTest, TmmlScalesTheLevelsToFixedPointAndZeroesZAndW) {
          Tmml(4, 0, 8, D2, 0x5, 0x5A),
          {"%0 = Copy r0", "%1 = Copy r1", "%2 = Lod{Texture2D fmt=Unknown flags=None set=0 binding=1} #1 %0, %1",
           "%3 = Multiply|FP32 %2, 0x43800000", "%4 = ConvertFP32ToS32 %3", "r4 = Copy %4",
-          "// Unsupported component z or w found", "r5 = Copy 0x0"}},
+          "// Unsupported component z or w found", "r5 = Copy 0x0"},
+         {},
+         Shader::ShaderStage::Fragment},
         {"bindless 1D array: handle from Rb first, then the layer and x from Ra; y takes component 0",
          Tmml(4, 0, 8, A1, 0x2, 0, true),
          {"%0 = Copy r8", "%1 = Copy r0", "%2 = Copy r1",
           "%3 = Lod{Texture2D|Array fmt=Unknown flags=Bindless set=0 binding=0} %0, %2, 0x0, %1",
-          "%4 = Multiply|FP32 %3, 0x43800000", "%5 = ConvertFP32ToS32 %4", "r4 = Copy %5"}},
+          "%4 = Multiply|FP32 %3, 0x43800000", "%5 = ConvertFP32ToS32 %4", "r4 = Copy %5"},
+         {},
+         Shader::ShaderStage::Fragment},
     });
 }
 
