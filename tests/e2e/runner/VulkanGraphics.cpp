@@ -314,14 +314,33 @@ void FillMultisample(Objects& objects, VkDevice device, VkCommandBuffer commands
 // The first interface location a module declares that the device cannot take (the smallest of
 // its interface component limits, over four), or -1. A module beyond the limits is invalid for the
 // device, and drivers are not required to survive it: the CPU driver writes out of bounds.
-std::int64_t LocationBeyondLimits(const std::vector<std::uint32_t>& words, const VkPhysicalDeviceLimits& limits) {
+std::int64_t LocationBeyondLimits(const std::vector<std::uint32_t>& words, VkShaderStageFlagBits stage,
+                                  const VkPhysicalDeviceLimits& limits) {
     constexpr std::uint32_t OpDecorate = 71;
     constexpr std::uint32_t DecorationLocation = 30;
-    const std::uint32_t components = std::min(
-        {limits.maxVertexOutputComponents, limits.maxTessellationControlPerVertexInputComponents,
-         limits.maxTessellationControlPerVertexOutputComponents, limits.maxTessellationControlPerPatchOutputComponents,
-         limits.maxTessellationEvaluationInputComponents, limits.maxTessellationEvaluationOutputComponents,
-         limits.maxGeometryInputComponents, limits.maxGeometryOutputComponents, limits.maxFragmentInputComponents});
+    // Each stage's locations count against that stage's own interfaces only: a geometry input
+    // limit says nothing about what a tessellation stage may declare.
+    std::uint32_t components = 0;
+    switch (stage) {
+    case VK_SHADER_STAGE_VERTEX_BIT:
+        components = limits.maxVertexOutputComponents;
+        break;
+    case VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT:
+        components = std::min({limits.maxTessellationControlPerVertexInputComponents,
+                                limits.maxTessellationControlPerVertexOutputComponents,
+                                limits.maxTessellationControlPerPatchOutputComponents});
+        break;
+    case VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT:
+        components =
+            std::min(limits.maxTessellationEvaluationInputComponents, limits.maxTessellationEvaluationOutputComponents);
+        break;
+    case VK_SHADER_STAGE_GEOMETRY_BIT:
+        components = std::min(limits.maxGeometryInputComponents, limits.maxGeometryOutputComponents);
+        break;
+    default:
+        components = limits.maxFragmentInputComponents;
+        break;
+    }
     for (std::size_t at = 5; at < words.size();) {
         const std::uint32_t count = words[at] >> 16;
         if (count == 0 || at + count > words.size()) {
@@ -682,7 +701,7 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(handles.Physical, &properties);
     for (const StageModule& stage : request.Stages) {
-        if (const std::int64_t location = LocationBeyondLimits(stage.Words, properties.limits); location >= 0) {
+        if (const std::int64_t location = LocationBeyondLimits(stage.Words, stage.Stage, properties.limits); location >= 0) {
             static const std::map<VkShaderStageFlagBits, const char*> names = {
                 {VK_SHADER_STAGE_VERTEX_BIT, "vertex"},
                 {VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, "tessellation control"},
