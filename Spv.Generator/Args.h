@@ -16,10 +16,14 @@ public:
     constexpr Args() noexcept = default;
     // The braced list's array lives until the end of the full expression, so as long as the
     // emit operation it is passed to runs.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winit-list-lifetime"
+#endif
     constexpr Args(std::initializer_list<T> list) noexcept : data_(list.begin()), size_(list.size()) {}
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
     template <typename R>
     requires(!std::is_same_v<std::remove_cvref_t<R>, Args> && std::ranges::contiguous_range<R> &&

@@ -247,6 +247,7 @@ void FillBlock(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAcc
         case InstName::Atom:
         case InstName::AtomCas:
         case InstName::Red:
+        case InstName::St:
         case InstName::Stg:
         case InstName::SuatomB:
         case InstName::Suatom:

@@ -176,14 +176,14 @@ Access MakeAccess(const ShaderDefinitions& definitions, const AttributeEntry& en
     const std::int32_t location = (offset - entry.BaseOffset) / 16;
     AggregateType type = entry.Type;
     if (access.Variable == IoVariable::UserDefined) {
-        type = definitions.GetUserDefinedType(location, isOutput);
+        type = definitions.GetUserDefinedType(location, isOutput, isPerPatch);
     } else if (access.Variable == IoVariable::FragmentOutputColor) {
         type = definitions.GetFragmentOutputColorType(location);
     }
 
     const std::int32_t elementCount = AttributeMap::GetElementCount(type);
     const bool isArray = Common::HasFlag(type, AggregateType::Array);
-    const bool perLocation = isArray || definitions.HasPerLocationInputOrOutput(access.Variable, isOutput);
+    const bool perLocation = isArray || definitions.HasPerLocationInputOrOutput(access.Variable, isOutput, isPerPatch);
 
     if (isPerPatch) {
         access.Kind = isOutput ? StorageKind::OutputPerPatch : StorageKind::InputPerPatch;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace Shader::IR {
@@ -586,6 +587,9 @@ public:
     static void LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name);
     // Passes the warning that the current instruction's emitter is not written yet to the log.
     static void LogNotImplemented(Translation::EmitterContext& context);
+    // Passes to the log that the current instruction was left out of the program, and why
+    // (`reason` completes "... is left out: ").
+    static void LogLeftOut(Translation::EmitterContext& context, const std::string& reason);
 };
 
 } // namespace Shader::Instructions

@@ -11,6 +11,7 @@
 #include "Graphics.Shader/Decoders/InstOutC.h"
 #include "Graphics.Shader/Decoders/InstOutI.h"
 #include "Graphics.Shader/Decoders/InstOutR.h"
+#include "Graphics.Shader/Decoders/InstPixld.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/AttributeMap.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -49,6 +50,7 @@ constexpr int RegisterZero = 255;
 constexpr std::int32_t AttributePrimitiveId = 0x060;
 constexpr std::int32_t AttributePositionX = 0x070;
 constexpr std::int32_t AttributePositionY = 0x074;
+constexpr std::int32_t AttributePositionW = 0x07C;
 constexpr std::int32_t AttributeUserBase = 0x080;
 constexpr std::int32_t AttributeUserEnd = 0x280; // exclusive
 constexpr std::int32_t AttributeFrontColorBase = 0x280;
@@ -98,6 +100,89 @@ std::array<Operand*, 2> GetIndexedLocation(EmitterContext& context, Operand* use
     return {location, component};
 }
 
+// Where IPA evaluates its attribute (bits 52-53).
+enum class IpaSampleMode { Default = 0, Centroid = 1, Offset = 2 };
+
+IpaSampleMode SampleModeOf(const Decoders::InstIpa& op) {
+    return static_cast<IpaSampleMode>((op.RawOpCode >> 52) & 3);
+}
+
+// What PIXLD reads (bits 31-33).
+enum class PixldMode { Count = 0, CovMask = 1, Covered = 2, Offset = 3, CentroidOffset = 4, MyIndex = 5 };
+
+PixldMode PixldModeOf(const Decoders::InstPixld& op) {
+    return static_cast<PixldMode>((op.RawOpCode >> 31) & 7);
+}
+
+// A pixel offset register holds x in its low and y in its high 16 bits, each signed fixed point
+// with 12 fraction bits.
+constexpr float OffsetFractionScale = 4096.0f;
+
+std::array<Operand*, 2> DecodePixelOffset(EmitterContext& context, Operand* packed) {
+    Operand* xFixed = Insts::BitfieldExtractS32(context, packed, Const(0), Const(16));
+    Operand* yFixed = Insts::ShiftRightS32(context, packed, Const(16));
+    Operand* xFloat = Insts::IConvertS32ToFP32(context, xFixed);
+    Operand* yFloat = Insts::IConvertS32ToFP32(context, yFixed);
+    Operand* scale = OperandHelper::ConstantFloat(1.0f / OffsetFractionScale);
+    Operand* x = Insts::FPMultiply(context, xFloat, scale, Instruction::FP32);
+    Operand* y = Insts::FPMultiply(context, yFloat, scale, Instruction::FP32);
+    return {x, y};
+}
+
+Operand* EncodePixelOffsetComponent(EmitterContext& context, Operand* position) {
+    Operand* centred = Insts::FPSubtract(context, position, OperandHelper::ConstantFloat(0.5f), Instruction::FP32);
+    Operand* scaled =
+        Insts::FPMultiply(context, centred, OperandHelper::ConstantFloat(OffsetFractionScale), Instruction::FP32);
+    return Insts::FP32ConvertToS32(context, scaled);
+}
+
+// User attributes, and the fixed-function ones that fragment programs read from user attributes.
+bool ReadsUserAttribute(std::int32_t attr) {
+    return IsUserAttribute(attr) || (attr >= AttributeFrontColorBase && attr < AttributeBackColorBase) ||
+           attr == AttributeFogCoord || (attr >= AttributeTexCoordBase && attr < AttributeTexCoordEnd);
+}
+
+// The load of a user input at a constant location that produced value, or null.
+IR::Operation* UserInputLoad(Operand* value, const ShaderDefinitions& definitions) {
+    IR::Operation* load = value != nullptr && value->AsgOp() != nullptr ? value->AsgOp()->AsOperation() : nullptr;
+    if (load == nullptr || load->Inst() != Instruction::Load || load->StorageKind() != StorageKind::Input ||
+        load->SourcesCount() != 3 || load->GetSource(0)->Type() != IR::OperandType::Constant ||
+        load->GetSource(0)->Value() != static_cast<std::int32_t>(IoVariable::UserDefined) ||
+        load->GetSource(1)->Type() != IR::OperandType::Constant) {
+        return nullptr;
+    }
+    const std::int32_t location = load->GetSource(1)->Value();
+    if (location < 0 || static_cast<std::size_t>(location) >= definitions.ImapTypes().size()) {
+        return nullptr;
+    }
+    return load;
+}
+
+Translation::PixelImap ImapOf(const IR::Operation& load, const ShaderDefinitions& definitions) {
+    return definitions.ImapTypes()[static_cast<std::size_t>(load.GetSource(1)->Value())].GetFirstUsedType();
+}
+
+// Turns the load that produced value into a read at the centroid or at the offset, when it is a
+// load of a user input that is interpolated at all. Returns false when it is not.
+bool InterpolateLoad(Operand* value, IpaSampleMode mode, const std::array<Operand*, 2>& offset,
+                     const ShaderDefinitions& definitions) {
+    IR::Operation* load = UserInputLoad(value, definitions);
+    if (load == nullptr) {
+        return false;
+    }
+    // An input the header gives no interpolation is declared smooth, like a perspective one.
+    if (ImapOf(*load, definitions) == Translation::PixelImap::Flat) {
+        return false;
+    }
+    if (mode == IpaSampleMode::Centroid) {
+        load->SetInst(Instruction::InterpolateAtCentroid);
+    } else {
+        load->SetInst(Instruction::InterpolateAtOffset);
+        load->AppendSources(IR::Operation::Operands(offset.data(), offset.size()));
+    }
+    return true;
+}
+
 void AddNoOperands(EmitterContext& context, Instruction inst) {
     context.Add(IR::IrArena::New<IR::Operation>(inst, nullptr, std::initializer_list<Operand*>{}));
 }
@@ -120,6 +205,10 @@ void InstEmit::Ald(EmitterContext& context) {
     TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderDefinitions& definitions = context.Definitions();
     const ShaderStage stage = definitions.Stage();
+    if (stage == ShaderStage::Compute) {
+        LogLeftOut(context, "compute programs have no attributes");
+        return;
+    }
 
     const std::int32_t attr = op.Offset();
     const bool perPatch = op.Patch();
@@ -192,6 +281,10 @@ void InstEmit::Ast(EmitterContext& context) {
     Decoders::InstAst op = context.GetOp<Decoders::InstAst>();
     TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderStage stage = context.Definitions().Stage();
+    if (stage == ShaderStage::Compute) {
+        LogLeftOut(context, "compute programs have no attributes");
+        return;
+    }
 
     const std::int32_t attr = op.Offset();
     const bool perPatch = op.Patch();
@@ -229,10 +322,28 @@ void InstEmit::Ast(EmitterContext& context) {
 void InstEmit::Ipa(EmitterContext& context) {
     Decoders::InstIpa op = context.GetOp<Decoders::InstIpa>();
     const ShaderDefinitions& definitions = context.Definitions();
+    // Interpolation happens between the vertices of what is rasterised: fragments only.
+    if (definitions.Stage() != ShaderStage::Fragment) {
+        LogLeftOut(context, "the " + ToString(definitions.Stage()) + " stage interpolates nothing");
+        return;
+    }
     const std::int32_t attr = op.Offset();
 
     Operand* result = nullptr;
     bool isFixedFunc = false;
+
+    IpaSampleMode sampleMode = SampleModeOf(op);
+    if (sampleMode != IpaSampleMode::Default && sampleMode != IpaSampleMode::Centroid &&
+        sampleMode != IpaSampleMode::Offset) {
+        context.GpuAccessor().Log("IPA sample mode " + Common::StringFormat::Dec(static_cast<int>(sampleMode)) +
+                                  " is not supported; the attribute is read at the pixel centre.");
+        sampleMode = IpaSampleMode::Default;
+    }
+    // The offset is decoded before the load so that its values exist where the load reads them.
+    std::array<Operand*, 2> offset = {nullptr, nullptr};
+    if (sampleMode == IpaSampleMode::Offset && !op.Idx() && ReadsUserAttribute(attr)) {
+        offset = DecodePixelOffset(context, Reg(op.Rc()));
+    }
 
     if (op.Idx()) {
         Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
@@ -242,6 +353,27 @@ void InstEmit::Ipa(EmitterContext& context) {
         result = Insts::FPMultiply(context, value, w, Instruction::FP32);
     } else {
         isFixedFunc = TryFixedFuncToUserAttributeIpa(context, attr, result);
+    }
+
+    if (sampleMode != IpaSampleMode::Default) {
+        const std::string where = sampleMode == IpaSampleMode::Centroid ? "centroid" : "offset";
+        if (op.Idx()) {
+            context.GpuAccessor().Log("IPA at the " + where +
+                                      " of an indexed attribute is not supported; it is read at the pixel centre.");
+        } else if (!InterpolateLoad(result, sampleMode, offset, definitions)) {
+            // Position w is read at the centre whatever the mode: programs only use it to cancel
+            // the w that perspective inputs are multiplied by, and the reads above are already
+            // perspective-correct where they are taken. Constants and flat inputs are the same
+            // everywhere.
+            IR::Operation* load = UserInputLoad(result, definitions);
+            const bool sameEverywhere = result->Type() == IR::OperandType::Constant ||
+                                        (load != nullptr && ImapOf(*load, definitions) == Translation::PixelImap::Flat);
+            if (attr != AttributePositionW && !sameEverywhere) {
+                context.GpuAccessor().Log("IPA at the " + where + " of attribute offset 0x" +
+                                          Common::StringFormat::Hex(attr) +
+                                          " is not supported; it is read at the pixel centre.");
+            }
+        }
     }
 
     if (attr == AttributePrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
@@ -279,6 +411,40 @@ void InstEmit::Ipa(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), result);
 }
 
+void InstEmit::Pixld(EmitterContext& context) {
+    Decoders::InstPixld op = context.GetOp<Decoders::InstPixld>();
+    const PixldMode mode = PixldModeOf(op);
+    Operand* value = nullptr;
+    switch (mode) {
+    case PixldMode::CovMask:
+        value = Insts::Load(context, StorageKind::Input, IoVariable::SampleMask, Const(0));
+        break;
+    case PixldMode::MyIndex:
+        value = Insts::Load(context, StorageKind::Input, IoVariable::SampleId);
+        break;
+    case PixldMode::Offset: {
+        // The current sample's offset from the pixel centre, in the format IPA takes.
+        Operand* positionX = Insts::Load(context, StorageKind::Input, IoVariable::SamplePosition, Const(0));
+        Operand* positionY = Insts::Load(context, StorageKind::Input, IoVariable::SamplePosition, Const(1));
+        Operand* x = EncodePixelOffsetComponent(context, positionX);
+        Operand* y = EncodePixelOffsetComponent(context, positionY);
+        Operand* low = Insts::BitwiseAnd(context, x, Const(0xFFFF));
+        Operand* high = Insts::ShiftLeft(context, y, Const(16));
+        value = Insts::BitwiseOr(context, low, high);
+        break;
+    }
+    default:
+        context.GpuAccessor().Log("PIXLD mode " + Common::StringFormat::Dec(static_cast<int>(mode)) +
+                                  " is not supported.");
+        return;
+    }
+    if (op.Pd() != IR::Register::PredicateTrueIndex) {
+        context.GpuAccessor().Log("PIXLD predicate destination P" + Common::StringFormat::Dec(op.Pd()) +
+                                  " is not supported; it is left unchanged.");
+    }
+    Insts::Copy(context, Reg(op.Rd()), value);
+}
+
 void InstEmit::Isberd(EmitterContext& context) {
     Decoders::InstIsberd op = context.GetOp<Decoders::InstIsberd>();
     Insts::Copy(context, Reg(op.Rd()), Reg(op.Ra()));
@@ -297,6 +463,13 @@ void InstEmit::OutC(EmitterContext& context) {
 }
 
 void InstEmit::EmitOut(EmitterContext& context, bool emit, bool cut) {
+    // Vertices and primitives are emitted by geometry programs only; elsewhere the host has no
+    // such operation.
+    const ShaderStage stage = context.Definitions().Stage();
+    if ((emit || cut) && stage != ShaderStage::Geometry) {
+        LogLeftOut(context, "the " + ToString(stage) + " stage emits no vertices or primitives");
+        return;
+    }
     if (emit) {
         if (context.Definitions().StageBeforeFragment()) {
             std::array<Operand*, 3> saved{};

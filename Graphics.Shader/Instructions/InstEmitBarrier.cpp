@@ -6,6 +6,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include <initializer_list>
 
@@ -22,6 +23,12 @@ void AddBarrier(EmitterContext& context, Instruction inst) {
     context.Add(IR::IrArena::New<IR::Operation>(inst, nullptr, std::initializer_list<Operand*>{}));
 }
 
+// Only compute and tessellation control threads form groups that can wait for each other or
+// order memory among themselves.
+bool HasThreadGroups(ShaderStage stage) {
+    return stage == ShaderStage::Compute || stage == ShaderStage::TessellationControl;
+}
+
 } // namespace
 
 void InstEmit::Bar(EmitterContext& context) {
@@ -30,6 +37,11 @@ void InstEmit::Bar(EmitterContext& context) {
     // Only the plain wait of the whole thread group has a host equivalent; the barrier number and
     // thread count are not needed for it.
     if (op.BarOp() == Decoders::BarOp::Sync) {
+        const ShaderStage stage = context.Definitions().Stage();
+        if (!HasThreadGroups(stage)) {
+            LogLeftOut(context, "threads of the " + ToString(stage) + " stage form no group to wait for");
+            return;
+        }
         AddBarrier(context, Instruction::Barrier);
     } else {
         context.GpuAccessor().Log("Invalid barrier mode: " + Decoders::ToString(op.BarOp()) + ".");
@@ -39,7 +51,10 @@ void InstEmit::Bar(EmitterContext& context) {
 void InstEmit::Membar(EmitterContext& context) {
     Decoders::InstMembar op = context.GetOp<Decoders::InstMembar>();
 
-    AddBarrier(context, op.Level() == 0 ? Instruction::GroupMemoryBarrier : Instruction::MemoryBarrier);
+    // A group-wide ordering where there are no groups becomes the device-wide one, which also
+    // orders everything the narrower one would.
+    const bool group = op.Level() == 0 && HasThreadGroups(context.Definitions().Stage());
+    AddBarrier(context, group ? Instruction::GroupMemoryBarrier : Instruction::MemoryBarrier);
 }
 
 void InstEmit::Depbar(EmitterContext&) {

@@ -18,6 +18,7 @@
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -325,6 +326,16 @@ void InstEmit::Exit(EmitterContext& context) {
 }
 
 void InstEmit::Kil(EmitterContext& context) {
+    // Only fragments can be discarded; a thread of another stage that is killed just ends, which
+    // is what EXIT does.
+    const ShaderStage stage = context.Definitions().Stage();
+    if (stage != ShaderStage::Fragment) {
+        context.GpuAccessor().Log(
+            "Shader instruction KIL at 0x" + Common::StringFormat::Hex(context.CurrentOp().Address, 4) +
+            " ends the thread as EXIT does: the " + ToString(stage) + " stage discards no fragments.");
+        Exit(context);
+        return;
+    }
     Append(context, Instruction::Discard);
 }
 

@@ -245,8 +245,9 @@ void InstEmit::Red(EmitterContext& context) {
     EmitAtomicOp(context, StorageKind::GlobalMemory, static_cast<AtomOp>(op.RedOp()), op.Size(), low, high, value);
 }
 
-// Generic addresses reach global memory in every program the translator sees (the host has no
-// other window into a shader's address space), so LD and ST are global loads and stores.
+// Compilers reach buffer memory through generic LD and ST as often as through LDG and STG, so
+// they are translated as global loads and stores; a generic address that falls into the shared or
+// local window is not told apart.
 void InstEmit::Ld(EmitterContext& context) {
     Decoders::InstLd op = context.GetOp<Decoders::InstLd>();
     if (!CheckGenericAccessPredicate(context, op.SrcPred(), Decoders::InstName::Ld)) {

@@ -193,7 +193,11 @@ void InstEmit::S2r(EmitterContext& context) {
         value = EmitLoadSubgroupLaneId(context);
         break;
     case 17:
-        value = Insts::Load(context, StorageKind::Input, IoVariable::InvocationId);
+        // Stages that run one invocation per primitive or patch vertex have an invocation id;
+        // in the others the only invocation is number 0.
+        value = stage == ShaderStage::TessellationControl || stage == ShaderStage::Geometry
+                    ? Insts::Load(context, StorageKind::Input, IoVariable::InvocationId)
+                    : Const(0);
         break;
     case 18:
         value = Const(0x3F800000);

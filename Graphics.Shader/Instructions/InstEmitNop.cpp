@@ -106,10 +106,6 @@ void InstEmit::Pexit(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Pexit);
 }
 
-void InstEmit::Pixld(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::Pixld);
-}
-
 void InstEmit::Plongjmp(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Plongjmp);
 }

@@ -109,6 +109,29 @@ void ApplyByteAddress(EmitterContext& context, TextureSources& sources, bool isB
     sources[xIndex] = Insts::ShiftRightS32(context, sources[xIndex], Const(sizeLog2));
 }
 
+// Hosts carry out image atomics on 32-bit integer formats only. An operation that works on the
+// bits alone (exchange, compare-and-swap, and, or, xor) gives the same bits on the integer view
+// of a 32-bit float format; arithmetic on floats and every 64-bit atomic have no such view and are
+// left out. False, after logging, when the atomic is left out.
+bool TakeAtomicFormat(EmitterContext& context, TextureFormat& format, TextureFlags flags) {
+    // Unknown is a bindless handle's format, settled to an integer one once the handle is found.
+    if (format == TextureFormat::R32Uint || format == TextureFormat::R32Sint || format == TextureFormat::Unknown) {
+        return true;
+    }
+    const TextureFlags op = flags & TextureFlags::AtomicMask;
+    const bool onBits = op == TextureFlags::CAS || op == TextureFlags::Swap || op == TextureFlags::BitwiseAnd ||
+                        op == TextureFlags::BitwiseOr || op == TextureFlags::BitwiseXor;
+    const bool float32 = format == TextureFormat::R32Float || format == TextureFormat::R16G16Float;
+    if (float32 && onBits) {
+        context.GpuAccessor().Log("Image atomic at 0x" + Common::StringFormat::Hex(context.CurrentOp().Address, 4) +
+                                  " on format " + ToString(format) + " works on the bits through the R32Uint view.");
+        format = TextureFormat::R32Uint;
+        return true;
+    }
+    InstEmit::LogLeftOut(context, "no host carries out this image atomic on format " + ToString(format));
+    return false;
+}
+
 void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, SuatomSize size, int handle, int ra,
                      int rb, int rc, int rd, bool byteAddress, bool isBindless, bool compareAndSwap, bool writeResult) {
     RegisterCursor raCursor(context, ra);
@@ -127,13 +150,17 @@ void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, Sua
         format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
     }
 
+    TextureFlags flags = compareAndSwap ? TextureFlags::CAS : InstEmit::GetAtomicOpFlags(op);
+    if (!TakeAtomicFormat(context, format, flags)) {
+        return;
+    }
+
     RegisterCursor rbCursor(context, rb);
     if (compareAndSwap) {
         sources.Add(rbCursor.Next());
     }
     sources.Add(rbCursor.Next());
 
-    TextureFlags flags = compareAndSwap ? TextureFlags::CAS : InstEmit::GetAtomicOpFlags(op);
     if (isBindless) {
         flags |= TextureFlags::Bindless;
     }

@@ -32,9 +32,11 @@
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Shader::Instructions {
@@ -81,6 +83,34 @@ SamplerType Kind(SamplerType type) {
 // A one-dimensional texture is sampled as a two-dimensional one of height 1; the flags stay.
 SamplerType WidenTo2D(SamplerType type) {
     return (type & ~SamplerType::Mask) | SamplerType::Texture2D;
+}
+
+// Why a texture form cannot be carried out on its type, or nothing when it can: hosts gather
+// only from 2D and cube textures, fetch from every type but cubes, filter only textures with
+// one sample, compare depth only in 1D, 2D and cube textures, and take no offsets on cubes.
+std::optional<std::string> InvalidTextureForm(SamplerType type, TextureFlags flags) {
+    const SamplerType kind = Kind(type);
+    const bool multisample = Common::HasFlag(type, SamplerType::Multisample);
+    const bool gather = Common::HasFlag(flags, TextureFlags::Gather);
+    const bool fetch = Common::HasFlag(flags, TextureFlags::IntCoords);
+    if (gather && ((kind != SamplerType::Texture2D && kind != SamplerType::TextureCube) || multisample)) {
+        return "no host gathers from a texture of type " + ToString(type);
+    }
+    if (fetch && kind == SamplerType::TextureCube) {
+        return "no host fetches texels of a cube texture";
+    }
+    if (!fetch && multisample) {
+        return "no host filters a multisample texture";
+    }
+    if (Common::HasFlag(type, SamplerType::Shadow) &&
+        (kind == SamplerType::Texture3D || kind == SamplerType::TextureBuffer || multisample)) {
+        return "no host compares depth in a texture of type " + ToString(type & ~SamplerType::Shadow);
+    }
+    if (kind == SamplerType::TextureCube &&
+        (Common::HasFlag(flags, TextureFlags::Offset) || Common::HasFlag(flags, TextureFlags::Offsets))) {
+        return "cube textures take no texel offsets";
+    }
+    return std::nullopt;
 }
 
 // Registers rd, rd + 1, ... for the set bits of the mask, stopping before the zero register.
@@ -236,6 +266,10 @@ void InstEmit::EmitTextureSample(EmitterContext& context, SamplerType type, Text
     if ((componentMask & 0xF) == 0) {
         return;
     }
+    if (std::optional<std::string> invalid = InvalidTextureForm(type, flags)) {
+        LogLeftOut(context, *invalid);
+        return;
+    }
     const SetBindingPair binding = TextureBinding(context, Instruction::TextureSample, type, flags, handle);
     if (!Common::HasFlag(type, SamplerType::Shadow) || Common::HasFlag(flags, TextureFlags::Gather) ||
         destinations.empty()) {
@@ -295,6 +329,8 @@ void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimen
     }
 
     Operand* lodValue = lod > 1 ? rbCursor.Next() : Const(0);
+    // A bound multisample fetch keeps its sample index in the register before the offsets.
+    Operand* sampleIndex = isMultisample && !isBindless ? rbCursor.Next() : nullptr;
     Operand* packedOffset = hasOffset ? rbCursor.Next() : nullptr;
     if (hasDepthCompare) {
         sources.Add(rbCursor.Next());
@@ -324,7 +360,10 @@ void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimen
     }
 
     if (isMultisample) {
-        sources.Insert(sampleIndexPosition, rbCursor.Next());
+        if (sampleIndex == nullptr) {
+            sampleIndex = rbCursor.Next();
+        }
+        sources.Insert(sampleIndexPosition, sampleIndex);
         type |= SamplerType::Multisample;
     }
 
@@ -392,7 +431,17 @@ void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, 
             sources.Add(rbCursor.Next());
             sources.Add(Const(0));
             break;
-        case 5:  // 2D depth compare at a level.
+        case 5: { // 2D depth compare at a level: Rb holds the level, then the reference.
+            Operand* x = raCursor.Next();
+            Operand* y = raCursor.Next();
+            Operand* level = rbCursor.Next();
+            Operand* reference = rbCursor.Next();
+            sources.Add(x);
+            sources.Add(y);
+            sources.Add(reference);
+            sources.Add(level);
+            break;
+        }
         case 13: // Cube at a level.
             sources.Add(raCursor.Next());
             sources.Add(raCursor.Next());
@@ -609,6 +658,12 @@ void InstEmit::EmitTmml(EmitterContext& context, TexDim dimensions, int handle, 
     if (rd == RZ) {
         return;
     }
+    // The level of detail comes from the derivatives between neighbouring fragments.
+    const ShaderStage stage = context.Definitions().Stage();
+    if (stage != ShaderStage::Fragment) {
+        LogLeftOut(context, "the " + ToString(stage) + " stage has no derivatives to take a level of detail from");
+        return;
+    }
     RegisterCursor raCursor(context, ra);
     RegisterCursor rbCursor(context, rb);
 
@@ -691,8 +746,17 @@ void InstEmit::EmitTxd(EmitterContext& context, TexDim dimensions, int handle, i
         sources.Add(arrayIndex);
     }
 
-    for (int index = 0; index < coordCount * 2; index++) {
-        sources.Add(rbCursor.Next());
+    // The derivatives come interleaved, component by component: dx.u, dy.u, dx.v, dy.v, ...
+    // The sources take every dx first, then every dy.
+    Operand* derivatives[2][3] = {};
+    for (int index = 0; index < coordCount; index++) {
+        derivatives[0][index] = rbCursor.Next();
+        derivatives[1][index] = rbCursor.Next();
+    }
+    for (int axis = 0; axis < 2; axis++) {
+        for (int index = 0; index < coordCount; index++) {
+            sources.Add(derivatives[axis][index]);
+        }
         if (widened) {
             sources.Add(Const(0));
         }

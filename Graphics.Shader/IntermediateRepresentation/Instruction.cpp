@@ -247,6 +247,10 @@ std::string ToString(Instruction value) {
         return "VoteAllEqual";
     case Instruction::VoteAny:
         return "VoteAny";
+    case Instruction::InterpolateAtCentroid:
+        return "InterpolateAtCentroid";
+    case Instruction::InterpolateAtOffset:
+        return "InterpolateAtOffset";
     case Instruction::Count:
         return "Count";
     case Instruction::FP32:

@@ -130,8 +130,12 @@ enum class Instruction : std::int32_t {
     VoteAll = 118,
     VoteAllEqual = 119,
     VoteAny = 120,
+    // An input read at the centroid or at an offset from the pixel centre; the sources are those
+    // of the input's load, then (for the offset) x and y in pixels.
+    InterpolateAtCentroid = 121,
+    InterpolateAtOffset = 122,
 
-    Count = 121,
+    Count = 123,
 
     FP32 = 1 << 16,
     FP64 = 1 << 17,

@@ -91,6 +91,12 @@ std::string ToString(IoVariable value) {
         return "ViewportIndex";
     case IoVariable::ViewportMask:
         return "ViewportMask";
+    case IoVariable::SampleId:
+        return "SampleId";
+    case IoVariable::SampleMask:
+        return "SampleMask";
+    case IoVariable::SamplePosition:
+        return "SamplePosition";
     }
     return Common::StringFormat::Dec(static_cast<std::int64_t>(value));
 }

@@ -49,6 +49,9 @@ enum class IoVariable : std::int32_t {
     VertexIndex = 39,
     ViewportIndex = 40,
     ViewportMask = 41,
+    SampleId = 42,
+    SampleMask = 43,
+    SamplePosition = 44,
 };
 
 std::string ToString(IoVariable value);

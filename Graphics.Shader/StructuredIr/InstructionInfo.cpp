@@ -119,6 +119,8 @@ Table BuildTable() {
     for (Instruction inst : {Instruction::ImageLoad, Instruction::Load, Instruction::Lod, Instruction::TextureSample}) {
         Add(t, inst, FP32, {});
     }
+    Add(t, Instruction::InterpolateAtCentroid, FP32, {S32, S32, S32});
+    Add(t, Instruction::InterpolateAtOffset, FP32, {S32, S32, S32, FP32, FP32});
     Add(t, Instruction::ImageAtomic, S32, {});
     Add(t, Instruction::ImageStore, Void, {});
     Add(t, Instruction::Store, Void, {});

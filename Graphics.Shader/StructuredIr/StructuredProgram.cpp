@@ -73,11 +73,12 @@ void AddIoDefinition(StructuredProgramContext& context, IR::Operation* operation
     StorageKind storageKind = operation->StorageKind();
     IoVariable ioVariable = static_cast<IoVariable>(operation->GetSource(0)->Value());
     bool isOutput = storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch;
+    bool isPerPatch = storageKind == StorageKind::InputPerPatch || storageKind == StorageKind::OutputPerPatch;
     std::int32_t location = 0;
     std::int32_t component = 0;
 
     const Translation::ShaderDefinitions& definitions = context.Definitions();
-    if (definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
+    if (definitions.HasPerLocationInputOrOutput(ioVariable, isOutput, isPerPatch)) {
         location = operation->GetSource(1)->Value();
 
         if (operation->SourcesCount() > 2 && operation->GetSource(2)->Type() == OperandType::Constant &&
@@ -146,7 +147,8 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
     Instruction inst = operation->Inst();
     StorageKind storageKind = operation->StorageKind();
 
-    if (inst == Instruction::Load || inst == Instruction::Store) {
+    if (inst == Instruction::Load || inst == Instruction::Store || inst == Instruction::InterpolateAtCentroid ||
+        inst == Instruction::InterpolateAtOffset) {
         if (storageKind == StorageKind::Input || storageKind == StorageKind::InputPerPatch ||
             storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch) {
             AddIoDefinition(context, operation);
@@ -286,7 +288,7 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
         if (comment == nullptr) {
             throw Common::InvalidCastException();
         }
-        context.AddNode(IrArena::New<AstComment>(comment->Comment()));
+        context.AddNode(IrArena::New<AstComment>(static_cast<const IR::CommentNode*>(comment)));
     } else if (texOp != nullptr) {
         context.AddNode(MakeTextureNode(inst, texOp, sources));
     } else {

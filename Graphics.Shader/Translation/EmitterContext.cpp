@@ -212,6 +212,12 @@ bool EmitterContext::PrepareForReturn() {
 
         std::int32_t omapTargets = definitions.OmapTargets();
 
+        // The sample mask sits in the register between the colours and the depth.
+        if (definitions.OmapSampleMask()) {
+            Operand* sampleMask = Gpr(RequireTranslatorContext().GetDepthRegister() - 1);
+            Insts::Store(*this, StorageKind::Output, IoVariable::SampleMask, nullptr, Const(0), sampleMask);
+        }
+
         if (definitions.OmapDepth()) {
             Operand* depth = Gpr(RequireTranslatorContext().GetDepthRegister());
             Insts::Store(*this, StorageKind::Output, IoVariable::FragmentOutputDepth, nullptr, depth);

@@ -114,6 +114,49 @@ std::int32_t ResourceManager::AddMemoryDefinition(const std::string& name, Aggre
     return properties_.AddLocalMemory(MemoryDefinition(name, type, arrayLength));
 }
 
+SetBindingPair ResourceManager::ReserveBinding(BindingKind kind, std::int32_t slotOrLength) {
+    auto held = [this, kind](const SetBindingPair& pair) {
+        switch (kind) {
+        case BindingKind::ConstantBuffer:
+            // Buffers are declared by binding alone, whatever their set.
+            return properties_.ConstantBuffers().contains(pair.Binding);
+        case BindingKind::StorageBuffer:
+            return properties_.StorageBuffers().contains(pair.Binding);
+        case BindingKind::Texture:
+            return properties_.Textures().contains(pair);
+        default:
+            return properties_.Images().contains(pair);
+        }
+    };
+    // Every answer that is refused is a binding held before the request, so a host that hands
+    // out fresh numbers gets past them; one that does not fails here rather than in a clash.
+    std::size_t attempts = properties_.ConstantBuffers().size() + properties_.StorageBuffers().size() +
+                           properties_.Textures().size() + properties_.Images().size() + 1;
+    SetBindingPair pair(-1, -1);
+    for (std::size_t attempt = 0; attempt < attempts; attempt++) {
+        switch (kind) {
+        case BindingKind::ConstantBuffer:
+            pair = gpuAccessor_.ReserveConstantBufferBinding(slotOrLength);
+            break;
+        case BindingKind::StorageBuffer:
+            pair = gpuAccessor_.ReserveStorageBufferBinding(slotOrLength);
+            break;
+        case BindingKind::Texture:
+            pair = gpuAccessor_.ReserveTextureBinding(slotOrLength);
+            break;
+        default:
+            pair = gpuAccessor_.ReserveImageBinding(slotOrLength);
+            break;
+        }
+        if (!held(pair)) {
+            return pair;
+        }
+    }
+    throw Common::InvalidOperationException("The host answered binding " + StringFormat::Dec(pair.Binding) +
+                                            " of set " + StringFormat::Dec(pair.SetIndex) +
+                                            ", which the translation already holds.");
+}
+
 std::int32_t ResourceManager::GetConstantBufferBinding(std::int32_t slot) {
     if (slot < 0 || slot >= MaxConstantBuffers) {
         throw Common::IndexOutOfRangeException();
@@ -121,7 +164,7 @@ std::int32_t ResourceManager::GetConstantBufferBinding(std::int32_t slot) {
 
     SetBindingPair& pair = cbSlotToBindingMap_[static_cast<std::size_t>(slot)];
     if (pair.Binding < 0) {
-        pair = gpuAccessor_.ReserveConstantBufferBinding(slot);
+        pair = ReserveBinding(BindingKind::ConstantBuffer, slot);
         AddNewConstantBuffer(pair.SetIndex, pair.Binding, stagePrefix_ + "_c" + StringFormat::Dec(slot));
     }
     return pair.Binding;
@@ -147,7 +190,7 @@ bool ResourceManager::TryGetStorageBufferBinding(std::int32_t sbCbSlot, std::int
 
     SetBindingPair& pair = sbSlotToBindingMap_[static_cast<std::size_t>(slot)];
     if (pair.Binding < 0) {
-        pair = gpuAccessor_.ReserveStorageBufferBinding(slot);
+        pair = ReserveBinding(BindingKind::StorageBuffer, slot);
         AddNewStorageBuffer(pair.SetIndex, pair.Binding, stagePrefix_ + "_s" + StringFormat::Dec(slot));
     }
 
@@ -226,8 +269,7 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(std::int32_t cbufSlot, 
         meta = MergeTextureMeta(meta, *existing);
         *existing = meta;
     } else {
-        SetBindingPair pair =
-            isImage ? gpuAccessor_.ReserveImageBinding(arrayLength) : gpuAccessor_.ReserveTextureBinding(arrayLength);
+        SetBindingPair pair = ReserveBinding(isImage ? BindingKind::Image : BindingKind::Texture, arrayLength);
         meta.Set = pair.SetIndex;
         meta.Binding = pair.Binding;
         map.set(info, meta);

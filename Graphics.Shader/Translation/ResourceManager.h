@@ -122,6 +122,13 @@ public:
     }
 
 private:
+    enum class BindingKind { ConstantBuffer, StorageBuffer, Texture, Image };
+
+    // Asks the host for a binding of the kind and asks again while the answer is one that the
+    // translation already holds: the support buffer's, or a buffer or texture it reserved for a
+    // vertex or geometry stage run as compute. A host counting from 1 would otherwise hand the
+    // vertex-info buffer's binding to the first program buffer.
+    SetBindingPair ReserveBinding(BindingKind kind, std::int32_t slotOrLength);
     static std::int32_t GetMemoryLength(std::int64_t size, std::int32_t defaultSize, const char* what);
 
     IGpuAccessor& gpuAccessor_;

@@ -120,9 +120,10 @@ bool ShaderDefinitions::HasTransformFeedbackOutputs(bool isOutput) const noexcep
     return TransformFeedbackEnabled() && (isOutput ? stageBeforeFragment_ : stage_ == ShaderStage::Fragment);
 }
 
-bool ShaderDefinitions::HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput) const noexcept {
+bool ShaderDefinitions::HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput,
+                                                    bool isPerPatch) const noexcept {
     if (ioVariable == IR::IoVariable::UserDefined) {
-        return isOutput ? !outputsIndexed_ : !inputsIndexed_;
+        return isPerPatch || (isOutput ? !outputsIndexed_ : !inputsIndexed_);
     }
     return ioVariable == IR::IoVariable::FragmentOutputColor;
 }
@@ -162,11 +163,11 @@ AggregateType ShaderDefinitions::GetFragmentOutputColorType(std::int32_t locatio
            AggregateType::Vector4;
 }
 
-AggregateType ShaderDefinitions::GetUserDefinedType(std::int32_t location, bool isOutput) const {
-    if (isOutput ? outputsIndexed_ : inputsIndexed_) {
+AggregateType ShaderDefinitions::GetUserDefinedType(std::int32_t location, bool isOutput, bool isPerPatch) const {
+    if (!isPerPatch && (isOutput ? outputsIndexed_ : inputsIndexed_)) {
         return AggregateType::Array | AggregateType::Vector4 | AggregateType::FP32;
     }
-    if (!isOutput && stage_ == ShaderStage::Vertex) {
+    if (!isOutput && !isPerPatch && stage_ == ShaderStage::Vertex) {
         return AttributeTypeExtensions::AsAggregate(VertexAttributeType(location), supportsScaledVertexFormats_) |
                AggregateType::Vector4;
     }

@@ -88,7 +88,9 @@ public:
     bool HasTransformFeedbackOutputs(bool isOutput) const noexcept;
 
     // UserDefined: unless that direction is indexed; FragmentOutputColor: always; others: never.
-    bool HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput) const noexcept;
+    // Per-patch attributes are always addressed directly, so they stay per location even when
+    // the per-vertex ones are reached through an index.
+    bool HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput, bool isPerPatch = false) const noexcept;
 
     // Length (1 to 4) of the run of captured components of user attribute location that lie 4
     // bytes apart, when component falls inside it; otherwise 1.
@@ -96,7 +98,7 @@ public:
 
     // A four-component vector of fragment output location's type (0 to 7).
     AggregateType GetFragmentOutputColorType(std::int32_t location) const;
-    AggregateType GetUserDefinedType(std::int32_t location, bool isOutput) const;
+    AggregateType GetUserDefinedType(std::int32_t location, bool isOutput, bool isPerPatch = false) const;
 
     // Vertex attribute location (0 to 31) tests.
     bool IsAttributeSint(std::int32_t location) const;

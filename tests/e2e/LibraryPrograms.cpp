@@ -1,5 +1,5 @@
-// The Maxwell fixture programs with references of their own: inputs and constant buffers come
-// from the .expect.json files, the expected words from the C++ below (the files' expected words
+// The Maxwell fixture programs (and three from an independent compiler) with references of their own: inputs and
+// constant buffers come from the .expect.json files, the expected words from the C++ below (the files' expected words
 // only cross-check these references).
 #include "Programs.h"
 
@@ -419,6 +419,45 @@ void GlobalAtomics(const ProgramCase& program, Buffers& buffers) {
     });
 }
 
+// Programs of an independent compiler (64-bit idioms): every thread reads (low, high, third,
+// fourth) and writes one 64-bit result.
+void U64ShiftRight(const ProgramCase& program, Buffers& buffers) {
+    const std::vector<std::uint32_t>& src = program.Buffer("src").Words;
+    std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+    ForEachThread(program, [&](std::uint32_t gid) {
+        const std::uint64_t value = (static_cast<std::uint64_t>(src[4 * gid + 1]) << 32) | src[4 * gid];
+        const std::uint64_t shifted = value >> (src[4 * gid + 2] & 63);
+        dst[2 * gid] = static_cast<std::uint32_t>(shifted);
+        dst[2 * gid + 1] = static_cast<std::uint32_t>(shifted >> 32);
+    });
+}
+
+void I64Minimum(const ProgramCase& program, Buffers& buffers) {
+    const std::vector<std::uint32_t>& src = program.Buffer("src").Words;
+    std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+    ForEachThread(program, [&](std::uint32_t gid) {
+        const auto a = static_cast<std::int64_t>((static_cast<std::uint64_t>(src[4 * gid + 1]) << 32) | src[4 * gid]);
+        const auto b =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(src[4 * gid + 3]) << 32) | src[4 * gid + 2]);
+        const auto minimum = static_cast<std::uint64_t>(std::min(a, b));
+        dst[2 * gid] = static_cast<std::uint32_t>(minimum);
+        dst[2 * gid + 1] = static_cast<std::uint32_t>(minimum >> 32);
+    });
+}
+
+// RED adds every thread's word at the second buffer's base - 4 (word 3 of its binding, whose base
+// the constant buffer places 16 bytes in); the ATOM at base - 8 fails its bounds check, so every
+// thread stores 0 over its input word.
+void ReductionAtNegativeOffset(const ProgramCase& program, Buffers& buffers) {
+    const std::vector<std::uint32_t>& src = program.Buffer("src").Words;
+    std::vector<std::uint32_t>& out = WordsOf(buffers, "src");
+    std::vector<std::uint32_t>& red = WordsOf(buffers, "red");
+    ForEachThread(program, [&](std::uint32_t gid) {
+        red[3] += src[gid];
+        out[gid] = 0;
+    });
+}
+
 void ConstantAndLocal(const ProgramCase& program, Buffers& buffers) {
     const std::vector<std::uint32_t>& src = program.Buffer("src").Words;
     const std::vector<std::uint32_t>& c1 = program.Input.ConstantBuffers.at(1);
@@ -590,6 +629,18 @@ std::vector<ProgramEntry> LibraryPrograms() {
         entry("cs_mufu", {LoadAt(0x48, 6, 2, "src")}, Mufu, {2, 5}),
         entry("cs_double", {LoadAt(0x48, 20, 4, "dsrc"), LoadAt(0x70, 6, 2, "fsrc")}, Double, {1, 6}),
         entry("cs_half", {LoadAt(0x48, 6, 2, "src")}, Half, {2, 5}),
+        entry("cs_u64shr_hi_ldg", {}, U64ShiftRight, {}),
+        entry("cs_i64min_x_ldg", {}, I64Minimum, {}),
+        ProgramEntry{"cs_red_neg_ldg",
+                     [] {
+                         ProgramCase program = Load("cs_red_neg_ldg", {});
+                         program.Reference = ReductionAtNegativeOffset;
+                         // Storage buffers may start off the host's alignment, which lets the
+                         // run see the word before the second buffer's base.
+                         program.Job["sbuf_align"] = 256;
+                         return program;
+                     },
+                     {}},
     };
 }
 

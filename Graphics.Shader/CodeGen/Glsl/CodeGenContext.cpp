@@ -1,8 +1,12 @@
 #include "Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
 
 #include "Common/Exception.h"
+#include "Common/StringFormat.h"
+#include "Graphics.Shader/StructuredIr/StructuredFunction.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/CodeGenParameters.h"
+
+#include <unordered_set>
 
 namespace Shader::CodeGen::Glsl {
 
@@ -10,7 +14,21 @@ CodeGenContext::CodeGenContext(const StructuredIr::StructuredProgramInfo& info,
                                const Translation::CodeGenParameters& parameters)
     : info_(info), attributeUsage_(parameters.AttributeUsage), definitions_(parameters.Definitions),
       properties_(parameters.Properties), hostCapabilities_(parameters.HostCapabilities), logger_(parameters.Logger),
-      targetApi_(parameters.TargetApi) {}
+      targetApi_(parameters.TargetApi) {
+    std::unordered_set<std::string> taken{"main"};
+    functionNames_.reserve(info.Functions.size());
+    for (std::size_t id = 0; id < info.Functions.size(); id++) {
+        std::string name = info.Functions[id]->Name();
+        if (id > 0) {
+            std::string suffix = "_";
+            suffix += Common::StringFormat::UDec(id);
+            while (!taken.insert(name).second) {
+                name.append(suffix);
+            }
+        }
+        functionNames_.push_back(std::move(name));
+    }
+}
 
 void CodeGenContext::AppendLine() {
     buffer_ += "\r\n";
@@ -42,6 +60,11 @@ StructuredIr::StructuredFunction* CodeGenContext::GetFunction(std::int32_t id) c
         throw Common::ArgumentOutOfRangeException();
     }
     return info_.Functions[static_cast<std::size_t>(id)];
+}
+
+const std::string& CodeGenContext::GetFunctionName(std::int32_t id) const {
+    GetFunction(id);
+    return functionNames_[static_cast<std::size_t>(id)];
 }
 
 std::string CodeGenContext::GetIndentation(std::int32_t level) {

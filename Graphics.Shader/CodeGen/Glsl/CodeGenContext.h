@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Shader {
 class ILogger;
@@ -54,6 +55,9 @@ public:
 
     // ArgumentOutOfRangeException outside the program's function list.
     StructuredIr::StructuredFunction* GetFunction(std::int32_t id) const;
+    // The name a function is declared and called by: its own, with "_<id>" added when an earlier
+    // function took it (helpers generated for different callers may share one).
+    const std::string& GetFunctionName(std::int32_t id) const;
 
     static std::string GetIndentation(std::int32_t level);
 
@@ -69,6 +73,7 @@ private:
     const Translation::HostCapabilities& hostCapabilities_;
     ILogger& logger_;
     Glsl::OperandManager operandManager_;
+    std::vector<std::string> functionNames_;
     std::string buffer_;
     std::string indentation_;
     Translation::TargetGraphicsApi targetApi_;

@@ -403,7 +403,8 @@ bool Declarations::IsUserDefinedOutput(ShaderStage stage, const IoDefinition& de
 void Declarations::DeclareInputAttributes(CodeGenContext& context, const IoDefinitions& inputs) {
     const auto& definitions = context.Definitions();
     if (definitions.InputsIndexed()) {
-        std::string suffix = definitions.Stage() == ShaderStage::Geometry ? "[]" : "";
+        // Per-vertex inputs keep their vertex dimension ahead of the attribute index.
+        std::string suffix = IsArrayAttributeGlsl(definitions.Stage(), false) ? "[]" : "";
         context.AppendLine("layout (location = 0) in vec4 in_attr" + suffix + "[16];");
         context.AppendLine();
         return;
@@ -458,7 +459,8 @@ void Declarations::DeclareInputAttribute(CodeGenContext& context, std::int32_t l
 void Declarations::DeclareOutputAttributes(CodeGenContext& context, const IoDefinitions& outputs) {
     const auto& definitions = context.Definitions();
     if (definitions.OutputsIndexed()) {
-        context.AppendLine("layout (location = 0) out vec4 out_attr[16];");
+        std::string suffix = IsArrayAttributeGlsl(definitions.Stage(), true) ? "[]" : "";
+        context.AppendLine("layout (location = 0) out vec4 out_attr" + suffix + "[16];");
         context.AppendLine();
         return;
     }

@@ -55,11 +55,12 @@ std::string GlslGenerator::Generate(StructuredIr::StructuredProgramInfo& info,
         throw Common::InvalidOperationException("The program has no entry function.");
     }
     for (std::size_t i = 1; i < count; i++) {
-        context.AppendLine(GetFunctionSignature(context, *info.Functions[i], nullptr) + ";");
+        const std::string& name = context.GetFunctionName(static_cast<std::int32_t>(i));
+        context.AppendLine(GetFunctionSignature(context, *info.Functions[i], name.c_str()) + ";");
     }
     for (std::size_t i = 1; i < count; i++) {
         context.AppendLine();
-        PrintFunction(context, *info.Functions[i], nullptr);
+        PrintFunction(context, *info.Functions[i], context.GetFunctionName(static_cast<std::int32_t>(i)).c_str());
     }
     context.AppendLine();
     PrintFunction(context, *info.Functions[0], "main");

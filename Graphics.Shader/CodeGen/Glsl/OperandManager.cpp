@@ -103,7 +103,7 @@ AggregateType OperandManager::GetNodeDestType(CodeGenContext& context, IAstNode*
                 std::int32_t location = 0;
                 std::int32_t component = 0;
                 const auto& definitions = context.Definitions();
-                if (definitions.HasPerLocationInputOrOutput(variable, isOutput)) {
+                if (definitions.HasPerLocationInputOrOutput(variable, isOutput, isPerPatch)) {
                     location = ConstantSource(*operation, 1, "Second")->Value();
                     if (operation->SourcesCount() > 2) {
                         AstOperand* third = operation->GetSource(2)->AsOperand();

@@ -128,7 +128,7 @@ void Declarations::DeclareInputOrOutput(CodeGenContext& context, const IoDefinit
     E::BuiltIn builtIn = static_cast<E::BuiltIn>(0);
     AggregateType varType;
     if (ioVariable == IoVariable::UserDefined) {
-        varType = definitions.GetUserDefinedType(location, isOutput);
+        varType = definitions.GetUserDefinedType(location, isOutput, isPerPatch);
     } else if (ioVariable == IoVariable::FragmentOutputColor) {
         varType = definitions.GetFragmentOutputColorType(location);
     } else {

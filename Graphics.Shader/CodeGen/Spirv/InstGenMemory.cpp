@@ -158,7 +158,7 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
         std::int32_t component = 0;
         srcIndex = 1;
 
-        if (definitions.HasPerLocationInputOrOutput(ioVariable, isOutput)) {
+        if (definitions.HasPerLocationInputOrOutput(ioVariable, isOutput, isPerPatch)) {
             location = RequireConstant(operation, 1, "Second")->Value();
             srcIndex = 2;
 
@@ -175,7 +175,7 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
         }
 
         if (ioVariable == IoVariable::UserDefined) {
-            elemType = definitions.GetUserDefinedType(location, isOutput);
+            elemType = definitions.GetUserDefinedType(location, isOutput, isPerPatch);
         } else if (ioVariable == IoVariable::FragmentOutputColor) {
             elemType = definitions.GetFragmentOutputColorType(location);
         } else {
@@ -233,6 +233,10 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
     if (operation.Inst() == IR::Instruction::AtomicCompareAndSwap) {
         inputsCount--;
     }
+    if (operation.Inst() == IR::Instruction::InterpolateAtOffset) {
+        // The offset's x and y follow the address.
+        inputsCount -= 2;
+    }
     if (inputsCount < 0) {
         // Fewer sources than the value sources alone need.
         throw Common::IndexOutOfRangeException();
@@ -281,6 +285,47 @@ OperationResult Instructions::GenerateLoad(CodeGenContext& context, AstOperation
 
 OperationResult Instructions::GenerateStore(CodeGenContext& context, AstOperation& operation) {
     return GenerateLoadOrStore(context, operation, true);
+}
+
+namespace {
+
+// GLSL.std.450 InterpolateAtCentroid and InterpolateAtOffset.
+constexpr std::int32_t GlslInterpolateAtCentroid = 76;
+constexpr std::int32_t GlslInterpolateAtOffset = 78;
+
+OperationResult GenerateInterpolate(CodeGenContext& context, AstOperation& operation, std::int32_t function) {
+    if (operation.StorageKind() != StorageKind::Input) {
+        throw Common::InvalidOperationException("Only inputs can be interpolated, not " +
+                                                IR::ToString(operation.StorageKind()) + ".");
+    }
+    AggregateType elemType = AggregateType::Invalid;
+    Instruction* pointer = Instructions::GetStoragePointer(context, operation, elemType);
+    if (elemType != AggregateType::FP32) {
+        throw Common::InvalidOperationException("Only floating-point inputs can be interpolated.");
+    }
+    Instruction* floatType = context.TypeFP32();
+    Instruction* set = context.AddExtInstImport("GLSL.std.450");
+    Spv::LiteralInteger number = LiteralInteger::FromInt32(function);
+    context.AddCapabilityOnce(Spv::Enums::Capability::InterpolationFunction);
+    if (function == GlslInterpolateAtCentroid) {
+        return OperationResult(AggregateType::FP32, context.ExtInst(floatType, set, number, {pointer}));
+    }
+    const std::int32_t count = operation.SourcesCount();
+    Instruction* x = context.Get(AggregateType::FP32, operation.GetSource(count - 2));
+    Instruction* y = context.Get(AggregateType::FP32, operation.GetSource(count - 1));
+    Instruction* vec2Type = context.GetType(AggregateType::FP32 | AggregateType::Vector2);
+    Instruction* offset = context.CompositeConstruct(vec2Type, {x, y});
+    return OperationResult(AggregateType::FP32, context.ExtInst(floatType, set, number, {pointer, offset}));
+}
+
+} // namespace
+
+OperationResult Instructions::GenerateInterpolateAtCentroid(CodeGenContext& context, AstOperation& operation) {
+    return GenerateInterpolate(context, operation, GlslInterpolateAtCentroid);
+}
+
+OperationResult Instructions::GenerateInterpolateAtOffset(CodeGenContext& context, AstOperation& operation) {
+    return GenerateInterpolate(context, operation, GlslInterpolateAtOffset);
 }
 
 bool Instructions::IsShadowSpread(CodeGenContext& context, AstOperation& operation) {

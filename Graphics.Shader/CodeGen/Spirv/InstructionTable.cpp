@@ -140,6 +140,9 @@ GeneratorTable BuildTable() {
     table[static_cast<std::size_t>(IR::Instruction::VoteAll)] = &Instructions::GenerateVoteAll;
     table[static_cast<std::size_t>(IR::Instruction::VoteAllEqual)] = &Instructions::GenerateVoteAllEqual;
     table[static_cast<std::size_t>(IR::Instruction::VoteAny)] = &Instructions::GenerateVoteAny;
+    table[static_cast<std::size_t>(IR::Instruction::InterpolateAtCentroid)] =
+        &Instructions::GenerateInterpolateAtCentroid;
+    table[static_cast<std::size_t>(IR::Instruction::InterpolateAtOffset)] = &Instructions::GenerateInterpolateAtOffset;
     return table;
 }
 

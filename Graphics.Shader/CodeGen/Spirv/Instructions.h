@@ -210,6 +210,9 @@ public:
     static OperationResult GenerateAtomicXor(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static OperationResult GenerateLoad(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static OperationResult GenerateStore(CodeGenContext& context, StructuredIr::AstOperation& operation);
+    static OperationResult GenerateInterpolateAtCentroid(CodeGenContext& context,
+                                                         StructuredIr::AstOperation& operation);
+    static OperationResult GenerateInterpolateAtOffset(CodeGenContext& context, StructuredIr::AstOperation& operation);
 
     // Textures, images and queries.
     static OperationResult GenerateTextureSample(CodeGenContext& context, StructuredIr::AstOperation& operation);

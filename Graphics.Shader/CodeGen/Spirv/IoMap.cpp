@@ -80,6 +80,12 @@ IoMap::BuiltInInfo IoMap::GetSpirvBuiltIn(IoVariable ioVariable) {
         return {BuiltIn::ViewportIndex, AggregateType::S32};
     case IoVariable::ViewportMask:
         return {BuiltIn::ViewportMaskNV, AggregateType::S32 | AggregateType::Array};
+    case IoVariable::SampleId:
+        return {BuiltIn::SampleId, AggregateType::S32};
+    case IoVariable::SampleMask:
+        return {BuiltIn::SampleMask, AggregateType::S32 | AggregateType::Array};
+    case IoVariable::SamplePosition:
+        return {BuiltIn::SamplePosition, AggregateType::FP32 | AggregateType::Vector2};
     default:
         return {static_cast<BuiltIn>(0), AggregateType::Invalid};
     }

@@ -156,6 +156,9 @@ TEST(DecoderUsageTest, InstructionsRecordFeatures) {
     };
     const FeatureCase cases[] = {
         {"STG", Key("1110111011011x") | PT, FeatureFlags::Store},
+        {"ST", Key("101xxxxxxxxxxx") | PT, FeatureFlags::Store},
+        {"ATOM.CAS", Key("111011101111xx") | PT, FeatureFlags::Store},
+        {"ATOMS.CAS", Key("111011100xxxxx") | PT, FeatureFlags::SharedMemory},
         {"RED", Key("1110101111111x") | PT, FeatureFlags::Store},
         {"ATOM", Key("11101101xxxxxx") | PT, FeatureFlags::Store},
         {"LDS", Key("1110111101001x") | PT, FeatureFlags::SharedMemory},

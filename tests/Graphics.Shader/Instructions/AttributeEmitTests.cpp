@@ -27,6 +27,7 @@ constexpr std::string_view IpaPattern = "11100000000000";
 constexpr std::string_view OutRPattern = "1111101111100x";
 constexpr std::string_view OutIPattern = "1111011011100x";
 constexpr std::string_view OutCPattern = "1110101111100x";
+constexpr std::string_view PixldPattern = "1110111111101x";
 
 Word Ald(int rd, int offset, int count, int vertex = RZ, int index = RZ) {
     return Op(AldPattern).Set(0, 8, rd).Set(8, 8, index).Set(20, 11, offset).Set(39, 8, vertex).Set(47, 2, count - 1);
@@ -39,6 +40,15 @@ Word Ast(int rs, int offset, int count, int index = RZ) {
 // IPA into r0 with the multiplier in r2.
 Word Ipa(int offset, int mode, bool sat = false) {
     return Op(IpaPattern).Set(0, 8, 0).Set(8, 8, RZ).Set(20, 8, 2).Set(28, 10, offset).Set(54, 2, mode).SetBit(51, sat);
+}
+
+// IPA into r0 that reads at the centroid (sample mode 1) or at the offset in r4 (sample mode 2).
+Word IpaAt(int offset, int mode, int sampleMode) {
+    return Ipa(offset, mode).Set(52, 2, sampleMode).Set(39, 8, 4);
+}
+
+Word Pixld(int rd, int mode, int pd = PT) {
+    return Op(PixldPattern).Set(0, 8, rd).Set(8, 8, RZ).Set(31, 3, mode).Set(45, 3, pd);
 }
 
 class AttributeEmitTest : public AttributeFixture {
@@ -329,6 +339,87 @@ TEST_F(AttributeEmitTest, IsberdCopiesAndAl2pAddsTheOffset) {
     EXPECT_EQ(EmitDump(Op("1110111111010x").Set(0, 8, 1).Set(8, 8, 2)), "r1 = Copy r2\n");
     EXPECT_EQ(EmitDump(Op("1110111110100x").Set(0, 8, 1).Set(8, 8, 2).Set(20, 11, 0x7FF)),
               "%0 = Add r2, 0x7FF\nr1 = Copy %0\n");
+}
+
+TEST_F(AttributeEmitTest, IpaSampleModesReadAtTheCentroidOrAtTheDecodedOffset) {
+    // x in the low, y in the high half of r4, signed with 12 fraction bits.
+    const std::string offset = "%0 = BitfieldExtractS32 r4, 0x0, 0x10\n%1 = ShiftRightS32 r4, 0x10\n"
+                               "%2 = ConvertS32ToFP32 %0\n%3 = ConvertS32ToFP32 %1\n"
+                               "%4 = Multiply|FP32 %2, 0x39800000\n%5 = Multiply|FP32 %3, 0x39800000\n";
+    struct Case {
+        const char* Name;
+        Word Instruction;
+        std::string Expected;
+        Strings Log = {};
+    };
+    const Case cases[] = {
+        {"perspective at the centroid, multiplied as at the centre", IpaAt(0x084, 1, 1),
+         "%0 = InterpolateAtCentroid<Input> 0x25, 0x0, 0x1\n%1 = Load<Input> 0x9, 0x3\n"
+         "%2 = Multiply|FP32 %0, %1\n%3 = Multiply|FP32 %2, r2\nr0 = Copy %3\n"},
+        {"perspective at an offset", IpaAt(0x080, 1, 2),
+         offset + "%6 = InterpolateAtOffset<Input> 0x25, 0x0, 0x0, %4, %5\n%7 = Load<Input> 0x9, 0x3\n"
+                  "%8 = Multiply|FP32 %6, %7\n%9 = Multiply|FP32 %8, r2\nr0 = Copy %9\n"},
+        {"linear at an offset", IpaAt(0x098, 0, 2),
+         offset + "%6 = InterpolateAtOffset<Input> 0x25, 0x1, 0x2, %4, %5\nr0 = Copy %6\n"},
+        {"linear at the centroid", IpaAt(0x090, 0, 1), "%0 = InterpolateAtCentroid<Input> 0x25, 0x1, 0x0\nr0 = Copy %0\n"},
+        {"a flat input has one value everywhere", IpaAt(0x0A0, 2, 1), "%0 = Load<Input> 0x25, 0x2, 0x0\nr0 = Copy %0\n"},
+        {"the w that undoes the perspective factor stays the centre's", IpaAt(0x07C, 0, 2),
+         "%0 = Load<Input> 0x9, 0x3\nr0 = Copy %0\n"},
+        {"an unknown sample mode reads at the centre, with a note", IpaAt(0x090, 0, 3),
+         "%0 = Load<Input> 0x25, 0x1, 0x0\nr0 = Copy %0\n",
+         {"IPA sample mode 3 is not supported; the attribute is read at the pixel centre."}},
+        {"a texture coordinate moved to a user attribute", IpaAt(0x308, 1, 1),
+         "%0 = InterpolateAtCentroid<Input> 0x25, 0x5, 0x2\nr0 = Copy %0\n"},
+        {"a back colour is a constant", IpaAt(0x2AC, 1, 2), "r0 = Copy 0x3F800000\n"},
+        {"an indexed attribute is read at the centre, with a note", IpaAt(0, 0, 1).Set(8, 8, 3).SetBit(38, true),
+         "%0 = Subtract r3, 0x80\n%1 = ShiftRightU32 %0, 0x4\n%2 = ShiftRightU32 %0, 0x2\n"
+         "%3 = BitwiseAnd %2, 0x3\n%4 = Load<Input> 0x25, %1, %3\n%5 = Load<Input> 0x9, 0x3\n"
+         "%6 = Multiply|FP32 %4, %5\nr0 = Copy %6\n",
+         {"IPA at the centroid of an indexed attribute is not supported; it is read at the pixel centre."}},
+        {"a built-in at the centroid is read at the centre, with a note", IpaAt(0x070, 0, 1),
+         "%0 = Load<Input> 0x9, 0x0\n%1 = Load<ConstantBuffer> 0x0, 0x5, 0x0\n%2 = Divide|FP32 %0, %1\n"
+         "r0 = Copy %2\n",
+         {"IPA at the centroid of attribute offset 0x70 is not supported; it is read at the pixel centre."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        setup.Stage = ShaderStage::Fragment;
+        setup.Imaps[0].Y = PixelImap::Perspective;
+        setup.Imaps[0].X = PixelImap::Perspective;
+        setup.Imaps[1].X = PixelImap::NoPerspective;
+        setup.Imaps[1].Z = PixelImap::NoPerspective;
+        setup.Imaps[2].X = PixelImap::Flat;
+        EXPECT_EQ(EmitDump(c.Instruction), c.Expected);
+        EXPECT_EQ(accessor.LogLines, c.Log);
+    }
+}
+
+TEST_F(AttributeEmitTest, PixldReadsTheSampleIdCoverageAndSampleOffset) {
+    struct Case {
+        const char* Name;
+        Word Instruction;
+        std::string Expected;
+        Strings Log = {};
+    };
+    const Case cases[] = {
+        {"my_index", Pixld(3, 5), "%0 = Load<Input> 0x2A\nr3 = Copy %0\n"},
+        {"covmask", Pixld(5, 1), "%0 = Load<Input> 0x2B, 0x0\nr5 = Copy %0\n"},
+        {"offset: the sample position less the centre, packed as IPA takes it", Pixld(4, 3),
+         "%0 = Load<Input> 0x2C, 0x0\n%1 = Load<Input> 0x2C, 0x1\n%2 = Subtract|FP32 %0, 0x3F000000\n"
+         "%3 = Multiply|FP32 %2, 0x45800000\n%4 = ConvertFP32ToS32 %3\n%5 = Subtract|FP32 %1, 0x3F000000\n"
+         "%6 = Multiply|FP32 %5, 0x45800000\n%7 = ConvertFP32ToS32 %6\n%8 = BitwiseAnd %4, 0xFFFF\n"
+         "%9 = ShiftLeft %7, 0x10\n%10 = BitwiseOr %8, %9\nr4 = Copy %10\n"},
+        {"count", Pixld(4, 0), "", {"PIXLD mode 0 is not supported."}},
+        {"centroid offset", Pixld(4, 4), "", {"PIXLD mode 4 is not supported."}},
+        {"a predicate destination is noted", Pixld(3, 5, 2), "%0 = Load<Input> 0x2A\nr3 = Copy %0\n",
+         {"PIXLD predicate destination P2 is not supported; it is left unchanged."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        setup.Stage = ShaderStage::Fragment;
+        EXPECT_EQ(EmitDump(c.Instruction), c.Expected);
+        EXPECT_EQ(accessor.LogLines, c.Log);
+    }
 }
 
 } // namespace

@@ -208,10 +208,24 @@ TEST(FlowControlTest, ExitInAFragmentShaderStoresTheOutputsBeforeReturning) {
 }
 
 TEST(FlowControlTest, KilDiscards) {
-    WordsRun run = RunWords({Guarded(Kil(), 0), Mov32i(1, 1)}, [](Machine& m) { m.SetPredicate(0, true); });
+    WordsRun run = RunWords({Guarded(Kil(), 0), Mov32i(1, 1)}, [](Machine& m) { m.SetPredicate(0, true); },
+                            Shader::ShaderStage::Fragment);
     EXPECT_TRUE(run.State.Discarded);
     EXPECT_EQ(run.State.Gpr(1), 0u);
     EXPECT_EQ(Count(run.Lines, "Discard"), 1u);
+}
+
+// Only fragments can be discarded: elsewhere a killed thread ends as at EXIT, and the log says so.
+TEST(FlowControlTest, KilOutsideFragmentsEndsTheThread) {
+    for (bool killed : {true, false}) {
+        SCOPED_TRACE(killed);
+        WordsRun run = RunWords({Guarded(Kil(), 0), Mov32i(1, 1)}, [&](Machine& m) { m.SetPredicate(0, killed); });
+        EXPECT_FALSE(run.State.Discarded);
+        EXPECT_EQ(run.State.Gpr(1), killed ? 0u : 1u);
+        EXPECT_EQ(Count(run.Lines, "Discard"), 0u);
+        EXPECT_EQ(run.Log, (std::vector<std::string>{"Shader instruction KIL at 0x0008 ends the thread as EXIT does: "
+                                                     "the Compute stage discards no fragments."}));
+    }
 }
 
 // 0: MOV32I R4, 3; 1: CAL 6; 2: MOV32I R7, 1; 3: EXIT; 4: NOP; 5: NOP; 6: IADD32I R6, R4, 10;

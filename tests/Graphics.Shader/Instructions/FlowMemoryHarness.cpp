@@ -164,8 +164,10 @@ const std::vector<IR::Operation*>& Program::Operations(std::int32_t function) co
     return code_.at(static_cast<std::size_t>(function));
 }
 
-WordsRun RunWords(std::initializer_list<Word> words, const std::function<void(Machine&)>& prepare) {
+WordsRun RunWords(std::initializer_list<Word> words, const std::function<void(Machine&)>& prepare,
+                  Shader::ShaderStage stage) {
     Program program;
+    program.Stage = stage;
     MaxwellCode code;
     for (const Word& word : words) {
         code.Add(word);

@@ -99,7 +99,7 @@ private:
     std::vector<std::vector<Shader::IR::Operation*>> code_;
 };
 
-// Runs words (followed by EXIT) in a compute shader on a machine that prepare set up; the
+// Runs words (followed by EXIT) in a compute shader (or another stage) on a machine that prepare set up; the
 // machine afterwards holds the registers and memory. Log lines of the translation are kept.
 struct WordsRun {
     Machine State;
@@ -107,6 +107,7 @@ struct WordsRun {
     std::vector<std::string> Lines;
 };
 
-WordsRun RunWords(std::initializer_list<Word> words, const std::function<void(Machine&)>& prepare = {});
+WordsRun RunWords(std::initializer_list<Word> words, const std::function<void(Machine&)>& prepare = {},
+                  Shader::ShaderStage stage = Shader::ShaderStage::Compute);
 
 } // namespace FlowMemoryTest

@@ -141,11 +141,12 @@ TEST(SurfaceTest, AtomicsTakeCompareAndValueRegistersAndTheirKind) {
          Suatom(2, 4, 8, S2, 0, 0, 0x5A, -1, false, true),
          {"%0 = Copy r4", "%1 = Copy r5", "%2 = Copy r8", "%3 = Copy r9",
           "%4 = " + Image("ImageAtomic", "Texture2D", "R32Uint", "CAS", 1) + " %0, %1, %2, %3", "r2 = Copy %4"}},
-        {"bindless compare-and-swap on 64-bit elements with a byte address",
+        {"bindless compare-and-swap on 64-bit elements with a byte address: no host has 64-bit image atomics",
          Suatom(2, 4, 8, S1, 0, 2, 0, 12, true, true),
-         {"%0 = Copy r12", "%1 = Copy r4", "%2 = ShiftRightS32 %1, 0x3", "%3 = Copy r8", "%4 = Copy r9",
-          "%5 = " + Image("ImageAtomic", "Texture2D", "R32G32Uint", "Bindless|CAS", 0) + " %0, %2, 0x0, %3, %4",
-          "r2 = Copy %5"}},
+         {"%0 = Copy r12", "%1 = Copy r4", "%2 = ShiftRightS32 %1, 0x3"},
+         {},
+         {"Shader instruction SuatomCasB at 0x0008 is left out: no host carries out this image atomic on format "
+          "R32G32Uint."}},
         {"a result for the zero register is dropped, the atomic stays",
          Suatom(RZ, 4, 8, S2, 0, 1, 0x5A),
          {"%0 = Copy r4", "%1 = Copy r5", "%2 = Copy r8",
@@ -154,10 +155,18 @@ TEST(SurfaceTest, AtomicsTakeCompareAndValueRegistersAndTheirKind) {
          Sured(8, 0, S2, 1, 6, 0, 12),
          {"%0 = Copy r12", "%1 = Copy r0", "%2 = Copy r1", "%3 = Copy r8",
           "%4 = " + Image("ImageAtomic", "Texture2D", "Unknown", "Bindless|Minimum", 0) + " %0, %1, %2, %3"}},
-        {"a bound reduction of a float",
+        {"a bound reduction of a float on its bits: through the integer view",
          Sured(8, 0, SBuffer, 7, 3, 0x5A),
          {"%0 = Copy r0", "%1 = Copy r8",
-          "%2 = " + Image("ImageAtomic", "TextureBuffer", "R32Float", "BitwiseXor", 1) + " %0, %1"}},
+          "%2 = " + Image("ImageAtomic", "TextureBuffer", "R32Uint", "BitwiseXor", 1) + " %0, %1"},
+         {},
+         {"Image atomic at 0x0008 on format R32Float works on the bits through the R32Uint view."}},
+        {"arithmetic on floats is left out",
+         Suatom(2, 4, 8, S2, 0, 3, 0x5A),
+         {"%0 = Copy r4", "%1 = Copy r5"},
+         {},
+         {"Shader instruction Suatom at 0x0008 is left out: no host carries out this image atomic on format "
+          "R32Float."}},
         {"the image's format for sizes 6 and 7, an integer one when it is not",
          Suatom(2, 4, 8, S2, 2, 7, 0x5A),
          {"%0 = Copy r4", "%1 = Copy r5", "%2 = Copy r8",
@@ -190,7 +199,7 @@ TEST(SurfaceTest, AtomicsTakeCompareAndValueRegistersAndTheirKind) {
         EXPECT_EQ(
             Emitted(program, word),
             (Strings{"%0 = Copy r12", "%1 = Copy r4", "%2 = Copy r5", "%3 = ShiftRightS32 %1, 0x2", "%4 = Copy r8",
-                     "%5 = " + Image("ImageAtomic", "Texture2D", "R16G16Float", "Bindless|Swap", 0) + " %0, %3, %2, %4",
+                     "%5 = " + Image("ImageAtomic", "Texture2D", "R32Uint", "Bindless|Swap", 0) + " %0, %3, %2, %4",
                      "r2 = Copy %5"}));
     }
 }

@@ -29,6 +29,7 @@ struct Case {
     Word Instruction;
     Strings Expected;
     std::function<void(FakeGpuAccessor&)> Setup = {};
+    Shader::ShaderStage Stage = Shader::ShaderStage::Compute;
 };
 
 // Every case runs in a program of its own, so its first texture takes binding 1.
@@ -36,6 +37,7 @@ void ExpectEmitted(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Program program;
+        program.Stage = c.Stage;
         if (c.Setup) {
             c.Setup(program.Accessor);
         }
@@ -109,11 +111,16 @@ TEST(TextureTest, TldFetchesBuffersLevelsAndSamples) {
          Tld(4, 0, 8, D2, 0xF, 0x5A, true, true),
          {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", "%3 = Copy r9",
           Sample("r4, r5, r6, r7", "Texture2D|Multisample", "IntCoords", 1, " #15 %0, %1, %3")}},
-        {"multisample with offsets: the sample index stands before the offsets",
+        {"multisample with offsets: the sample index in Rb, the packed offsets in Rb+1",
          Tld(4, 0, 8, D2, 0x1, 0x5A, false, true, true),
-         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", "%3 = BitfieldExtractS32 %2, 0x0, 0x4",
-          "%4 = BitfieldExtractS32 %2, 0x4, 0x4", "%5 = Copy r9",
-          Sample("r4", "Texture2D|Multisample", "IntCoords|Offset", 1, " #1 %0, %1, %5, %3, %4")}},
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", "%3 = Copy r9", "%4 = BitfieldExtractS32 %3, 0x0, 0x4",
+          "%5 = BitfieldExtractS32 %3, 0x4, 0x4",
+          Sample("r4", "Texture2D|Multisample", "IntCoords|Offset", 1, " #1 %0, %1, %2, %4, %5")}},
+        {"multisample with a level and offsets: level, sample index, offsets",
+         Tld(4, 0, 8, D2, 0x1, 0x5A, true, true, true),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", "%3 = Copy r9", "%4 = Copy r10",
+          "%5 = BitfieldExtractS32 %4, 0x0, 0x4", "%6 = BitfieldExtractS32 %4, 0x4, 0x4",
+          Sample("r4", "Texture2D|Multisample", "IntCoords|Offset", 1, " #1 %0, %1, %3, %5, %6")}},
     });
 
     // Only a 1D fetch asks whether the texture is a buffer.
@@ -156,10 +163,10 @@ TEST(TextureTest, TexsTargetsSelectTypeFlagsAndSources) {
          texs(4),
          {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", Sample("r4", "Texture2D|Shadow", "None", 1, " #1 %0, %1, %2"),
           "r5 = Copy r4"}},
-        {"5: 2D depth compare at a level",
+        {"5: 2D depth compare at a level: Rb the level, Rb+1 the reference, as TEX lays them out",
          texs(5),
          {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", "%3 = Copy r9",
-          Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %2, %3"), "r5 = Copy r4"}},
+          Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"), "r5 = Copy r4"}},
         {"6: 2D depth compare at level zero",
          texs(6),
          {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8",
@@ -250,6 +257,41 @@ TEST(TextureTest, SamplesOfNoComponentAreLeftOut) {
          TexsF16(4, 10, 0, 8, 1, 6),
          {"%0 = Copy r0", "%1 = Copy r8", "%2 = PackHalf2x16 0x0, 0x0", "r4 = Copy %2", "%3 = PackHalf2x16 0x0, 0x0",
           "r10 = Copy %3"}},
+    });
+}
+
+TEST(TextureTest, DepthCompareAtALevelReadsTheLevelBeforeTheReferenceInEveryForm) {
+    // Ra = (x, y) in r0, r1; Rb = (level, reference) in r8, r9. The sources take the reference
+    // before the level.
+    const Strings reads = {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", "%3 = Copy r9"};
+    auto with = [&](Strings tail) {
+        Strings lines = reads;
+        lines.insert(lines.end(), tail.begin(), tail.end());
+        return lines;
+    };
+    ExpectEmitted({
+        {"TEX.LL.DC 2D", Tex(4, 0, 8, D2, 0x1, 0x5A, 3, true),
+         with({Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2")})},
+        {"TEXS target 5 into rd and rd2", Texs(4, 6, 0, 8, 5, 0),
+         with({Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"), "r5 = Copy r4",
+               "r6 = Copy r4"})},
+        {"TEXS.F16 target 5", TexsF16(4, RZ, 0, 8, 5, 0),
+         with({Sample("%4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"),
+               "%5 = PackHalf2x16 %4, 0x0", "r4 = Copy %5", "%6 = PackHalf2x16 0x0, 0x0"})},
+    });
+}
+
+TEST(TextureTest, MultisampleFetchesReadTheSampleIndexBeforeTheOffsetsWhenBound) {
+    ExpectEmitted({
+        {"bindless multisample with offsets keeps handle, offsets, then the sample index",
+         TldB(4, 0, 8, D2, 0x1).SetBit(50, true).SetBit(35, true),
+         {"%0 = Copy r8", "%1 = Copy r0", "%2 = Copy r1", "%3 = Copy r9", "%4 = BitfieldExtractS32 %3, 0x0, 0x4",
+          "%5 = BitfieldExtractS32 %3, 0x4, 0x4", "%6 = Copy r10",
+          Sample("r4", "Texture2D|Multisample", "Bindless|IntCoords|Offset", 0, " #1 %0, %1, %2, %6, %4, %5")}},
+        {"bound multisample without offsets",
+         Tld(4, 0, 8, D2, 0x1, 0x5A, false, true),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8",
+          Sample("r4", "Texture2D|Multisample", "IntCoords", 1, " #1 %0, %1, %2")}},
     });
 }
 
@@ -373,22 +415,49 @@ TEST(TextureTest, TmmlScalesTheLevelsToFixedPointAndZeroesZAndW) {
          Tmml(4, 0, 8, D2, 0x5, 0x5A),
          {"%0 = Copy r0", "%1 = Copy r1", "%2 = Lod{Texture2D fmt=Unknown flags=None set=0 binding=1} #1 %0, %1",
           "%3 = Multiply|FP32 %2, 0x43800000", "%4 = ConvertFP32ToS32 %3", "r4 = Copy %4",
-          "// Unsupported component z or w found", "r5 = Copy 0x0"}},
+          "// Unsupported component z or w found", "r5 = Copy 0x0"},
+         {},
+         Shader::ShaderStage::Fragment},
         {"bindless 1D array: handle from Rb first, then the layer and x from Ra; y takes component 0",
          Tmml(4, 0, 8, A1, 0x2, 0, true),
          {"%0 = Copy r8", "%1 = Copy r0", "%2 = Copy r1",
           "%3 = Lod{Texture2D|Array fmt=Unknown flags=Bindless set=0 binding=0} %0, %2, 0x0, %1",
-          "%4 = Multiply|FP32 %3, 0x43800000", "%5 = ConvertFP32ToS32 %4", "r4 = Copy %5"}},
+          "%4 = Multiply|FP32 %3, 0x43800000", "%5 = ConvertFP32ToS32 %4", "r4 = Copy %5"},
+         {},
+         Shader::ShaderStage::Fragment},
     });
 }
 
 TEST(TextureTest, TxdPassesDerivativesAndPackedLayerAndOffsets) {
+    // Rb holds the derivatives interleaved (dx.u, dy.u, dx.v, dy.v, ...); the sources take every dx,
+    // then every dy.
     ExpectEmitted({
         {"2D with offsets above the packed layer",
          Txd(4, 0, 8, D2, 0xF, 0x5A, true),
          {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = Copy r8", "%4 = Copy r9", "%5 = Copy r10",
           "%6 = Copy r11", "%7 = BitfieldExtractS32 %2, 0x10, 0x4", "%8 = BitfieldExtractS32 %2, 0x14, 0x4",
-          Sample("r4, r5, r6, r7", "Texture2D", "Derivatives|Offset", 1, " #15 %0, %1, %3, %4, %5, %6, %7, %8")}},
+          Sample("r4, r5, r6, r7", "Texture2D", "Derivatives|Offset", 1, " #15 %0, %1, %3, %5, %4, %6, %7, %8")}},
+        {"1D: dx.u then dy.u, each widened with a zero",
+         Txd(4, 0, 8, D1, 0x1, 0x5A),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r8", "%3 = Copy r9",
+          Sample("r4", "Texture2D", "Derivatives", 1, " #1 %0, 0x0, %2, 0x0, %3, 0x0")}},
+        {"2D array: the layer from the packed register, derivatives after it",
+         Txd(4, 0, 8, A2, 0x1, 0x5A),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = BitwiseAnd %2, 0xFFFF", "%4 = Copy r8",
+          "%5 = Copy r9", "%6 = Copy r10", "%7 = Copy r11",
+          Sample("r4", "Texture2D|Array", "Derivatives", 1, " #1 %0, %1, %3, %4, %6, %5, %7")}},
+        {"bindless 2D array with offsets",
+         Txd(4, 0, 8, A2, 0x1, 0, true, true),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = Copy r3", "%4 = BitwiseAnd %3, 0xFFFF",
+          "%5 = Copy r8", "%6 = Copy r9", "%7 = Copy r10", "%8 = Copy r11", "%9 = BitfieldExtractS32 %3, 0x10, 0x4",
+          "%10 = BitfieldExtractS32 %3, 0x14, 0x4",
+          Sample("r4", "Texture2D|Array", "Bindless|Derivatives|Offset", 0,
+                 " #1 %0, %1, %2, %4, %5, %7, %6, %8, %9, %10")}},
+        {"3D: three interleaved pairs",
+         Txd(4, 0, 8, D3, 0x1, 0x5A),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = Copy r3", "%4 = Copy r8", "%5 = Copy r9",
+          "%6 = Copy r10", "%7 = Copy r11", "%8 = Copy r12", "%9 = Copy r13",
+          Sample("r4", "Texture3D", "Derivatives", 1, " #1 %0, %1, %2, %4, %6, %8, %5, %7, %9")}},
         {"bindless 1D array: the handle from Ra, a zero after x and after each derivative",
          Txd(4, 0, 8, A1, 0x1, 0, false, true),
          {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = BitwiseAnd %2, 0xFFFF", "%4 = Copy r8", "%5 = Copy r9",

@@ -17,7 +17,7 @@ TEST(InstructionTest, ValuesThatTablesDependOn) {
     EXPECT_EQ(static_cast<int>(Instruction::Load), 74);
     EXPECT_EQ(static_cast<int>(Instruction::Return), 97);
     EXPECT_EQ(static_cast<int>(Instruction::VoteAny), 120);
-    EXPECT_EQ(static_cast<int>(Instruction::Count), 121);
+    EXPECT_EQ(static_cast<int>(Instruction::Count), 123);
     EXPECT_EQ(static_cast<int>(Instruction::FP32), 0x10000);
     EXPECT_EQ(static_cast<int>(Instruction::FP64), 0x20000);
     EXPECT_EQ(static_cast<int>(Instruction::Mask), 0xFFFF);
@@ -65,7 +65,7 @@ TEST(InstructionTest, NameTablesGiveMemberNamesOrTheDecimalValue) {
     EXPECT_EQ(ToString(Instruction::Add | Instruction::FP32), "65538");
     EXPECT_EQ(ToString(StorageKind::SharedMemory16), "SharedMemory16");
     EXPECT_EQ(ToString(IoVariable::FragmentOutputColor), "FragmentOutputColor");
-    EXPECT_EQ(ToString(static_cast<IoVariable>(42)), "42");
+    EXPECT_EQ(ToString(static_cast<IoVariable>(45)), "45");
     EXPECT_EQ(ToString(OperandType::LocalVariable), "LocalVariable");
     EXPECT_EQ(ToString(TextureFlags::None), "None"); // shared with the atomic kind Add
     EXPECT_EQ(ToString(TextureFlags::Swap), "Swap");

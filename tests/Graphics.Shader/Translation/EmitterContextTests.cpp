@@ -33,6 +33,7 @@ struct ShaderSetup {
     ShaderStage Stage = ShaderStage::Fragment;
     std::int32_t OmapTargets = 0;
     bool OmapDepth = false;
+    bool OmapSampleMask = false;
     AlphaTestOp AlphaTest = AlphaTestOp::Always;
     float AlphaReference = 0.0f;
     bool AlphaToCoverageDither = false;
@@ -63,7 +64,7 @@ protected:
 
         auto definitions = std::make_unique<ShaderDefinitions>(
             setup.Stage, state, false, 1, OutputTopology::TriangleStrip, 4, std::array<ImapPixelType, 32>{},
-            setup.OmapTargets, false, setup.OmapDepth, true, 0, std::nullopt);
+            setup.OmapTargets, setup.OmapSampleMask, setup.OmapDepth, true, 0, std::nullopt);
         auto program = std::make_unique<Decoders::DecodedProgram>(nullptr, std::vector<Decoders::DecodedFunction*>{},
                                                                   AttributeUsage(accessor), FeatureFlags::None, 0, 0);
         translator_ = std::make_unique<TranslatorContext>(
@@ -120,6 +121,14 @@ TEST_F(EmitterContextTest, FragmentReturnWritesDepthFromPopcountPlusOneThenColou
     EXPECT_TRUE(context.PrepareForReturn());
     EXPECT_EQ(Dump(), "Store<Output> 0xB, r5\n" + ColourStore(0, 0, 0) + ColourStore(0, 1, 1) + ColourStore(0, 2, 2) +
                           ColourStore(0, 3, 3));
+}
+
+TEST_F(EmitterContextTest, FragmentReturnWritesTheSampleMaskFromTheRegisterBeforeDepth) {
+    const std::string colours = ColourStore(0, 0, 0) + ColourStore(0, 1, 1) + ColourStore(0, 2, 2) + ColourStore(0, 3, 3);
+    EXPECT_TRUE(Make({.OmapTargets = 0xF, .OmapDepth = true, .OmapSampleMask = true}).PrepareForReturn());
+    EXPECT_EQ(Dump(), "Store<Output> 0x2B, 0x0, r4\nStore<Output> 0xB, r5\n" + colours);
+    EXPECT_TRUE(Make({.OmapTargets = 0xF, .OmapSampleMask = true}).PrepareForReturn());
+    EXPECT_EQ(Dump(), "Store<Output> 0x2B, 0x0, r4\n" + colours);
 }
 
 TEST_F(EmitterContextTest, PartialTargetMaskStillAdvancesByWholeRegisterGroups) {

@@ -427,10 +427,12 @@ TEST_F(TranslatorTest, TessellationControlOutputsAreInitializedForTheCurrentInvo
     const Case cases[] = {
         {ShaderStage::TessellationControl, false, false,
          "%0 = Load<Input> 0x12\nStore<Output> 0x25, 0x1, %0, 0x2, 0x0\n"},
-        {ShaderStage::TessellationControl, true, false, "%0 = Load<Input> 0x12\nStore<Output> 0x25, %0, 0x6, 0x0\n"},
+        // Indexed outputs are arrays of vectors: element 1, then component 2.
+        {ShaderStage::TessellationControl, true, false,
+         "%0 = Load<Input> 0x12\nStore<Output> 0x25, %0, 0x1, 0x2, 0x0\n"},
         {ShaderStage::TessellationControl, false, true, "Store<OutputPerPatch> 0x25, 0x1, 0x2, 0x0\n"},
-        {ShaderStage::TessellationControl, true, true, "Store<OutputPerPatch> 0x25, 0x6, 0x0\n"},
-        {ShaderStage::Geometry, true, false, "Store<Output> 0x25, 0x6, 0x0\n"},
+        {ShaderStage::TessellationControl, true, true, "Store<OutputPerPatch> 0x25, 0x1, 0x2, 0x0\n"},
+        {ShaderStage::Geometry, true, false, "Store<Output> 0x25, 0x1, 0x2, 0x0\n"},
         {ShaderStage::Geometry, false, false, "Store<Output> 0x25, 0x1, 0x2, 0x0\n"},
     };
     for (const Case& test : cases) {

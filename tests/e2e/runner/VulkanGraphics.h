@@ -29,10 +29,11 @@ struct TextureImage {
     std::uint32_t Components() const { return Format == VK_FORMAT_D32_SFLOAT ? 1 : 4; }
 };
 
-// One descriptor of a draw: a buffer's words (padded with zeros to Bytes) or a texture with its
-// sampler, at a set and binding.
+// One descriptor of a draw or dispatch, at a set and binding: a buffer's words (padded with zeros
+// to Bytes), a buffer texture of R32_SFLOAT texels with the words as their bits, or a texture with
+// its sampler.
 struct DrawDescriptor {
-    enum class Kind { UniformBuffer, StorageBuffer, CombinedImageSampler };
+    enum class Kind { UniformBuffer, StorageBuffer, UniformTexelBuffer, CombinedImageSampler };
     std::uint32_t Set = 0;
     std::uint32_t Binding = 0;
     Kind Type = Kind::UniformBuffer;
@@ -85,12 +86,19 @@ struct DrawResult {
     float DepthAt(std::uint32_t x, std::uint32_t y) const { return Depth.at(y * Width + x); }
 };
 
-// Offscreen rendering on the CPU Vulkan device that the compute runs use.
+// Offscreen rendering, and dispatches with descriptor sets of every kind, on the CPU Vulkan
+// device that the compute runs use.
 class VulkanGraphics {
 public:
     // Throws std::runtime_error when the device refuses a step (a module it cannot take, a
     // format it lacks) or the draw does not finish within a minute.
     static DrawResult Draw(const DrawRequest& request);
+
+    // Runs a compute module's "main" over groups with the descriptors, and returns every buffer
+    // descriptor's words afterwards (empty for the others), in the order of the descriptors.
+    static std::vector<std::vector<std::uint32_t>> Dispatch(const std::vector<std::uint32_t>& module,
+                                                            const std::vector<DrawDescriptor>& descriptors,
+                                                            const std::array<std::uint32_t, 3>& groups);
 };
 
 } // namespace E2e

@@ -131,6 +131,18 @@ std::string InstGen::GetExpression(CodeGenContext& context, AstOperation& operat
             return InstGenMemory::ImageLoadOrStore(context, operation);
         case Instruction::Load:
             return InstGenMemory::GenerateLoadOrStore(context, operation, false);
+        case Instruction::InterpolateAtCentroid:
+            return "interpolateAtCentroid(" + InstGenMemory::GenerateLoadOrStore(context, operation, false) + ")";
+        case Instruction::InterpolateAtOffset: {
+            const std::int32_t count = operation.SourcesCount();
+            if (count < 2) {
+                throw Common::IndexOutOfRangeException();
+            }
+            std::string interpolant = InstGenMemory::GenerateLoadOrStore(context, operation, false);
+            std::string x = SourceAt(context, operation.GetSource(count - 2), Translation::AggregateType::FP32);
+            std::string y = SourceAt(context, operation.GetSource(count - 1), Translation::AggregateType::FP32);
+            return "interpolateAtOffset(" + interpolant + ", vec2(" + x + ", " + y + "))";
+        }
         case Instruction::Lod:
             return InstGenMemory::Lod(context, operation);
         case Instruction::Negate:

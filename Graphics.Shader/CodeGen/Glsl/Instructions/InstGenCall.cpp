@@ -44,7 +44,7 @@ std::string InstGenCall::Call(CodeGenContext& context, AstOperation& operation) 
         }
         args += SourceAt(context, operation.GetSource(i), function->GetArgumentType(i - 1));
     }
-    return function->Name() + "(" + args + ")";
+    return context.GetFunctionName(id->Value()) + "(" + args + ")";
 }
 
 } // namespace Shader::CodeGen::Glsl::Instructions

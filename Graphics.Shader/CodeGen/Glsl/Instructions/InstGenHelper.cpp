@@ -90,6 +90,8 @@ std::array<InstInfo, TableSize> BuildTable() {
     add(I::ImageAtomic, T::Special);
     add(I::IsNan, T::CallUnary, "isnan");
     add(I::Load, T::Special);
+    add(I::InterpolateAtCentroid, T::Special);
+    add(I::InterpolateAtOffset, T::Special);
     add(I::Lod, T::Special);
     add(I::LogarithmB2, T::CallUnary, "log2");
     add(I::LogicalAnd, T::OpBinaryCom, "&&", 9);

@@ -102,6 +102,10 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
     if ((inst & Instruction::Mask) == Instruction::AtomicCompareAndSwap) {
         count--;
     }
+    if ((inst & Instruction::Mask) == Instruction::InterpolateAtOffset) {
+        // The offset's x and y follow the address.
+        count -= 2;
+    }
 
     std::string reference;
     AggregateType varType = AggregateType::Invalid;
@@ -146,7 +150,7 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
         std::int32_t component = 0;
         srcIndex = 1;
         const auto& definitions = context.Definitions();
-        if (definitions.HasPerLocationInputOrOutput(variable, isOutput)) {
+        if (definitions.HasPerLocationInputOrOutput(variable, isOutput, isPerPatch)) {
             location = ConstantSource(operation, 1, "Second")->Value();
             srcIndex = 2;
             if (operation.SourcesCount() > 2) {
@@ -168,8 +172,10 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
                 reference = "gl_in[" + SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32) + "]." +
                             reference;
             } else if (kind == StorageKind::Output) {
-                reference = "gl_out[" + SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32) + "]." +
-                            reference;
+                // A control invocation may only write its own vertex, and the index the program
+                // gives always holds the invocation id; the compiler accepts only the built-in.
+                srcIndex++;
+                reference.insert(0, "gl_out[gl_InvocationID].");
             }
         }
         break;
@@ -355,7 +361,9 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     } else if (hasLodLevel && !intCoords) {
         name += "Lod";
     }
-    if (hasOffset) {
+    // GLSL has no offset form of a multisample fetch: the offset is added to the coordinates.
+    bool offsetIntoCoordinates = intCoords && isMultisample && hasOffset;
+    if (hasOffset && !offsetIntoCoordinates) {
         name += "Offset";
     } else if (hasOffsets) {
         name += "Offsets";
@@ -386,6 +394,7 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         hasExtraCompareArg = true;
     }
     AggregateType coordType = intCoords ? AggregateType::S32 : AggregateType::FP32;
+    std::size_t coordinatesStart = text.size() + 2;
     if (p == 1) {
         append(src(coordType));
     } else {
@@ -402,6 +411,7 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         }
         append((intCoords ? "ivec" : "vec") + std::to_string(p) + "(" + Join(elements) + ")");
     }
+    std::size_t coordinatesEnd = text.size();
     if (hasExtraCompareArg) {
         append(src(AggregateType::FP32));
     }
@@ -426,7 +436,14 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     } else if (droppedLodLevel) {
         srcIndex++;
     }
-    if (hasOffset) {
+    if (offsetIntoCoordinates) {
+        std::string offset = vector("ivec", AggregateType::S32);
+        if (isArray) {
+            offset = "ivec" + std::to_string(p) + "(" + offset + ", 0)";
+        }
+        std::string coordinates = text.substr(coordinatesStart, coordinatesEnd - coordinatesStart);
+        text.replace(coordinatesStart, coordinatesEnd - coordinatesStart, coordinates + " + " + offset);
+    } else if (hasOffset) {
         append(vector("ivec", AggregateType::S32));
     } else if (hasOffsets) {
         std::vector<std::string> offsets;

@@ -103,6 +103,12 @@ IoMap::Variable IoMap::GetGlslVariable(const Translation::ShaderDefinitions& def
         return {"gl_ViewportIndex", T(0x5)};
     case IoVariable::ViewportMask:
         return {"gl_ViewportMask", T(0x405)};
+    case IoVariable::SampleId:
+        return {"gl_SampleID", T(0x5)};
+    case IoVariable::SampleMask:
+        return {isOutput ? "gl_SampleMask" : "gl_SampleMaskIn", T(0x405)};
+    case IoVariable::SamplePosition:
+        return {"gl_SamplePosition", T(0x103)};
     default:
         return {std::string(), AggregateType::Invalid};
     }
@@ -156,7 +162,7 @@ IoMap::Variable IoMap::GetUserDefinedVariableName(const Translation::ShaderDefin
                                                   bool isPerPatch) {
     std::string prefix = isPerPatch ? "patch_attr_" : isOutput ? "out_attr" : "in_attr";
     if (location < 0) {
-        return {prefix, definitions.GetUserDefinedType(0, isOutput)};
+        return {prefix, definitions.GetUserDefinedType(0, isOutput, isPerPatch)};
     }
     std::string name = prefix + std::to_string(location);
     if (definitions.HasTransformFeedbackOutputs(isOutput) &&
@@ -164,7 +170,7 @@ IoMap::Variable IoMap::GetUserDefinedVariableName(const Translation::ShaderDefin
         name += "_";
         name += "xyzw"[component & 3];
     }
-    return {name, definitions.GetUserDefinedType(location, isOutput)};
+    return {name, definitions.GetUserDefinedType(location, isOutput, isPerPatch)};
 }
 
 } // namespace Shader::CodeGen::Glsl::Instructions

@@ -104,6 +104,28 @@ TEST_F(GlslGeneratorTest, ResourcesDeclareInMapOrderWithSetsOnlyForVulkan) {
     EXPECT_NE(text.find("layout (binding = 1, set = 0) uniform sampler2D t1;"), std::string::npos);
 }
 
+// Helpers generated for different callers can share a name; the text still names each once.
+TEST_F(GlslGeneratorTest, FunctionsThatShareANameAreDeclaredAndCalledUnderNamesOfTheirOwn) {
+    UseCompute();
+    Main();
+    std::vector<StructuredFunction*> helpers;
+    for (const char* name : {"StoreMulti", "StoreMulti", "main", "StoreMulti_2"}) {
+        AstBlock* block = Block(AstBlockType::Main);
+        helpers.push_back(arena.New<StructuredFunction>(block, name, AggregateType::Void,
+                                                        std::vector<AggregateType>{AggregateType::S32},
+                                                        std::vector<AggregateType>{}));
+        info.Functions.push_back(helpers.back());
+        Fill(block, {Op(I::Return, {})});
+    }
+    Fill(Main(), {Op(I::Call, {Const(1), Const(7)}), Op(I::Call, {Const(2), Const(8)}),
+                  Op(I::Call, {Const(3), Const(9)}), Op(I::Call, {Const(4), Const(10)})});
+    const std::string text = GenerateValid();
+    EXPECT_NE(Body(text).find(
+                  Lines({"    StoreMulti(7);", "    StoreMulti_2(8);", "    main_3(9);", "    StoreMulti_2_4(10);"})),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(GlslGeneratorTest, FunctionsAreDeclaredFirstAndMainComesLast) {
     Main();
     StructuredFunction* f1 =

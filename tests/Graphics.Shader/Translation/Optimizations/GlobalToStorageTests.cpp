@@ -11,8 +11,10 @@
 #include "Graphics.Shader/Translation/TargetLanguage.h"
 #include "OptimizerFixture.h"
 #include "TestKit/IrInterpreter.h"
+#include "TestKit/IrMachine.h"
 
 #include <optional>
+#include <span>
 
 using namespace OptimizerTest;
 using Shader::IR::Function;
@@ -208,6 +210,86 @@ TEST_F(GlobalToStorageTest, InlineAccessesIndexTheBufferWithTheOffsetAddedToItsB
         EXPECT_EQ(t.Buffers(), std::vector<std::string>{"1:0:20:0"});
         EXPECT_EQ(t.functions.size(), 1u);
         t.ExpectExactUseSets();
+    }
+}
+
+// Compilers build addresses in several steps; every constant added or subtracted on the way
+// becomes part of the one offset.
+TEST_F(GlobalToStorageTest, ChainsOfConstantsFoldIntoOneOffset) {
+    struct Case {
+        const char* name;
+        std::function<Operand*(GtsBench&, Operand* x)> address;
+        std::uint32_t x;
+        std::uint32_t word; // the buffer word the load reads
+    };
+    const Case cases[] = {
+        {"(base + x + 8) - 5 as additions",
+         [](GtsBench& t, Operand* x) {
+             Operand* sum = t.Def(Instruction::Add, {Cb(0, 20), x});
+             Operand* plus = t.Def(Instruction::Add, {sum, C(8)});
+             return t.Def(Instruction::Add, {plus, C(-5)});
+         },
+         0x11, 5},
+        {"(base + x + 8) - 5 with a subtraction",
+         [](GtsBench& t, Operand* x) {
+             Operand* sum = t.Def(Instruction::Add, {x, Cb(0, 20)});
+             Operand* plus = t.Def(Instruction::Add, {C(8), sum});
+             return t.Def(Instruction::Subtract, {plus, C(5)});
+         },
+         0x11, 5},
+        {"base + 16, then + 4",
+         [](GtsBench& t, Operand*) {
+             Operand* plus = t.Def(Instruction::Add, {Cb(0, 20), C(16)});
+             return t.Def(Instruction::Add, {plus, C(4)});
+         },
+         0, 5},
+        {"base + x + 16, then + 4, then - 40",
+         [](GtsBench& t, Operand* x) {
+             Operand* sum = t.Def(Instruction::Add, {Cb(0, 20), x});
+             Operand* plus = t.Def(Instruction::Add, {sum, C(16)});
+             Operand* more = t.Def(Instruction::Add, {plus, C(4)});
+             return t.Def(Instruction::Add, {more, C(-40)});
+         },
+         0x40, 11},
+        {"the low word of a 64-bit sum whose carry another operation reads",
+         [](GtsBench& t, Operand* x) {
+             Operand* sum = t.Def(Instruction::Add, {Cb(0, 20), x});
+             Operand* low = t.Def(Instruction::Add, {sum, C(12)});
+             t.Def(Instruction::CompareLessU32, {low, sum});
+             return low;
+         },
+         0x8, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtsBench t;
+        Operand* x = t.Input(0);
+        Operand* high = t.Input(1);
+        Operand* low = c.address(t, x);
+        t.LoadAndOutput(low, high);
+        t.RunPass();
+        EXPECT_EQ(t.Buffers(), std::vector<std::string>{"1:0:20:0"});
+        EXPECT_EQ(t.functions.size(), 1u);
+        EXPECT_TRUE(t.accessor.LogLines.empty());
+        t.ExpectExactUseSets();
+        // Run the rewritten block: the load must index the word of byte x + the constants.
+        std::vector<Shader::IR::Operation*> operations;
+        for (Shader::IR::INode* node : t.blocks[0]->Operations()) {
+            operations.push_back(static_cast<Shader::IR::Operation*>(node));
+        }
+        TestKit::IrMachine machine;
+        std::vector<std::uint32_t> loaded;
+        machine.LoadHook = [&](const Shader::IR::Operation& operation, std::span<const std::uint32_t> sources) {
+            if (operation.StorageKind() == StorageKind::Input) {
+                return sources[0] == 0 ? c.x : 0xAB;
+            }
+            EXPECT_EQ(operation.StorageKind(), StorageKind::StorageBuffer);
+            loaded.push_back(sources[2]);
+            return 0u;
+        };
+        machine.StoreHook = [](const Shader::IR::Operation&, std::span<const std::uint32_t>) {};
+        machine.Run(operations);
+        EXPECT_EQ(loaded, std::vector<std::uint32_t>{c.word}) << t.Dump();
     }
 }
 
@@ -495,6 +577,27 @@ TEST_F(GlobalToStorageMultiTest, AReductionThroughAPhiCallsAHelperThatReturnsNot
     interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}] = 40;
     interpreter.Call(1, {0x2008 + 4, 0xAB, 2});
     EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}]), 42u);
+}
+
+TEST_F(GlobalToStorageMultiTest, ConstantsAddedAfterThePhiStillFindEveryBuffer) {
+    BuildJoin(12, 8);
+    Operand* plus = Def(Instruction::Add, {joined, C(16)});
+    Operand* low = Def(Instruction::Subtract, {plus, C(4)});
+    LoadAndOutput(low, high);
+    RunPass();
+    EXPECT_EQ(HelperNames(), std::vector<std::string>{"LoadMulti_c0o8_c0o12"});
+    EXPECT_TRUE(accessor.LogLines.empty());
+
+    IrInterpreter interpreter(functions);
+    TwoBuffers(interpreter);
+    interpreter.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
+        if (kind != StorageKind::StorageBuffer || address.size() != 3) {
+            return std::nullopt;
+        }
+        return (address[0] << 28) | address[2];
+    };
+    // The helper measures from the buffer base rounded down to the host alignment, 0x2000.
+    EXPECT_EQ(CallHelper(interpreter, 1, {0x2008 + 12, 0xAB}), 0x20000005u);
 }
 
 TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {

@@ -1,0 +1,17 @@
+// Code bytes after the valid program header of a graphics stage. The first byte picks the stage
+// (low bits modulo 5) and the job record (the rest); the remaining bytes follow the header.
+#include "fuzz/FuzzJobs.h"
+#include "fuzz/FuzzOracle.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    std::vector<std::uint8_t> code = Fuzz::FuzzJobs::Header(data[0] % 5);
+    code.insert(code.end(), data + 1, data + size);
+    Fuzz::FuzzOracle::CheckJob(code, Fuzz::FuzzJobs::Variant(data[0] / 5, false), {data, size});
+    return 0;
+}

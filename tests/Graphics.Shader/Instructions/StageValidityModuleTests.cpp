@@ -1,0 +1,161 @@
+#include "FlowMemoryWords.h"
+#include "TextureSurfaceWords.h"
+
+#include "Graphics.Shader/ShaderProgram.h"
+#include "Graphics.Shader/Translation/TranslationOptions.h"
+#include "Graphics.Shader/Translation/Translator.h"
+#include "Graphics.Shader/Translation/TranslatorContext.h"
+#include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/MaxwellCode.h"
+#include "TestKit/SpirvValidator.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Instructions and texture forms that a stage or a texture type cannot take: each still gives a
+// valid module, and the log says what was left out or how it was carried out instead.
+
+namespace {
+
+using namespace TextureTest;
+using namespace Shader::Translation;
+using Shader::ShaderStage;
+using TestKit::MaxwellCode;
+
+// The program header of a test program of the stage; none for compute.
+std::vector<std::uint8_t> Header(ShaderStage stage) {
+    const char* file = nullptr;
+    switch (stage) {
+    case ShaderStage::Vertex:
+        file = "vs_transform.bin";
+        break;
+    case ShaderStage::Geometry:
+        file = "gs_duplicate.bin";
+        break;
+    case ShaderStage::Fragment:
+        file = "fs_gather_size.bin";
+        break;
+    default:
+        return {};
+    }
+    std::ifstream in(std::string(MORVANE_TEST_DATA) + "/maxwell/" + file, std::ios::binary);
+    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    bytes.resize(80);
+    return bytes;
+}
+
+struct Result {
+    std::string Validation;
+    std::vector<std::string> Log;
+};
+
+Result Translate(ShaderStage stage, Word word, bool debug, Shader::TextureFormat imageFormat) {
+    MaxwellCode code;
+    code.Add(word).Add(FlowMemoryTest::Exit());
+    std::vector<std::uint8_t> image = Header(stage);
+    const std::vector<std::uint8_t> body = code.Build();
+    image.insert(image.end(), body.begin(), body.end());
+
+    TestKit::FakeGpuAccessor accessor;
+    accessor.Code = std::move(image);
+    accessor.DefaultTextureFormat = imageFormat;
+    TranslationFlags flags = debug ? TranslationFlags::DebugMode : TranslationFlags::None;
+    if (stage == ShaderStage::Compute) {
+        flags |= TranslationFlags::Compute;
+    }
+    std::unique_ptr<TranslatorContext> context = Translator::DecodeShader(
+        0, accessor, TranslationOptions(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan, flags));
+    const Shader::ShaderProgram program = context->Translate();
+    Result result;
+    result.Validation = program.BinaryCode() ? TestKit::SpirvValidator::Validate(*program.BinaryCode()) : "no module";
+    result.Log = accessor.LogLines;
+    return result;
+}
+
+struct Form {
+    const char* Name;
+    ShaderStage Stage;
+    Word Instruction;
+    // The one log line the translation writes; empty when it writes none.
+    std::string Log;
+    Shader::TextureFormat ImageFormat = Shader::TextureFormat::R8G8B8A8Unorm;
+};
+
+Word Out(int type) {
+    return Regs(Inst("1111101111100x"), 0, 0, 0).Set(39, 2, static_cast<std::uint64_t>(type));
+}
+
+Word Bar(int mode) {
+    return Inst("1111000010101x").Set(32, 3, static_cast<std::uint64_t>(mode));
+}
+
+Word Membar(int level) {
+    return Inst("1110111110011x").Set(8, 2, static_cast<std::uint64_t>(level));
+}
+
+TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwiseAndTheModuleStaysValid) {
+    const std::string at = " at 0x0008 ";
+    const std::vector<Form> forms = {
+        {"OUT in compute", ShaderStage::Compute, Out(1),
+         "Shader instruction Out" + at + "is left out: the Compute stage emits no vertices or primitives."},
+        {"OUT.CUT in a vertex program", ShaderStage::Vertex, Out(3),
+         "Shader instruction Out" + at + "is left out: the Vertex stage emits no vertices or primitives."},
+        {"OUT in a geometry program stays", ShaderStage::Geometry, Out(1), ""},
+        {"KIL in a vertex program ends the thread", ShaderStage::Vertex, FlowMemoryTest::Kil(),
+         "Shader instruction KIL" + at + "ends the thread as EXIT does: the Vertex stage discards no fragments."},
+        {"attribute store in compute", ShaderStage::Compute, Regs(Inst("1110111111110x"), 0, 0, 4),
+         "Shader instruction Ast" + at + "is left out: compute programs have no attributes."},
+        {"attribute load in compute", ShaderStage::Compute, Regs(Inst("1110111111011x"), 4, 255, 0),
+         "Shader instruction Ald" + at + "is left out: compute programs have no attributes."},
+        {"interpolation in a vertex program", ShaderStage::Vertex, Regs(Inst("11100000xxxxxx"), 4, 255, 255),
+         "Shader instruction Ipa" + at + "is left out: the Vertex stage interpolates nothing."},
+        {"invocation id in compute", ShaderStage::Compute, Regs(Inst("1111000011001x"), 4, 0, 0).Set(20, 8, 17), ""},
+        {"BAR.SYNC in a fragment program", ShaderStage::Fragment, Bar(0),
+         "Shader instruction Bar" + at + "is left out: threads of the Fragment stage form no group to wait for."},
+        {"MEMBAR.CTA in a vertex program orders device-wide", ShaderStage::Vertex, Membar(0), ""},
+        {"TMML in a vertex program", ShaderStage::Vertex, Tmml(4, 0, 8, D2, 0x3, 0x5A),
+         "Shader instruction Tmml" + at +
+             "is left out: the Vertex stage has no derivatives to take a level of detail "
+             "from."},
+        {"TMML in compute", ShaderStage::Compute, Tmml(4, 0, 8, D2, 0x3, 0x5A),
+         "Shader instruction Tmml" + at +
+             "is left out: the Compute stage has no derivatives to take a level of "
+             "detail from."},
+        {"SUATOM.CAS of a float: on the bits", ShaderStage::Compute, Suatom(2, 4, 8, S2, 0, 3, 0x5A, -1, false, true),
+         "Image atomic" + at + "on format R32Float works on the bits through the R32Uint view."},
+        {"SUATOM.ADD of a float", ShaderStage::Compute, Suatom(2, 4, 8, S2, 0, 3, 0x5A),
+         "Shader instruction Suatom" + at + "is left out: no host carries out this image atomic on format R32Float."},
+        {"SURED.XOR of half floats: on the bits", ShaderStage::Compute, Sured(8, 0, S2, 7, 4, 0x5A),
+         "Image atomic" + at + "on format R16G16Float works on the bits through the R32Uint view."},
+        {"SUATOM.AND on 64-bit elements", ShaderStage::Compute, Suatom(2, 4, 8, S2, 5, 2, 0x5A),
+         "Shader instruction Suatom" + at +
+             "is left out: no host carries out this image atomic on format "
+             "R32G32Uint."},
+        {"TLD4 with four offsets on a cube", ShaderStage::Fragment, Tld4(0, 4, 8, Cube, 0xF, 0x5A, 0, 2),
+         "Shader instruction Tld4" + at + "is left out: cube textures take no texel offsets."},
+        {"TEX with an offset on a cube", ShaderStage::Fragment, Tex(0, 4, 8, Cube, 0xF, 0x5A, 0, false, true),
+         "Shader instruction Tex" + at + "is left out: cube textures take no texel offsets."},
+        {"TLD4 on a 3D texture", ShaderStage::Fragment, Tld4(0, 4, 8, D3, 0xF, 0x5A, 0),
+         "Shader instruction Tld4" + at + "is left out: no host gathers from a texture of type Texture3D."},
+        {"TLD4 on a cube stays", ShaderStage::Fragment, Tld4(0, 4, 8, Cube, 0xF, 0x5A, 0), ""},
+        {"TEX with a depth comparison on a 3D texture", ShaderStage::Fragment, Tex(0, 4, 8, D3, 0x1, 0x5A, 0, true),
+         "Shader instruction Tex" + at + "is left out: no host compares depth in a texture of type Texture3D."},
+        {"TEX with a depth comparison on a cube stays", ShaderStage::Fragment, Tex(0, 4, 8, Cube, 0x1, 0x5A, 0, true),
+         ""},
+    };
+    for (const Form& form : forms) {
+        for (bool debug : {true, false}) {
+            SCOPED_TRACE(std::string(form.Name) + (debug ? " (debug)" : ""));
+            const Result result = Translate(form.Stage, form.Instruction, debug, form.ImageFormat);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, form.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{form.Log});
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#include "LibraryTranslation.h"
+
+#include "Common/Exception.h"
+#include "Graphics.Shader/ShaderProgram.h"
+#include "Graphics.Shader/Translation/Translator.h"
+#include "Graphics.Shader/Translation/TranslatorContext.h"
+#include "tool/ResultFile.h"
+
+#include <stdexcept>
+
+namespace E2e {
+
+Translation LibraryTranslation::Translate(Shader::IGpuAccessor& accessor, bool debug, bool vertexAsCompute) {
+    using namespace Shader::Translation;
+    TranslationOptions options(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan,
+                               debug ? TranslationFlags::DebugMode : TranslationFlags::None);
+    try {
+        std::unique_ptr<TranslatorContext> context = Translator::DecodeShader(0, accessor, options);
+        Shader::ShaderProgram program = context->Translate(vertexAsCompute);
+        DromViruv::ResultFile result;
+        result.SetProgramInfo(program.Info());
+        Translation translation;
+        translation.Module = program.BinaryCode().value_or(std::vector<std::uint8_t>{});
+        translation.Resources = nlohmann::json::parse(result.ToJson());
+        return translation;
+    } catch (const Common::Exception& e) {
+        throw std::runtime_error("the library failed: " + e.Report());
+    }
+}
+
+} // namespace E2e
