@@ -18,7 +18,7 @@ using Shader::IR::Instruction;
 
 constexpr int Rd = 0, Ra = 1, Rb = 2, Rc = 3;
 constexpr int Slot = 1, Offset = 3;
-constexpr int P0 = 0, P1 = 1, P2 = 2;
+constexpr int P1 = 1, P2 = 2;
 
 // What condition c (0 to 15) says of a and b.
 bool Holds(int c, float a, float b) {
