@@ -7,7 +7,7 @@
 namespace Shader::IR {
 
 // An operation without operands that carries a text (instruction Comment).
-class CommentNode : public Operation {
+class CommentNode final : public Operation {
 public:
     explicit CommentNode(std::string comment);
 
