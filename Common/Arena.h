@@ -43,7 +43,9 @@ public:
         std::size_t offset = (used_ + align - 1) & ~(align - 1);
         if (chunks_.empty() || offset + size > chunkSize_) {
             std::size_t bytes = size + align > kChunkSize ? size + align : kChunkSize;
-            chunks_.push_back(std::make_unique<std::byte[]>(bytes));
+            // Not zero-filled: every object is constructed in place and NewArray hands out storage
+            // its callers write before they read, so the zeroes would only cost page touches.
+            chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
             chunkSize_ = bytes;
             used_ = 0;
             std::size_t base = reinterpret_cast<std::uintptr_t>(chunks_.back().get());

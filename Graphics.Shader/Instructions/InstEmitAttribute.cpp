@@ -87,13 +87,6 @@ bool IsUserAttribute(std::int32_t attr) {
     return attr >= AttributeUserBase && attr < AttributeUserEnd;
 }
 
-// A flat input has one value over the primitive; where it is read makes no difference.
-bool IsFlatUserAttribute(const ShaderDefinitions& definitions, std::int32_t attr) {
-    const std::size_t location = static_cast<std::size_t>((attr - AttributeUserBase) >> 4);
-    return location < definitions.ImapTypes().size() &&
-           definitions.ImapTypes()[location].GetFirstUsedType() == Translation::PixelImap::Flat;
-}
-
 // An indexed access: the register holds a user attribute byte offset, to which component i of a
 // vector access adds 4 bytes. Returns the location and the component.
 std::array<Operand*, 2> GetIndexedLocation(EmitterContext& context, Operand* userOffset, std::int32_t i) {
@@ -143,23 +136,42 @@ Operand* EncodePixelOffsetComponent(EmitterContext& context, Operand* position) 
     return Insts::FP32ConvertToS32(context, scaled);
 }
 
-// Turns the load that produced value into a read at the centroid or at the offset, when it is a
-// load of a user input that is interpolated at all. Returns false when it is not.
-bool InterpolateLoad(Operand* value, IpaSampleMode mode, const std::array<Operand*, 2>& offset,
-                     const ShaderDefinitions& definitions) {
+// User attributes, and the fixed-function ones that fragment programs read from user attributes.
+bool ReadsUserAttribute(std::int32_t attr) {
+    return IsUserAttribute(attr) || (attr >= AttributeFrontColorBase && attr < AttributeBackColorBase) ||
+           attr == AttributeFogCoord || (attr >= AttributeTexCoordBase && attr < AttributeTexCoordEnd);
+}
+
+// The load of a user input at a constant location that produced value, or null.
+IR::Operation* UserInputLoad(Operand* value, const ShaderDefinitions& definitions) {
     IR::Operation* load = value != nullptr && value->AsgOp() != nullptr ? value->AsgOp()->AsOperation() : nullptr;
     if (load == nullptr || load->Inst() != Instruction::Load || load->StorageKind() != StorageKind::Input ||
         load->SourcesCount() != 3 || load->GetSource(0)->Type() != IR::OperandType::Constant ||
         load->GetSource(0)->Value() != static_cast<std::int32_t>(IoVariable::UserDefined) ||
         load->GetSource(1)->Type() != IR::OperandType::Constant) {
-        return false;
+        return nullptr;
     }
     const std::int32_t location = load->GetSource(1)->Value();
     if (location < 0 || static_cast<std::size_t>(location) >= definitions.ImapTypes().size()) {
+        return nullptr;
+    }
+    return load;
+}
+
+Translation::PixelImap ImapOf(const IR::Operation& load, const ShaderDefinitions& definitions) {
+    return definitions.ImapTypes()[static_cast<std::size_t>(load.GetSource(1)->Value())].GetFirstUsedType();
+}
+
+// Turns the load that produced value into a read at the centroid or at the offset, when it is a
+// load of a user input that is interpolated at all. Returns false when it is not.
+bool InterpolateLoad(Operand* value, IpaSampleMode mode, const std::array<Operand*, 2>& offset,
+                     const ShaderDefinitions& definitions) {
+    IR::Operation* load = UserInputLoad(value, definitions);
+    if (load == nullptr) {
         return false;
     }
-    const Translation::PixelImap imap = definitions.ImapTypes()[static_cast<std::size_t>(location)].GetFirstUsedType();
-    if (imap != Translation::PixelImap::Perspective && imap != Translation::PixelImap::NoPerspective) {
+    // An input the header gives no interpolation is declared smooth, like a perspective one.
+    if (ImapOf(*load, definitions) == Translation::PixelImap::Flat) {
         return false;
     }
     if (mode == IpaSampleMode::Centroid) {
@@ -329,7 +341,7 @@ void InstEmit::Ipa(EmitterContext& context) {
     }
     // The offset is decoded before the load so that its values exist where the load reads them.
     std::array<Operand*, 2> offset = {nullptr, nullptr};
-    if (sampleMode == IpaSampleMode::Offset && !op.Idx() && IsUserAttribute(attr)) {
+    if (sampleMode == IpaSampleMode::Offset && !op.Idx() && ReadsUserAttribute(attr)) {
         offset = DecodePixelOffset(context, Reg(op.Rc()));
     }
 
@@ -344,16 +356,23 @@ void InstEmit::Ipa(EmitterContext& context) {
     }
 
     if (sampleMode != IpaSampleMode::Default) {
-        // The w of the position stays the centre's: the program divides by it again to undo the
-        // perspective factor, which the interpolated read below no longer carries.
-        const bool interpolated =
-            !op.Idx() && IsUserAttribute(attr) && InterpolateLoad(result, sampleMode, offset, definitions);
-        if (!interpolated && (op.Idx() || attr != AttributePositionW) &&
-            !(IsUserAttribute(attr) && IsFlatUserAttribute(definitions, attr))) {
-            context.GpuAccessor().Log("IPA at the " +
-                                      std::string(sampleMode == IpaSampleMode::Centroid ? "centroid" : "offset") +
-                                      " of attribute offset 0x" + Common::StringFormat::Hex(attr) +
-                                      " is not supported; it is read at the pixel centre.");
+        const std::string where = sampleMode == IpaSampleMode::Centroid ? "centroid" : "offset";
+        if (op.Idx()) {
+            context.GpuAccessor().Log("IPA at the " + where +
+                                      " of an indexed attribute is not supported; it is read at the pixel centre.");
+        } else if (!InterpolateLoad(result, sampleMode, offset, definitions)) {
+            // Position w is read at the centre whatever the mode: programs only use it to cancel
+            // the w that perspective inputs are multiplied by, and the reads above are already
+            // perspective-correct where they are taken. Constants and flat inputs are the same
+            // everywhere.
+            IR::Operation* load = UserInputLoad(result, definitions);
+            const bool sameEverywhere = result->Type() == IR::OperandType::Constant ||
+                                        (load != nullptr && ImapOf(*load, definitions) == Translation::PixelImap::Flat);
+            if (attr != AttributePositionW && !sameEverywhere) {
+                context.GpuAccessor().Log("IPA at the " + where + " of attribute offset 0x" +
+                                          Common::StringFormat::Hex(attr) +
+                                          " is not supported; it is read at the pixel centre.");
+            }
         }
     }
 

@@ -3,18 +3,28 @@
 #include "Graphics.Shader/StructuredIr/AstNode.h"
 
 #include <string>
-#include <utility>
+#include <string_view>
+
+namespace Shader::IR {
+class CommentNode;
+}
 
 namespace Shader::StructuredIr {
 
+// A comment of the structured program. One made from an IR comment reads that comment's text
+// when asked, so that nothing is formatted for a generator that prints no comments.
 class AstComment : public AstNode {
 public:
-    explicit AstComment(std::string comment) : AstNode(AstNodeKind::Comment), comment_(std::move(comment)) {}
+    // Copies the text into the IR arena.
+    explicit AstComment(std::string_view comment);
+    explicit AstComment(const IR::CommentNode* source) noexcept : AstNode(AstNodeKind::Comment), source_(source) {}
 
-    const std::string& Comment() const noexcept { return comment_; }
+    std::string Comment() const;
 
 private:
-    std::string comment_;
+    const IR::CommentNode* source_ = nullptr;
+    const char* text_ = nullptr;
+    std::size_t length_ = 0;
 };
 
 } // namespace Shader::StructuredIr

@@ -211,22 +211,117 @@ void PropagationSafety::AnchorTree(IAstNode* root, IAstNode* anchor) {
 }
 
 void PropagationSafety::Reanchor(IAstNode* root, IAstNode* anchor) {
-    std::unordered_set<IAstNode*> visited;
-    std::vector<IAstNode*> pending{root};
+    AstOperation* top = root != nullptr ? root->AsOperation() : nullptr;
+    if (top == nullptr) {
+        return;
+    }
+    moves_[top] = Move{++clock_, anchor};
+
+    walk_++;
+    Mark(top);
+    std::vector<IAstNode*> pending(top->GetSources().begin(), top->GetSources().end());
     while (!pending.empty()) {
         IAstNode* node = pending.back();
         pending.pop_back();
 
         AstOperation* operation = node != nullptr ? node->AsOperation() : nullptr;
-        if (operation == nullptr || !visited.insert(operation).second) {
+        if (operation == nullptr || !Mark(operation)) {
             continue;
         }
 
-        anchors_[operation] = anchor;
+        std::vector<IAstNode*>& roots = movedWith_[operation];
+        if (roots.empty() || roots.back() != top) {
+            roots.push_back(top);
+        }
+        // An earlier moved root brings everything it holds along.
+        if (moves_.contains(operation)) {
+            continue;
+        }
         for (IAstNode* source : operation->GetSources()) {
             pending.push_back(source);
         }
     }
+}
+
+std::int32_t PropagationSafety::Height(IAstNode* root) {
+    struct Frame {
+        AstOperation* Operation;
+        bool Expanded;
+    };
+    AstOperation* top = root != nullptr ? root->AsOperation() : nullptr;
+    if (top == nullptr) {
+        return 0;
+    }
+    std::vector<Frame> stack{{top, false}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        AstOperation* operation = frame.Operation;
+        if (heights_.contains(operation)) {
+            stack.pop_back();
+            continue;
+        }
+        if (!frame.Expanded) {
+            frame.Expanded = true;
+            for (IAstNode* source : operation->GetSources()) {
+                AstOperation* child = source != nullptr ? source->AsOperation() : nullptr;
+                if (child != nullptr && !heights_.contains(child)) {
+                    stack.push_back(Frame{child, false});
+                }
+            }
+            continue;
+        }
+        std::int32_t height = 1;
+        for (IAstNode* source : operation->GetSources()) {
+            AstOperation* child = source != nullptr ? source->AsOperation() : nullptr;
+            if (child != nullptr) {
+                height = std::max(height, heights_.at(child) + 1);
+            }
+        }
+        heights_.emplace(operation, height);
+        stack.pop_back();
+    }
+    return heights_.at(top);
+}
+
+bool PropagationSafety::Mark(IAstNode* node) const {
+    std::uint64_t& mark = marks_[node];
+    if (mark == walk_) {
+        return false;
+    }
+    mark = walk_;
+    return true;
+}
+
+bool PropagationSafety::TryGetNestedAnchor(IAstNode* operation, IAstNode*& anchor) const {
+    std::uint64_t latest = 0;
+    if (!moves_.empty()) {
+        walk_++;
+        std::vector<IAstNode*> pending{operation};
+        while (!pending.empty()) {
+            IAstNode* node = pending.back();
+            pending.pop_back();
+            if (!Mark(node)) {
+                continue;
+            }
+            auto move = moves_.find(node);
+            if (move != moves_.end() && move->second.Time > latest) {
+                latest = move->second.Time;
+                anchor = move->second.Anchor;
+            }
+            auto roots = movedWith_.find(node);
+            if (roots != movedWith_.end()) {
+                pending.insert(pending.end(), roots->second.begin(), roots->second.end());
+            }
+        }
+    }
+    if (latest == 0) {
+        auto found = anchors_.find(operation);
+        if (found == anchors_.end()) {
+            return false;
+        }
+        anchor = found->second;
+    }
+    return anchor != nullptr;
 }
 
 bool PropagationSafety::TryGetPosition(IAstNode* node, std::int32_t& position) const {
@@ -267,12 +362,8 @@ bool PropagationSafety::TryGetAnchorLocation(IAstNode* anchor, Location& locatio
 
 bool PropagationSafety::TryGetUseLocation(IAstNode* use, Location& location, IAstNode*& anchor) const {
     anchor = use;
-    if (use->AsBlock() == nullptr && use->Parent() == nullptr) {
-        auto found = anchors_.find(use);
-        if (found == anchors_.end() || found->second == nullptr) {
-            return false;
-        }
-        anchor = found->second;
+    if (use->AsBlock() == nullptr && use->Parent() == nullptr && !TryGetNestedAnchor(use, anchor)) {
+        return false;
     }
     return TryGetAnchorLocation(anchor, location);
 }
@@ -295,25 +386,37 @@ AstBlock* PropagationSafety::CommonAncestor(AstBlock* a, AstBlock* b) const {
     return a;
 }
 
-PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) const {
+PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
+    auto cached = summaries_.find(source);
+    if (cached != summaries_.end()) {
+        return cached->second;
+    }
+
     Summary summary;
-    std::unordered_set<IAstNode*> visited;
+    walk_++;
     std::vector<IAstNode*> pending{source};
 
     while (!pending.empty()) {
         IAstNode* node = pending.back();
         pending.pop_back();
 
-        if (node == nullptr || !visited.insert(node).second) {
+        if (node == nullptr || !Mark(node)) {
+            continue;
+        }
+
+        auto known = summaries_.find(node);
+        if (known != summaries_.end()) {
+            const Summary& part = known->second;
+            summary.LastWrite = std::max(summary.LastWrite, part.LastWrite);
+            summary.UnpositionedWrite |= part.UnpositionedWrite;
+            summary.ReadsMemory |= part.ReadsMemory;
+            summary.NeedsSameBlock |= part.NeedsSameBlock;
+            summary.HasComputedAddress |= part.HasComputedAddress;
             continue;
         }
 
         if (AstOperand* operand = node->AsOperand()) {
-            if (operand->Type() == IR::OperandType::LocalVariable) {
-                summary.Locals.push_back(operand);
-            } else if (operand->Type() == IR::OperandType::Argument) {
-                summary.Arguments.push_back(operand->Value());
-            }
+            NoteWrites(summary, operand);
         } else if (AstOperation* operation = node->AsOperation()) {
             summary.ReadsMemory |= ReadsWritableMemory(operation);
             summary.NeedsSameBlock |= DependsOnInvocationGroup(operation);
@@ -324,10 +427,35 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) const 
         }
     }
 
+    // Only expressions are kept: a bare variable is summarized in one step anyway.
+    if (source != nullptr && source->AsOperation() != nullptr) {
+        summaries_.emplace(source, summary);
+    }
     return summary;
 }
 
-bool PropagationSafety::IsRegionSafe(const Summary& summary, std::int32_t low, std::int32_t high) const {
+void PropagationSafety::NoteWrites(Summary& summary, AstOperand* operand) const {
+    if (operand->Type() == IR::OperandType::LocalVariable) {
+        for (IAstNode* def : operand->Defs()) {
+            std::int32_t position;
+            if (TryGetPosition(def, position)) {
+                summary.LastWrite = std::max(summary.LastWrite, position);
+            } else {
+                summary.UnpositionedWrite = true;
+            }
+        }
+    } else if (operand->Type() == IR::OperandType::Argument) {
+        auto writes = argumentWrites_.find(operand->Value());
+        if (writes != argumentWrites_.end()) {
+            for (std::int32_t position : writes->second) {
+                summary.LastWrite = std::max(summary.LastWrite, position);
+            }
+        }
+    }
+}
+
+bool PropagationSafety::IsRegionSafe(IAstNode* source, const Summary& summary, std::int32_t low,
+                                     std::int32_t high) const {
     if (low > high) {
         return true;
     }
@@ -337,30 +465,52 @@ bool PropagationSafety::IsRegionSafe(const Summary& summary, std::int32_t low, s
         return false;
     }
 
-    for (AstOperand* local : summary.Locals) {
-        for (IAstNode* def : local->Defs()) {
-            std::int32_t position;
-            if (!TryGetPosition(def, position)) {
-                return false;
-            }
-            if (position >= low && position <= high) {
-                return false;
-            }
-        }
+    // Definitions only go away while the optimizer runs, so a bound taken earlier still holds.
+    if (!summary.UnpositionedWrite && summary.LastWrite < low) {
+        return true;
     }
+    return AreReadsUnwritten(source, low, high);
+}
 
-    for (std::int32_t argument : summary.Arguments) {
-        auto writes = argumentWrites_.find(argument);
-        if (writes == argumentWrites_.end()) {
+bool PropagationSafety::AreReadsUnwritten(IAstNode* source, std::int32_t low, std::int32_t high) const {
+    walk_++;
+    std::vector<IAstNode*> pending{source};
+    while (!pending.empty()) {
+        IAstNode* node = pending.back();
+        pending.pop_back();
+
+        if (node == nullptr || !Mark(node)) {
             continue;
         }
-        for (std::int32_t position : writes->second) {
-            if (position >= low && position <= high) {
-                return false;
+
+        if (AstOperand* operand = node->AsOperand()) {
+            if (operand->Type() == IR::OperandType::LocalVariable) {
+                for (IAstNode* def : operand->Defs()) {
+                    std::int32_t position;
+                    if (!TryGetPosition(def, position)) {
+                        return false;
+                    }
+                    if (position >= low && position <= high) {
+                        return false;
+                    }
+                }
+            } else if (operand->Type() == IR::OperandType::Argument) {
+                auto writes = argumentWrites_.find(operand->Value());
+                if (writes == argumentWrites_.end()) {
+                    continue;
+                }
+                for (std::int32_t position : writes->second) {
+                    if (position >= low && position <= high) {
+                        return false;
+                    }
+                }
+            }
+        } else if (AstOperation* operation = node->AsOperation()) {
+            for (IAstNode* child : operation->GetSources()) {
+                pending.push_back(child);
             }
         }
     }
-
     return true;
 }
 
@@ -372,6 +522,9 @@ bool PropagationSafety::CanPropagate(AstAssignment* assignment, AstOperand* vari
         return false;
     }
 
+    if (Height(source) >= MaxExpressionHeight) {
+        return false;
+    }
     Summary summary = Summarize(source);
 
     for (IAstNode* use : variable->Uses()) {
@@ -407,7 +560,7 @@ bool PropagationSafety::CanPropagate(AstAssignment* assignment, AstOperand* vari
             }
         }
 
-        if (!IsRegionSafe(summary, low, high)) {
+        if (!IsRegionSafe(source, summary, low, high)) {
             return false;
         }
 

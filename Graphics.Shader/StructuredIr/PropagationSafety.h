@@ -27,6 +27,11 @@ class IAstNode;
 // only removed afterwards, and removal keeps the numbering valid.
 class PropagationSafety {
 public:
+    // The code generators walk an expression recursively, so a long chain of single-use values
+    // folded into one expression would overflow the stack; a value whose expression is this deep
+    // stays in its variable.
+    static constexpr std::int32_t MaxExpressionHeight = 128;
+
     explicit PropagationSafety(AstBlock* mainBlock);
     PropagationSafety(const PropagationSafety&) = delete;
     PropagationSafety& operator=(const PropagationSafety&) = delete;
@@ -44,8 +49,10 @@ private:
     };
 
     struct Summary {
-        std::vector<AstOperand*> Locals;
-        std::vector<std::int32_t> Arguments;
+        // The last position that writes a variable or argument the expression reads, and whether
+        // some such write has no position at all; only past them is the exact check needed.
+        std::int32_t LastWrite = -1;
+        bool UnpositionedWrite = false;
         bool ReadsMemory = false;
         bool NeedsSameBlock = false;
         // A load whose address is computed: evaluated where its block was skipped, it would read
@@ -60,8 +67,13 @@ private:
     bool TryGetAnchorLocation(IAstNode* anchor, Location& location) const;
     bool TryGetPosition(IAstNode* node, std::int32_t& position) const;
     AstBlock* CommonAncestor(AstBlock* a, AstBlock* b) const;
-    Summary Summarize(IAstNode* source) const;
-    bool IsRegionSafe(const Summary& summary, std::int32_t low, std::int32_t high) const;
+    Summary Summarize(IAstNode* source);
+    bool Mark(IAstNode* node) const;
+    std::int32_t Height(IAstNode* root);
+    bool TryGetNestedAnchor(IAstNode* operation, IAstNode*& anchor) const;
+    void NoteWrites(Summary& summary, AstOperand* operand) const;
+    bool IsRegionSafe(IAstNode* source, const Summary& summary, std::int32_t low, std::int32_t high) const;
+    bool AreReadsUnwritten(IAstNode* source, std::int32_t low, std::int32_t high) const;
 
     static bool IsMemoryClobber(IAstNode* statement);
 
@@ -76,6 +88,30 @@ private:
     // The statement (or the block, for conditions) that evaluates each nested operation; null
     // when several do.
     std::unordered_map<IAstNode*, IAstNode*> anchors_;
+
+    // Moving an expression re-anchors everything it holds. Rewriting every nested operation each
+    // time would make a chain of single-use values quadratic, so a move only records its root:
+    // the operations first reached by it point at that root, and an earlier moved root it holds
+    // points at it as well. An operation's anchor is then the one of the latest move among the
+    // roots above it (a value propagated to several uses may sit under several roots).
+    struct Move {
+        std::uint64_t Time = 0;
+        IAstNode* Anchor = nullptr;
+    };
+    std::unordered_map<IAstNode*, Move> moves_;
+    std::unordered_map<IAstNode*, std::vector<IAstNode*>> movedWith_;
+    std::uint64_t clock_ = 0;
+
+    // The summary of each source already checked. A source is checked when its assignment is
+    // visited, in program order; nothing is propagated into it afterwards (that would take a
+    // variable defined before it and visited later), so a summary never goes stale and a larger
+    // expression holding it reuses it instead of walking it again.
+    std::unordered_map<IAstNode*, Summary> summaries_;
+    // Operation nesting of each checked expression and of everything it holds.
+    std::unordered_map<IAstNode*, std::int32_t> heights_;
+    // Per-walk visit marks, stamped instead of cleared so that a walk costs only what it visits.
+    mutable std::unordered_map<IAstNode*, std::uint64_t> marks_;
+    mutable std::uint64_t walk_ = 0;
 
     std::vector<IAstNode*> pendingAnchors_;
 };

@@ -288,7 +288,7 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
         if (comment == nullptr) {
             throw Common::InvalidCastException();
         }
-        context.AddNode(IrArena::New<AstComment>(comment->Comment()));
+        context.AddNode(IrArena::New<AstComment>(static_cast<const IR::CommentNode*>(comment)));
     } else if (texOp != nullptr) {
         context.AddNode(MakeTextureNode(inst, texOp, sources));
     } else {

@@ -66,6 +66,10 @@ public:
 
     // The location declared for a per-patch attribute: the mapped one, else 31 - index.
     std::int32_t GetPerPatchAttributeLocation(std::int32_t location) const;
+    // The first per-patch index whose location (by GetPerPatchAttributeLocation) is one of the
+    // per-vertex locations (bit n for location n), or -1 when none meets.
+    std::int32_t FindPerPatchCollision(std::uint32_t perVertexLocations,
+                                       const Common::InsertionOrderedSet<std::int32_t>& perPatchIndices) const;
 
     // Whether the next stage reads the output at that attribute byte offset; true unless known
     // otherwise.

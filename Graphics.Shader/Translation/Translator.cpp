@@ -46,6 +46,13 @@ using Insts = EmitterContextInsts;
 
 namespace {
 
+// The debug comment of one decoded instruction; name is an InstName, or -1 for an instruction
+// without an emitter.
+std::string InstructionComment(std::uint64_t address, std::uint64_t rawOpCode, std::int32_t name) {
+    return "0x" + Common::StringFormat::Hex(address, 6) + ": 0x" + Common::StringFormat::Hex(rawOpCode, 16) + " " +
+           (name < 0 ? std::string("???") : Decoders::ToString(static_cast<Decoders::InstName>(name)));
+}
+
 Operand* Const(std::int32_t value) {
     return OperandHelper::Constant(value);
 }
@@ -267,17 +274,13 @@ void Translator::EmitOps(EmitterContext& context, Block& block) {
         const InstOp& op = opCodes[index];
 
         if (debugMode) {
-            std::string name;
+            std::int32_t name = static_cast<std::int32_t>(op.Name);
             if (op.Emitter == nullptr) {
-                name = "???";
+                name = -1;
                 context.GpuAccessor().Log("Invalid instruction at 0x" + Common::StringFormat::Hex(op.Address, 6) +
                                           " (0x" + Common::StringFormat::Hex(op.RawOpCode, 16) + ").");
-            } else {
-                name = Decoders::ToString(op.Name);
             }
-
-            context.Add(IrArena::New<IR::CommentNode>("0x" + Common::StringFormat::Hex(op.Address, 6) + ": 0x" +
-                                                      Common::StringFormat::Hex(op.RawOpCode, 16) + " " + name));
+            context.Add(IrArena::New<IR::CommentNode>(&InstructionComment, op.Address, op.RawOpCode, name));
         }
 
         std::int32_t predicate = static_cast<std::int32_t>((op.RawOpCode >> 16) & 7);

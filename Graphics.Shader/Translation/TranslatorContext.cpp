@@ -206,6 +206,50 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
     return functions;
 }
 
+namespace {
+
+// Per-patch and per-vertex user attributes share the locations of an interface. A program whose
+// per-vertex attributes reach the per-patch locations cannot have a valid interface: fail it
+// rather than answer with a module a driver would reject.
+void CheckPerPatchLocations(const StructuredIr::StructuredProgramInfo& structured, const AttributeUsage& attributeUsage,
+                            const ShaderDefinitions& definitions) {
+    if (definitions.Stage() != ShaderStage::TessellationControl &&
+        definitions.Stage() != ShaderStage::TessellationEvaluation) {
+        return;
+    }
+    for (bool isOutput : {false, true}) {
+        IR::StorageKind perVertexKind = isOutput ? IR::StorageKind::Output : IR::StorageKind::Input;
+        IR::StorageKind perPatchKind = isOutput ? IR::StorageKind::OutputPerPatch : IR::StorageKind::InputPerPatch;
+        std::uint32_t perVertex = 0;
+        Common::InsertionOrderedSet<std::int32_t> perPatch;
+        for (const StructuredIr::IoDefinition& definition : structured.IoDefinitions) {
+            if (definition.IoVariable != IR::IoVariable::UserDefined) {
+                continue;
+            }
+            if (definition.StorageKind == perVertexKind) {
+                if (!definitions.HasPerLocationInputOrOutput(IR::IoVariable::UserDefined, isOutput)) {
+                    // Indexed attributes are one array over the first sixteen locations.
+                    perVertex |= 0xFFFFu;
+                } else if (definition.Location >= 0 && definition.Location < 32) {
+                    perVertex |= 1u << static_cast<std::uint32_t>(definition.Location);
+                }
+            } else if (definition.StorageKind == perPatchKind) {
+                perPatch.add(definition.Location);
+            }
+        }
+        std::int32_t index = attributeUsage.FindPerPatchCollision(perVertex, perPatch);
+        if (index >= 0) {
+            std::int32_t location = attributeUsage.GetPerPatchAttributeLocation(index);
+            throw Common::InvalidOperationException(std::string(isOutput ? "Per-patch output " : "Per-patch input ") +
+                                                    std::to_string(index) + " needs location " +
+                                                    std::to_string(location) + ", which a per-vertex " +
+                                                    (isOutput ? "output" : "input") + " of the program uses.");
+        }
+    }
+}
+
+} // namespace
+
 ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functions,
                                           const AttributeUsage& attributeUsage,
                                           const ShaderDefinitions& generationDefinitions,
@@ -216,6 +260,7 @@ ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functio
     const bool debugMode = Common::HasFlag(options_.Flags, TranslationFlags::DebugMode);
     StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
         functions, attributeUsage, generationDefinitions, resourceManager, options_.TargetLanguage, debugMode);
+    CheckPerPatchLocations(structured, attributeUsage, generationDefinitions);
 
     std::int32_t geometryVerticesPerPrimitive;
     switch (ownDefinitions.OutputTopology()) {

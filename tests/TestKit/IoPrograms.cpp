@@ -108,7 +108,7 @@ std::vector<std::uint8_t> IoPrograms::IndexedTessellationControl() {
         .Add(Ast(4, RZ, 0x70, false, 4))
         .Add(Ast(8, 1, 0, false, 4));
     AddLevels(code);
-    code.Add(Ast(4, RZ, 0x1F8, true, 1)) // per-patch 30
+    code.Add(Ast(4, RZ, 0x018, true, 1)) // per-patch 0
         .Add(Exit);
     return code.Build(ControlHeader());
 }
@@ -120,9 +120,21 @@ std::vector<std::uint8_t> IoPrograms::ExtremeTessellationControl() {
         .Add(Ast(4, RZ, 0x70, false, 4))
         .Add(Ast(4, RZ, 0x270, false, 4)); // attribute 31
     AddLevels(code);
-    code.Add(Ast(12, RZ, 0x018, true, 1)) // per-patch 0
+    code.Add(Ast(12, RZ, 0x028, true, 1)) // per-patch 1
         .Add(Ast(4, RZ, 0x1F8, true, 1))  // per-patch 30
         .Add(Exit);
+    return code.Build(ControlHeader());
+}
+
+std::vector<std::uint8_t> IoPrograms::PatchTessellationControl(std::uint32_t perVertexLocation,
+                                                               std::uint32_t perPatchIndex) {
+    MaxwellCode code;
+    code.Add(InvocationId(0))
+        .Add(Ald(4, RZ, 0x70, false, 0, 4))
+        .Add(Ast(4, RZ, 0x70, false, 4))
+        .Add(Ast(4, RZ, 0x80 + 16 * perVertexLocation, false, 4));
+    AddLevels(code);
+    code.Add(Ast(12, RZ, 0x018 + 16 * perPatchIndex, true, 1)).Add(Exit);
     return code.Build(ControlHeader());
 }
 
@@ -131,7 +143,7 @@ std::vector<std::uint8_t> IoPrograms::ExtremeTessellationEvaluation() {
     code.Add(Mov32i(20, 0))
         .Add(Ald(4, RZ, 0x270, false, 20, 4)) // attribute 31 of vertex 0
         .Add(Ast(4, RZ, 0x70, false, 4))
-        .Add(Ald(8, RZ, 0x018, true, RZ, 1))
+        .Add(Ald(8, RZ, 0x028, true, RZ, 1))
         .Add(Ald(9, RZ, 0x1F8, true, RZ, 1))
         .Add(Ast(8, RZ, 0x80, false, 2))
         .Add(Exit);

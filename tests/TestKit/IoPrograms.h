@@ -24,19 +24,26 @@ public:
     //   gl_out[i].position = gl_in[i].position
     //   out attr 0 [i]     = in attribute 0 of vertex i (read and written through an index)
     //   outer levels = inner levels = 4.0
-    //   per-patch 30 = position x of vertex i (x), addressed directly beside the indexed ones
+    //   per-patch 0 = position x of vertex i (x), addressed directly beside the indexed ones
     static std::vector<std::uint8_t> IndexedTessellationControl();
 
     // Tessellation control program (3 output vertices), direct accesses at the extremes:
     //   gl_out[i].position = gl_in[i].position
     //   out attr 31 [i]    = gl_in[i].position
-    //   per-patch 0 = 4.0 (x), per-patch 30 = position x of vertex i (x)
+    //   per-patch 1 = 4.0 (x), per-patch 30 = position x of vertex i (x)
     //   outer levels = inner levels = 4.0
     static std::vector<std::uint8_t> ExtremeTessellationControl();
 
+    // Tessellation control program (3 output vertices) writing one per-vertex user attribute
+    // (location 0 to 31) and one per-patch value (index 0 to 30):
+    //   gl_out[i].position = gl_in[i].position, out attr location [i] = gl_in[i].position,
+    //   per-patch index = 4.0 (x), outer levels = inner levels = 4.0
+    static std::vector<std::uint8_t> PatchTessellationControl(std::uint32_t perVertexLocation,
+                                                              std::uint32_t perPatchIndex);
+
     // Tessellation evaluation program (triangles) reading what ExtremeTessellationControl writes:
     //   position   = attribute 31 of vertex 0
-    //   out attr 0 = (per-patch 0 .x, per-patch 30 .x, 0, 1)
+    //   out attr 0 = (per-patch 1 .x, per-patch 30 .x, 0, 1)
     static std::vector<std::uint8_t> ExtremeTessellationEvaluation();
 };
 

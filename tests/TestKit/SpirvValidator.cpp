@@ -1,10 +1,14 @@
 #include "TestKit/SpirvValidator.h"
 
+#include "TestKit/CapabilityAudit.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
+#include <vector>
 
 namespace TestKit {
 
@@ -21,15 +25,19 @@ std::string SpirvValidator::ValidateFile(const std::string& path) {
         output.append(buffer.data(), n);
     }
     int status = pclose(pipe);
-    if (status == 0) {
-        return "";
+    if (status != 0) {
+        return output.empty() ? "spirv-val failed" : output;
     }
-    return output.empty() ? "spirv-val failed" : output;
+    // A module on disk gets the same capability audit as one in memory.
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> module{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return CapabilityAudit::Unused(module);
 }
 
 std::string SpirvValidator::Validate(const std::vector<std::uint8_t>& module) {
-    auto path = std::filesystem::temp_directory_path() /
-                ("morvane-val-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&module)) + ".spv");
+    auto path =
+        std::filesystem::temp_directory_path() / ("morvane-val-" + std::to_string(getpid()) + "-" +
+                                                  std::to_string(reinterpret_cast<std::uintptr_t>(&module)) + ".spv");
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));

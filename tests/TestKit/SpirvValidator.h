@@ -6,8 +6,9 @@
 
 namespace TestKit {
 
-// Runs spirv-val (target env vulkan1.1) over a module. Returns an empty string when the module
-// is valid, else the validator's messages.
+// Runs spirv-val (target env vulkan1.1) over a module, then the capability audit. Returns an
+// empty string when the module is valid and declares no optional capability it does not use,
+// else the messages.
 class SpirvValidator {
 public:
     static std::string Validate(const std::vector<std::uint8_t>& module);

@@ -60,6 +60,9 @@ TEST(IsaWordsTest, MatchTheAssembledWords) {
         {"ld b32 $r10 c1[$r10+0x40]", Ldc(10, 10, 0x40, 1, B32), 0xEF94001004070A0Aull},
         {"atom add e u32 $r18 g[$r14] $r16", Atom(18, 14, 16, 0, AtomAdd, AtomU32), 0xED01000001070E12ull},
         {"atoms add u32 0x0 s[0x100] $r6", Atoms(RZ, RZ, 6, 0x40, AtomAdd, AtomU32), 0xEC0000100067FFFFull},
+        // From the listings of an independent compiler's programs (tests/data/maxwell/real).
+        {"not $p0 ld e b32 $r4 g[$r0] 0x1", Guard(Ld(4, 0, 0, B32), 0, true), 0x9C90000000080004ull},
+        {"not $p0 st e b32 g[$r0] $r2 0x1", Guard(St(2, 0, 0, B32), 0, true), 0xBC90000000080002ull},
         {"bar sync 0x0 0x0 0x1", BarSync(), 0xF0A81B8000070000ull},
         {"exit", Exit(), 0xE30000000007000Full},
         {"ret", Ret(), 0xE32000000007000Full},

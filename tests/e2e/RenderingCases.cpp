@@ -5,6 +5,7 @@
 
 #include "Programs.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IoPrograms.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 #include "runner/LibraryTranslation.h"
@@ -355,6 +356,15 @@ RenderSetup DiscardLeftHalf(bool earlyFragmentTests) {
     return setup;
 }
 
+// The same with four samples a pixel: every sample of a pixel well inside or outside the quad is
+// written alike, so the resolved colour is the written one (depth is not read back).
+RenderSetup DiscardLeftHalfFourSamples() {
+    RenderSetup setup = DiscardLeftHalf(false);
+    setup.Request.Samples = 4;
+    setup.Depths.clear();
+    return setup;
+}
+
 // Writes a constant colour and the depth 0.375 (register 5: the register after the colour is the
 // sample mask's), which replaces
 // the interpolated 0.5.
@@ -527,22 +537,161 @@ RenderSetup WindowCoordinates() {
     return setup;
 }
 
+// fs_gather_size gathers the red components of the four texels around a constant uv (TLD4.R, in
+// gather order: (i0, j1), (i1, j1), (i1, j0), (i0, j0)) and divides them by the width of level 0
+// (TXQ). The texture has two levels, so a query of the wrong level would halve the divisor.
+RenderSetup GatheredQuad() {
+    RenderSetup setup;
+    constexpr std::uint32_t Size = 4;
+    auto red = [](std::uint32_t i, std::uint32_t j) { return static_cast<float>(i + Size * j) / 16.0f; };
+    TextureImage texture;
+    texture.Width = Size;
+    texture.Height = Size;
+    texture.Levels.resize(2);
+    for (std::uint32_t level = 0; level < 2; level++) {
+        const std::uint32_t size = Size >> level;
+        for (std::uint32_t j = 0; j < size; j++) {
+            for (std::uint32_t i = 0; i < size; i++) {
+                const float value = level == 0 ? red(i, j) : 1.0f;
+                texture.Levels[level].insert(texture.Levels[level].end(), {value, 0.5f, 0.25f, 1.0f});
+            }
+        }
+    }
+    ProgramSource fragment;
+    fragment.Code = Render::FixtureCode("fs_gather_size");
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2d"}}}};
+    fragment.Textures[0x5A] = texture;
+    setup.Programs.push_back(fragment);
+    // Attribute 0 carries the uv: u * 4 - 0.5 = 1.25 and v * 4 - 0.5 = 1.75 give i0 = j0 = 1.
+    const std::array<float, 4> uv{0.4375f, 0.5625f, 0.0f, 1.0f};
+    std::vector<Triangle> triangles = PassThroughQuad(setup, uv);
+    const float width = static_cast<float>(Size);
+    const std::array<float, 4> gathered{red(1, 2) / width, red(2, 2) / width, red(2, 1) / width, red(1, 1) / width};
+    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t, std::uint32_t) { return gathered; });
+    return setup;
+}
+
+// TLD.LZ.MS of texel (5, 6), sample 3 (coordinates in r0 and r1, the sample in r2) from a
+// four-sample texture whose samples all differ: (x / 8, y / 8, sample / 4, 1).
+RenderSetup MultisampleFetch() {
+    RenderSetup setup;
+    constexpr std::uint32_t Size = 8;
+    constexpr std::uint32_t Samples = 4;
+    auto texel = [](std::uint32_t x, std::uint32_t y, std::uint32_t sample) {
+        return std::array<float, 4>{static_cast<float>(x) / Size, static_cast<float>(y) / Size,
+                                    static_cast<float>(sample) / Samples, 1.0f};
+    };
+    TextureImage texture;
+    texture.Width = Size;
+    texture.Height = Size;
+    texture.Samples = Samples;
+    texture.Levels.emplace_back();
+    for (std::uint32_t sample = 0; sample < Samples; sample++) {
+        for (std::uint32_t y = 0; y < Size; y++) {
+            for (std::uint32_t x = 0; x < Size; x++) {
+                const std::array<float, 4> value = texel(x, y, sample);
+                texture.Levels[0].insert(texture.Levels[0].end(), value.begin(), value.end());
+            }
+        }
+    }
+    constexpr std::uint64_t TldLzMs = 0xDC3C0087A0270000ull; // handle 8, 2D, all components, r0 from r0 and r2
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Words::Mov32i(0, 5), Words::Mov32i(1, 6), Words::Mov32i(2, 3), TldLzMs, Fs::Exit},
+                                false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2dms"}}}};
+    fragment.Textures[8] = texture;
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t, std::uint32_t) { return texel(5, 6, 3); });
+    return setup;
+}
+
+// TEX.LL.DC: a depth comparison of the reference 0.625 (r3) at uv (0.1875, 0.3125) (r0, r1) and
+// explicit level 3 (r2), written to all four components. Only level 3 of the 16 x 16 depth texture
+// holds depths that pass the comparison (less or equal), so any other level, or the reference and
+// the level exchanged, gives 0.
+RenderSetup DepthCompareAtLevel() {
+    RenderSetup setup;
+    constexpr std::uint32_t Size = 16;
+    TextureImage texture;
+    texture.Format = VK_FORMAT_D32_SFLOAT;
+    texture.Width = Size;
+    texture.Height = Size;
+    texture.Compare = true;
+    texture.CompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+    for (std::uint32_t level = 0; (Size >> level) > 0; level++) {
+        const std::uint32_t size = Size >> level;
+        texture.Levels.emplace_back(static_cast<std::size_t>(size) * size, level == 3 ? 0.75f : 0.5f);
+    }
+    constexpr std::uint64_t TexLlDc = 0xC1BC0080A0270003ull; // handle 8, 2D, component x into r3
+    constexpr std::uint64_t MovR0R3 = 0x5C98078000370000ull;
+    ProgramSource fragment;
+    fragment.Code =
+        Fs::Program({Words::Mov32i(0, 0x3E400000), Words::Mov32i(1, 0x3EA00000), Words::Mov32i(2, 0x40400000),
+                     Words::Mov32i(3, 0x3F200000), TexLlDc, MovR0R3, MovR0R3 | 1, MovR0R3 | 2, Fs::Exit},
+                    false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2d_depth"}}}};
+    fragment.Textures[8] = texture;
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) {
+        return std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f};
+    });
+    return setup;
+}
+
+// The test kit's vertex program whose attribute accesses all go through an index register:
+// position = attribute 0, out attribute 0 = attribute 1, out attribute 2 = (0, attribute 1 .z,
+// 0, 1). The fragment program writes attribute 0 to target 0 and attribute 2 to target 1.
+RenderSetup IndexedVertexAttributes() {
+    RenderSetup setup;
+    std::vector<std::uint64_t> code = {Fs::IpaPass(8, 0x7C), Fs::MufuRcp(8, 8)};
+    for (std::uint32_t c = 0; c < 4; c++) {
+        code.push_back(Fs::IpaMultiply(static_cast<int>(c), 0x80 + 4 * c, 8));
+        code.push_back(Fs::IpaMultiply(static_cast<int>(4 + c), 0xA0 + 4 * c, 8));
+    }
+    code.push_back(Fs::Exit);
+    ProgramSource fragment;
+    fragment.Code = Fs::Program(code, false, 0xFF, false, 0xAA00AA);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Programs.front().Code = TestKit::IoPrograms::IndexedVertex();
+    setup.Programs.front().ConstantBuffers.clear();
+    setup.Request.ColourTargets = 2;
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) { return Blue; });
+    Render::ExpectTriangles(setup, 1, triangles, [](std::uint32_t, std::uint32_t) {
+        return std::array<float, 4>{0.0f, Blue[2], 0.0f, 1.0f};
+    });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
-    return {
+    std::vector<RenderCase> cases = {
         {"vs_transform_fs_textured", TransformedTexturedQuad},
         {"fs_discard", [] { return DiscardLeftHalf(false); }},
         {"fs_discard_early_fragment_tests", [] { return DiscardLeftHalf(true); }},
+        {"fs_discard_4_samples", DiscardLeftHalfFourSamples},
         {"fs_depth", WritesDepth},
         {"fs_two_targets", TwoTargets},
         {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
+        {"vs_transform_fs_gather_size", GatheredQuad},
+        {"fs_multisample_fetch", MultisampleFetch},
+        {"fs_depth_compare_at_level", DepthCompareAtLevel},
         {"vs_transform_window_coordinates", WindowCoordinates},
+        {"vs_indexed_attributes", IndexedVertexAttributes},
         {"gs_duplicate", DuplicatedTriangle},
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
+        {"indexed_vertex", IndexedVertexAttributes},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
     };
+    for (RenderCase& entry : HardwareRenderCases()) {
+        cases.push_back(std::move(entry));
+    }
+    return cases;
 }
 
 const RenderCase& RenderCaseNamed(const std::string& name) {

@@ -1,5 +1,12 @@
 #pragma once
 
+// The draws of the rendering tests. A case is a function that returns a RenderSetup: its programs
+// in pipeline order (fixture copies from tests/data/e2e or words from the Maxwell code builder,
+// each with its job keys, constant buffers by slot and textures by the result file's handle),
+// the draw (vertex attributes, targets, depth, samples) and the pixels and depths it expects.
+// Listed in RenderCases(), it runs with "debug" true and false. The Render helpers cover the
+// usual shapes: PassThroughQuad-style vertex input, pixels inside or outside triangles.
+
 #include "runner/GraphicsRendering.h"
 
 #include <nlohmann/json.hpp>
@@ -52,6 +59,8 @@ struct RenderCase {
 };
 
 std::vector<RenderCase> RenderCases();
+// The draws of the fragment programs from an independent compiler (HardwareRenderingCases.cpp).
+std::vector<RenderCase> HardwareRenderCases();
 const RenderCase& RenderCaseNamed(const std::string& name);
 
 // Translates every program with the tool (with "debug" as given), checks each module with

@@ -184,7 +184,10 @@ public:
             }
         }
         case 9: { // code files that are missing, unreadable or folders
-            static const char* codes[] = {"missing.bin", "noread.bin", ".", "outs", "/", "", "../work/cs.bin"};
+            // Devices and oversized files are refused unread: "/dev/stdin" would swallow the
+            // requests behind it, "/dev/zero" never ends.
+            static const char* codes[] = {"missing.bin",    "noread.bin", ".",         "outs",   "/", "",
+                                          "../work/cs.bin", "/dev/stdin", "/dev/zero", "big.bin"};
             std::string code = codes[Below(std::size(codes))];
             bool readable = code == "noread.bin" || code == "../work/cs.bin";
             return {"{\"job\": {\"key\": " + Quoted(key) + ", \"code\": " + Quoted(code) +
@@ -265,6 +268,14 @@ TEST(AbuseTest, TenThousandMalformedRequestsGetOneAnswerLineEachAndWriteOnlyInto
     const fs::path sentinel = temp / "sentinel";
     fs::create_directories(work / "ro");
     fs::create_directories(sentinel);
+    fs::create_directories(work / "outs/v");
+    WriteFile((sentinel / "target").string(), "keep");
+    // Links planted under the names of a later job's files: the job replaces them, never writes
+    // through them.
+    fs::create_symlink(sentinel / "target", work / "outs/v/planted.spv");
+    fs::create_symlink(sentinel / "target", work / "outs/v/planted.res.json");
+    WriteFile((work / "big.bin").string(), ComputeProgram());
+    fs::resize_file(work / "big.bin", 17u << 20);
     WriteFile((work / "cs.bin").string(), ComputeProgram());
     WriteFile((work / "noread.bin").string(), ComputeProgram());
     fs::permissions(work / "noread.bin", fs::perms::none);
@@ -275,7 +286,7 @@ TEST(AbuseTest, TenThousandMalformedRequestsGetOneAnswerLineEachAndWriteOnlyInto
     std::vector<Expectation> expectations;
     std::vector<std::string> requests;
     constexpr std::size_t Count = 10000;
-    for (std::size_t i = 0; i + 1 < Count; i++) {
+    for (std::size_t i = 0; i + 2 < Count; i++) {
         auto [line, expectation] = maker.Make(i);
         ASSERT_EQ(line.find_first_of("\r\n"), std::string::npos) << i;
         ASSERT_FALSE(line.empty()) << i;
@@ -283,9 +294,11 @@ TEST(AbuseTest, TenThousandMalformedRequestsGetOneAnswerLineEachAndWriteOnlyInto
         expectations.push_back(expectation);
         requests.push_back(line);
     }
-    input += maker.Valid("last") + "\n";
-    expectations.push_back({Expectation::Kind::Ok, "last"});
-    requests.push_back(maker.Valid("last"));
+    for (const char* key : {"planted", "last"}) {
+        input += maker.Valid(key) + "\n";
+        expectations.push_back({Expectation::Kind::Ok, key});
+        requests.push_back(maker.Valid(key));
+    }
     WriteFile((temp / "in").c_str(), input);
     const std::set<std::string> before = FilesBelow(work);
 
@@ -324,8 +337,11 @@ TEST(AbuseTest, TenThousandMalformedRequestsGetOneAnswerLineEachAndWriteOnlyInto
             EXPECT_EQ(file.find("esc"), std::string::npos) << file;
         }
     }
-    EXPECT_TRUE(fs::is_empty(sentinel));
-    EXPECT_EQ(FilesBelow(temp.Path()).size(), FilesBelow(work).size() + 3); // in, answers, errors
+    EXPECT_EQ(FilesBelow(sentinel), std::set<std::string>{"target"});
+    EXPECT_EQ(ReadFile((sentinel / "target").string()), "keep");
+    EXPECT_FALSE(fs::is_symlink(work / "outs/v/planted.spv"));
+    // Beside the work folder: the input, the answers, the errors and the sentinel's target.
+    EXPECT_EQ(FilesBelow(temp.Path()).size(), FilesBelow(work).size() + 4);
     EXPECT_TRUE(fs::exists(work / "outs/v/last.spv"));
 }
 
@@ -390,6 +406,15 @@ TEST(AbuseTest, ABatchKilledWhileWritingLeavesNoPartialResultFiles) {
             }
         }
         EXPECT_GT(whole, 0u);
+        // At most the temporary file of the one job in flight is left, and the next run into
+        // the folder clears it away.
+        EXPECT_LE(FilesBelow(folder).size(), whole + 1);
+        command = "cd " + ShellQuoted(temp.Path()) + " && " + ShellQuoted(MORVANE_EXE) + " one.json " + out +
+                  " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (const std::string& file : FilesBelow(folder)) {
+            EXPECT_TRUE(file.ends_with(".spv") || file.ends_with(".res.json")) << file;
+        }
     }
 }
 

@@ -306,6 +306,54 @@ TEST(EndToEndTest, LibraryMessagesReachTheNotesInBatchAndServeAlike) {
     ExpectValidModule(temp / "batch/cs.spv");
 }
 
+// Programs and sizes no module can be made of fail their jobs with what went wrong.
+TEST(EndToEndTest, RecursionAndSizesOutOfRangeFailTheirJobs) {
+    REQUIRE_TRANSLATOR();
+    TempFolder temp;
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        WriteFile(temp / name, std::string(bytes.begin(), bytes.end()));
+    };
+    TestKit::MaxwellCode recursive;
+    // CAL to the function at 0x18, which calls itself.
+    recursive.Add({0xE260000000800040ull, 0xE30000000007000Full, 0xE2600FFFFF800040ull, 0xE32000000007000Full});
+    write("rec.bin", recursive.Build());
+    TestKit::MaxwellCode exit;
+    exit.Add(0xE30000000007000Full);
+    write("tcs.bin", exit.Build(TestKit::MaxwellCode::Header(2)));
+    auto geometry = TestKit::MaxwellCode::Header(4);
+    geometry[2] = 1u << 24;
+    geometry[3] = 1u << 24;
+    write("gs.bin", exit.Build(geometry));
+    write("cs.bin", exit.Build());
+    const std::string data = std::string(MORVANE_TEST_DATA) + "/maxwell/";
+    WriteFile(temp / "jobs.json", R"([
+        {"key": "rec", "code": "rec.bin", "stage": "cs"},
+        {"key": "local", "code": "cs.bin", "stage": "cs", "local": [32, 33, 1]},
+        {"key": "shared", "code": ")" +
+                                      data + R"(cs_shared_mem.bin", "stage": "cs", "local": [64], "shared": 65536},
+        {"key": "subgroup", "code": ")" +
+                                      data + R"(cs_warp.bin", "stage": "cs", "local": [64], "subgroup": 24},
+        {"key": "tcs", "code": "tcs.bin"},
+        {"key": "gs", "code": "gs.bin"}])");
+    Outcome outcome = RunTool(temp.Path(), {"jobs.json", "out"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "翻译 0 成功，6 失败\r\n");
+    EXPECT_EQ(outcome.err,
+              "【红】rec：InvalidOperationException: The function at 0x000018 calls itself, directly or through other "
+              "functions; recursive calls cannot be translated.\r\n"
+              "【红】local：ArgumentOutOfRangeException: The compute local size 32 x 33 x 1 is out of range: each "
+              "dimension must be 1 to 1024 and their product at most 1024.\r\n"
+              "【红】shared：ArgumentOutOfRangeException: The compute shared memory size of 65536 bytes is out of "
+              "range: at most 49152 bytes (48 KiB).\r\n"
+              "【红】subgroup：ArgumentOutOfRangeException: \"subgroup\" must be a power of two from 1 to 128; 24 is "
+              "not.\r\n"
+              "【红】tcs：ArgumentOutOfRangeException: The program header declares 0 threads per input primitive "
+              "(output vertices of the patch); at least 1 is needed.\r\n"
+              "【红】gs：ArgumentOutOfRangeException: The program header declares 0 output vertices; at least 1 is "
+              "needed.\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(temp / "out"));
+}
+
 TEST(EndToEndTest, MotionPreviousOfATransformedPosition) {
     REQUIRE_TRANSLATOR();
     TempFolder temp;

@@ -187,6 +187,12 @@ TEST(FileSystemTest, TemporaryFilesHaveUnpredictableNamesAndNeverFollowLinks) {
     EXPECT_EQ(Entries(temp / "out"), (std::vector<std::string>{"a.spv", "a.spv.new", "a.spv.tmp",
                                                                "a.spv.tmp" + std::to_string(::getpid()), "a.spv~"}));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+    // A link at the target's own name is replaced, not written through.
+    std::string linked = temp / "out/b.spv";
+    std::filesystem::create_symlink(victim, linked);
+    FileSystem::WriteAllBytes(linked, "module");
+    EXPECT_EQ(ToolTest::ReadFile(victim), "precious");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(linked)));
 
     const struct {
         std::string name;

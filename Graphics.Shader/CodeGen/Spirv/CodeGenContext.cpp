@@ -1,5 +1,6 @@
 #include "Graphics.Shader/CodeGen/Spirv/CodeGenContext.h"
 
+#include "Common/EnumFlags.h"
 #include "Graphics.Shader/CodeGen/Spirv/Instructions.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandType.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
@@ -8,6 +9,7 @@
 #include "Graphics.Shader/StructuredIr/IAstNode.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/CodeGenParameters.h"
+#include "Graphics.Shader/Translation/HostCapabilities.h"
 
 #include <algorithm>
 #include <bit>
@@ -48,6 +50,11 @@ CodeGenContext::CodeGenContext(StructuredIr::StructuredProgramInfo& info,
       definitions_(&parameters.Definitions), properties_(&parameters.Properties),
       hostCapabilities_(&parameters.HostCapabilities), logger_(&parameters.Logger), targetApi_(parameters.TargetApi),
       delegates_(&SpirvDelegates::Instance()) {}
+
+bool CodeGenContext::UsesFragmentInterlock() const noexcept {
+    return hostCapabilities_->HasFragmentInterlock &&
+           Common::HasFlag(info_->HelperFunctionsMask, StructuredIr::HelperFunctionUsage::FSI);
+}
 
 void CodeGenContext::AddCapabilityOnce(Spv::Enums::Capability capability) {
     if (std::find(capabilitiesOnce_.begin(), capabilitiesOnce_.end(), capability) == capabilitiesOnce_.end()) {
@@ -189,6 +196,32 @@ Instruction* CodeGenContext::GetArgument(AggregateType type, const AstOperand& o
 }
 
 Instruction* CodeGenContext::GetType(AggregateType type, std::int32_t length) {
+    auto element = static_cast<std::uint32_t>(type & AggregateType::ElementTypeMask);
+    auto count = static_cast<std::uint32_t>(type & AggregateType::ElementCountMask) >> 8;
+    bool cacheable = element < kElementTypes &&
+                     (type & ~(AggregateType::ElementTypeMask | AggregateType::ElementCountMask)) == AggregateType::Invalid;
+    if (cacheable) {
+        Instruction*& slot = types_[count * kElementTypes + element];
+        if (slot == nullptr) {
+            slot = MakeType(type, length);
+        }
+        return slot;
+    }
+    return MakeType(type, length);
+}
+
+Instruction* CodeGenContext::TypePointer(Spv::Enums::StorageClass storageClass, Instruction* type) {
+    std::uint64_t key = static_cast<std::uint64_t>(storageClass) << 32 | type->ResultId();
+    auto found = pointerTypes_.find(key);
+    if (found != pointerTypes_.end()) {
+        return found->second;
+    }
+    Instruction* pointer = Module::TypePointer(storageClass, type);
+    pointerTypes_.emplace(key, pointer);
+    return pointer;
+}
+
+Instruction* CodeGenContext::MakeType(AggregateType type, std::int32_t length) {
     if (Common::HasFlag(type, AggregateType::Array)) {
         Instruction* elementType = GetType(type & ~AggregateType::Array);
         if (length < 1) {
@@ -206,15 +239,17 @@ Instruction* CodeGenContext::GetType(AggregateType type, std::int32_t length) {
     case AggregateType::Void:
         return TypeVoid();
     case AggregateType::Bool:
-        return TypeBool();
+        return Module::TypeBool();
     case AggregateType::FP32:
-        return TypeFP32();
+        return TypeFloat(LiteralInteger::FromInt32(32));
     case AggregateType::FP64:
-        return TypeFP64();
+        // Double precision is optional on the host: declared only by the modules that use it.
+        AddCapabilityOnce(Spv::Enums::Capability::Float64);
+        return TypeFloat(LiteralInteger::FromInt32(64));
     case AggregateType::S32:
-        return TypeS32();
+        return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(1));
     case AggregateType::U32:
-        return TypeU32();
+        return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(0));
     default:
         throw Common::ArgumentException("Invalid attribute type " + Quoted(Translation::ToString(type)));
     }
@@ -237,19 +272,19 @@ Instruction* CodeGenContext::BitcastIfNeeded(AggregateType dstType, AggregateTyp
 }
 
 Instruction* CodeGenContext::TypeS32() {
-    return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(1));
+    return GetType(AggregateType::S32);
 }
 
 Instruction* CodeGenContext::TypeU32() {
-    return TypeInt(LiteralInteger::FromInt32(32), LiteralInteger::FromInt32(0));
+    return GetType(AggregateType::U32);
 }
 
 Instruction* CodeGenContext::TypeFP32() {
-    return TypeFloat(LiteralInteger::FromInt32(32));
+    return GetType(AggregateType::FP32);
 }
 
 Instruction* CodeGenContext::TypeFP64() {
-    return TypeFloat(LiteralInteger::FromInt32(64));
+    return GetType(AggregateType::FP64);
 }
 
 Instruction* CodeGenContext::ConstantS32(std::int32_t value) {

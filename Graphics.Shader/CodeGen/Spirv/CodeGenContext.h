@@ -13,6 +13,7 @@
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "Spv.Generator/Module.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -86,6 +87,9 @@ public:
     const Translation::ShaderDefinitions& Definitions() const noexcept { return *definitions_; }
     const StructuredIr::ShaderProperties& Properties() const noexcept { return *properties_; }
     const Translation::HostCapabilities& HostCapabilities() const noexcept { return *hostCapabilities_; }
+    // Fragment interlock is in the module only when the host supports it and the program uses
+    // it (the begin and end helpers were found): the capability, the mode and the instructions.
+    bool UsesFragmentInterlock() const noexcept;
     ILogger& Logger() const noexcept { return *logger_; }
     Translation::TargetGraphicsApi TargetApi() const noexcept { return targetApi_; }
     const SpirvDelegates& Delegates() const noexcept { return *delegates_; }
@@ -154,6 +158,11 @@ public:
     Spv::Instruction* BitcastIfNeeded(Translation::AggregateType dstType, Translation::AggregateType srcType,
                                       Spv::Instruction* value);
 
+    // These hide the module's own: the same answers, without building a type instruction per
+    // request only to find its twin.
+    Spv::Instruction* TypeBool() { return GetType(Translation::AggregateType::Bool); }
+    Spv::Instruction* TypePointer(Spv::Enums::StorageClass storageClass, Spv::Instruction* type);
+
     Spv::Instruction* TypeS32();
     Spv::Instruction* TypeU32();
     Spv::Instruction* TypeFP32();
@@ -197,6 +206,14 @@ private:
 
     std::unordered_map<const StructuredIr::AstBlock*, BlockState> blockStates_;
     std::vector<Spv::Enums::Capability> capabilitiesOnce_;
+
+    // Scalar and vector types by element type and component count. Asking the module builds a
+    // type instruction only to find its twin, and the generator asks for every value it makes.
+    Spv::Instruction* MakeType(Translation::AggregateType type, std::int32_t length);
+    static constexpr std::size_t kElementTypes = 7;
+    std::array<Spv::Instruction*, kElementTypes * 4> types_{};
+    // Pointer types by storage class and pointee id.
+    std::unordered_map<std::uint64_t, Spv::Instruction*> pointerTypes_;
 };
 
 } // namespace Shader::CodeGen::Spirv

@@ -138,14 +138,14 @@ OperationResult Instructions::GenerateEndPrimitive(CodeGenContext& context, AstO
 }
 
 OperationResult Instructions::GenerateFSIBegin(CodeGenContext& context, AstOperation&) {
-    if (context.HostCapabilities().HasFragmentInterlock) {
+    if (context.UsesFragmentInterlock()) {
         context.BeginInvocationInterlockEXT();
     }
     return OperationResult::Invalid();
 }
 
 OperationResult Instructions::GenerateFSIEnd(CodeGenContext& context, AstOperation&) {
-    if (context.HostCapabilities().HasFragmentInterlock) {
+    if (context.UsesFragmentInterlock()) {
         context.EndInvocationInterlockEXT();
     }
     return OperationResult::Invalid();

@@ -262,10 +262,6 @@ void SpirvGenerator::AddCapabilitiesAndExtensions(CodeGenContext& context, Struc
     context.AddCapability(E::Capability::ImageQuery);
     context.AddCapability(E::Capability::SampledBuffer);
 
-    if (hostCapabilities.HasFloat64) {
-        context.AddCapability(E::Capability::Float64);
-    }
-
     if (definitions.TransformFeedbackEnabled() && definitions.StageBeforeFragment()) {
         context.AddCapability(E::Capability::TransformFeedback);
     }
@@ -276,7 +272,9 @@ void SpirvGenerator::AddCapabilitiesAndExtensions(CodeGenContext& context, Struc
             context.AddCapability(E::Capability::Geometry);
         }
 
-        if (hostCapabilities.HasFragmentInterlock) {
+        // A host that supports interlock may still run on a driver that does not: only a
+        // program whose begin and end helpers were found asks for it.
+        if (context.UsesFragmentInterlock()) {
             context.AddCapability(E::Capability::FragmentShaderPixelInterlockEXT);
             context.AddExtension("SPV_EXT_fragment_shader_interlock");
         }
@@ -465,8 +463,7 @@ void SpirvGenerator::AddExecutionModes(CodeGenContext& context, StructuredIr::St
             context.AddExecutionMode(spvFunc, E::ExecutionMode::EarlyFragmentTests);
         }
 
-        if (Common::HasFlag(info.HelperFunctionsMask, StructuredIr::HelperFunctionUsage::FSI) &&
-            context.HostCapabilities().HasFragmentInterlock) {
+        if (context.UsesFragmentInterlock()) {
             context.AddExecutionMode(spvFunc, E::ExecutionMode::PixelInterlockOrderedEXT);
         }
         break;

@@ -150,7 +150,13 @@ void Optimizer::ReplaceUses(Operand* from, Operand* to) {
         return;
     }
     thread_local std::vector<INode*> buffer;
-    for (INode* useNode : SnapshotUses(from, buffer)) {
+    // Every reader leaves, so the set is emptied at once rather than one read at a time; the
+    // readers then join the new value's set in the order they read the old one.
+    std::vector<INode*>& users = SnapshotUses(from, buffer);
+    if (from != to) {
+        from->UseOps().Clear();
+    }
+    for (INode* useNode : users) {
         for (std::int32_t index = 0; index < useNode->SourcesCount(); index++) {
             if (useNode->GetSource(index) == from) {
                 useNode->SetSource(index, to);

@@ -368,6 +368,14 @@ TEST_F(AttributeEmitTest, IpaSampleModesReadAtTheCentroidOrAtTheDecodedOffset) {
         {"an unknown sample mode reads at the centre, with a note", IpaAt(0x090, 0, 3),
          "%0 = Load<Input> 0x25, 0x1, 0x0\nr0 = Copy %0\n",
          {"IPA sample mode 3 is not supported; the attribute is read at the pixel centre."}},
+        {"a texture coordinate moved to a user attribute", IpaAt(0x308, 1, 1),
+         "%0 = InterpolateAtCentroid<Input> 0x25, 0x5, 0x2\nr0 = Copy %0\n"},
+        {"a back colour is a constant", IpaAt(0x2AC, 1, 2), "r0 = Copy 0x3F800000\n"},
+        {"an indexed attribute is read at the centre, with a note", IpaAt(0, 0, 1).Set(8, 8, 3).SetBit(38, true),
+         "%0 = Subtract r3, 0x80\n%1 = ShiftRightU32 %0, 0x4\n%2 = ShiftRightU32 %0, 0x2\n"
+         "%3 = BitwiseAnd %2, 0x3\n%4 = Load<Input> 0x25, %1, %3\n%5 = Load<Input> 0x9, 0x3\n"
+         "%6 = Multiply|FP32 %4, %5\nr0 = Copy %6\n",
+         {"IPA at the centroid of an indexed attribute is not supported; it is read at the pixel centre."}},
         {"a built-in at the centroid is read at the centre, with a note", IpaAt(0x070, 0, 1),
          "%0 = Load<Input> 0x9, 0x0\n%1 = Load<ConstantBuffer> 0x0, 0x5, 0x0\n%2 = Divide|FP32 %0, %1\n"
          "r0 = Copy %2\n",

@@ -43,8 +43,8 @@ Translated Translate(const std::string& name, TargetLanguage language, Shader::S
     accessor.Code = ReadProgram(name);
     accessor.DefaultSamplerType = samplerType;
     EXPECT_GT(accessor.Code.size(), 80u) << name;
-    std::unique_ptr<TranslatorContext> context =
-        Translator::DecodeShader(0, accessor, TranslationOptions(language, TargetGraphicsApi::Vulkan, TranslationFlags::None));
+    std::unique_ptr<TranslatorContext> context = Translator::DecodeShader(
+        0, accessor, TranslationOptions(language, TargetGraphicsApi::Vulkan, TranslationFlags::None));
     Shader::ShaderProgram program = context->Translate();
     return {std::move(program), accessor.LogLines};
 }
@@ -65,8 +65,9 @@ public:
             if (count == 0 || at + count > words.size()) {
                 break;
             }
-            Inst inst{words[at] & 0xFFFF, std::vector<std::uint32_t>(words.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                                                                      words.begin() + static_cast<std::ptrdiff_t>(at + count))};
+            Inst inst{words[at] & 0xFFFF,
+                      std::vector<std::uint32_t>(words.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                                 words.begin() + static_cast<std::ptrdiff_t>(at + count))};
             all_.push_back(inst);
             at += count;
         }
@@ -92,13 +93,14 @@ public:
         return found;
     }
 
+    // Declared once: a capability is asked for by every operation that needs it.
     bool HasCapability(std::uint32_t capability) const {
+        std::size_t count = 0;
         for (const Inst& inst : All(17)) {
-            if (inst.Words[0] == capability) {
-                return true;
-            }
+            count += inst.Words[0] == capability ? 1 : 0;
         }
-        return false;
+        EXPECT_LE(count, 1u) << "capability " << capability;
+        return count != 0;
     }
 
     // The constant bits an id is built from, through composites and bit casts; empty when some
@@ -318,9 +320,10 @@ TEST(HardwareProgramModuleTest, MultisampleFetchTakesTheSampleBeforeTheOffsets) 
     EXPECT_EQ(module.Bits(fetch.Words[5]), (std::vector<std::uint32_t>{1, static_cast<std::uint32_t>(-2)}));
     EXPECT_EQ(module.Bits(fetch.Words[6]), (std::vector<std::uint32_t>{3}));
 
-    // GLSL has no offset form of a multisample fetch; only the operand order is checked here.
-    const std::string glsl = Glsl("fs_tld_ms_offset", type, false);
-    EXPECT_NE(glsl.find(", 3, ivec2(1, -2))"), std::string::npos) << glsl;
+    // GLSL has no offset form of a multisample fetch: the offset moves the coordinates, and the
+    // sample comes last.
+    const std::string glsl = Glsl("fs_tld_ms_offset", type);
+    EXPECT_NE(glsl.find(") + ivec2(1, -2), 3)"), std::string::npos) << glsl;
 }
 
 TEST(HardwareProgramModuleTest, InputsAreReadAtTheCentroidAndAtTheOffsetsTheProgramGives) {
@@ -350,8 +353,8 @@ TEST(HardwareProgramModuleTest, InputsAreReadAtTheCentroidAndAtTheOffsetsTheProg
     EXPECT_EQ(centroids, 8u);
     // Input 0 at (0.25, -0.375); input 1 at the offset the hardware keeps of (0.4, -0.6); input 1
     // at the current sample.
-    EXPECT_EQ(constantOffsets, (std::map<std::vector<float>, std::size_t>{{{0.25f, -0.375f}, 4},
-                                                                          {{1638.0f / 4096.0f, -0.5f}, 2}}));
+    EXPECT_EQ(constantOffsets,
+              (std::map<std::vector<float>, std::size_t>{{{0.25f, -0.375f}, 4}, {{1638.0f / 4096.0f, -0.5f}, 2}}));
     EXPECT_EQ(computedOffsets, 4u);
 
     const std::string glsl = Glsl("fs_interp_modes", Shader::SamplerType::Texture2D);

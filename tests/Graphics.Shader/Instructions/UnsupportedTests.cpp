@@ -27,7 +27,7 @@ TEST_F(UnsupportedTest, EveryUntranslatedInstructionIsNamedInTheLog) {
         {"010110101xxxxx", "Imadsp"},      {"0011010x1xxxxx", "Imadsp"},    {"010010101xxxxx", "Imadsp"},
         {"010100101xxxxx", "Imadsp"},      {"111000100010xx", "Jcal"},      {"111000100001xx", "Jmp"},
         {"111000100000xx", "Jmx"},         {"0101000011010x", "Lepc"},      {"111000110001xx", "Longjmp"},
-        {"111000100011xx", "Pexit"},       {"1110111111101x", "Pixld"},     {"111000101000xx", "Plongjmp"},
+        {"111000100011xx", "Pexit"},       {"111000101000xx", "Plongjmp"},
         {"111000100111xx", "Pret"},        {"1111000011000x", "R2b"},       {"111000111000xx", "Ram"},
         {"111000110110xx", "Rtt"},         {"111000110111xx", "Sam"},       {"111000101110xx", "Setcrsptr"},
         {"111000101111xx", "Setlmembase"}, {"1110111010100x", "Stp"},       {"1101111101000x", "Txa"},

@@ -6,10 +6,13 @@
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/AstOptimizer.h"
+#include "Graphics.Shader/StructuredIr/PropagationSafety.h"
 #include "Graphics.Shader/StructuredIr/StructuredFunction.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramContext.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 using namespace Shader::StructuredIr;
 using namespace StructuredIrTests;
@@ -371,6 +374,56 @@ TEST_F(AstOptimizerTest, SampleCountQueryWithoutSourcesIsNotAFailure) {
 // Two values that swap roles every iteration (a' = b, b' = a + b) travel through phis. The first is
 // read once, so it folds into the sum; folding the sum into the copy that carries it to the next
 // iteration would then read the first value after the copy before it has already replaced it.
+// Operation nesting of an expression.
+std::int32_t HeightOf(IAstNode* node) {
+    AstOperation* operation = node != nullptr ? node->AsOperation() : nullptr;
+    if (operation == nullptr) {
+        return 0;
+    }
+    std::int32_t height = 0;
+    for (IAstNode* source : operation->GetSources()) {
+        height = std::max(height, HeightOf(source));
+    }
+    return height + 1;
+}
+
+// A long chain of single-use values folds into expressions no deeper than the generators can
+// walk and computes the same value; all but one value in every such depth still folds away.
+TEST_F(AstOptimizerTest, LongSingleUseChainsFoldOnlyToABoundedDepth) {
+    constexpr std::int32_t kLength = 1000;
+    Begin(false);
+    AstOperand* value = Var();
+    Assign(main, value, C(1));
+    for (std::int32_t i = 0; i < kLength; i++) {
+        AstOperand* next = Var();
+        Assign(main, next, Op(i % 2 == 0 ? Instruction::Add : Instruction::BitwiseExclusiveOr, {value, C(i)}));
+        value = next;
+    }
+    Emit(main, value);
+    AstOptimizer::Optimize(*context);
+
+    std::int32_t expected = 1;
+    for (std::int32_t i = 0; i < kLength; i++) {
+        expected = i % 2 == 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(expected) + i) : expected ^ i;
+    }
+    TestKit::AstInterpreter::Machine machine;
+    TestKit::AstInterpreter(machine).Run(*context->CurrentFunction());
+    ASSERT_EQ(machine.Trace.size(), 1u);
+    EXPECT_EQ(machine.Trace[0], "Store<StorageBuffer> 0 = " + std::to_string(expected));
+
+    std::int32_t statements = 0;
+    std::int32_t deepest = 0;
+    for (IAstNode* node : *main) {
+        statements++;
+        AstAssignment* assignment = node->AsAssignment();
+        IAstNode* tree = assignment != nullptr ? assignment->Source() : node->AsOperation()->GetSource(1);
+        deepest = std::max(deepest, HeightOf(tree));
+    }
+    EXPECT_LE(deepest, PropagationSafety::MaxExpressionHeight + 1);
+    EXPECT_GE(deepest, PropagationSafety::MaxExpressionHeight);
+    EXPECT_LT(statements, 2 * kLength / PropagationSafety::MaxExpressionHeight + 2);
+}
+
 TEST_F(AstOptimizerTest, LoopRecurrenceThroughPhisComputesTheSameValues) {
     for (bool debugMode : {true, false}) {
         CfgBuilder cfg(3);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Shader::Translation;
 
 namespace {
@@ -68,14 +70,36 @@ TEST_F(AttributeUsageTest, UsedOutputAttributesFollowTheNextStage) {
     EXPECT_TRUE(usage.IsUsedOutputAttribute(0x280));
 }
 
-TEST_F(AttributeUsageTest, PerPatchLocationsStartAboveTheLastPerVertexLocationByDefault) {
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(0), 32);
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 39);
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(30), 62);
+TEST_F(AttributeUsageTest, PerPatchLocationsCountDownFromTheTopByDefault) {
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(0), 31);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 24);
     usage.PerPatchAttributeLocations().emplace();
     (*usage.PerPatchAttributeLocations())[7] = 2;
     EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 2);
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(8), 40);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(8), 23);
+}
+
+TEST_F(AttributeUsageTest, PerPatchCollisionsAreFoundAtTheExtremes) {
+    struct Case {
+        std::uint32_t PerVertex;
+        std::vector<std::int32_t> PerPatch;
+        std::int32_t Expected;
+    };
+    const Case cases[] = {
+        {1u << 31, {0}, 0},      // per-vertex 31 meets per-patch 0
+        {1u << 31, {1, 30}, -1}, // per-patch 1 and 30 sit at 30 and 1
+        {1u << 0, {30}, -1},     // per-vertex 0 is never a per-patch location
+        {1u << 1, {2, 30}, 30},  // the first per-patch index that meets is named
+        {0xFFFFu, {16, 15}, 16}, // indexed attributes cover locations 0 to 15
+        {0xFFFFu, {0, 15}, -1},  {0xFFFFFFFFu, {}, -1},
+    };
+    for (const Case& c : cases) {
+        Common::InsertionOrderedSet<std::int32_t> perPatch;
+        for (std::int32_t index : c.PerPatch) {
+            perPatch.add(index);
+        }
+        EXPECT_EQ(usage.FindPerPatchCollision(c.PerVertex, perPatch), c.Expected) << c.PerVertex;
+    }
 }
 
 TEST(IoUsageTest, FeatureTestsAndCombine) {

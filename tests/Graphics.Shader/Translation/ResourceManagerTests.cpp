@@ -21,6 +21,7 @@ using namespace Shader;
 using namespace Shader::Translation;
 using Shader::IR::Instruction;
 using Shader::IR::TextureFlags;
+using Shader::StructuredIr::BufferDefinition;
 using Shader::StructuredIr::BufferPacking;
 using Shader::StructuredIr::MemoryDefinition;
 using Shader::StructuredIr::TextureDefinition;
@@ -116,6 +117,34 @@ TEST_F(ResourceManagerTest, ConstantBufferIsDeclaredOnceAtTheFirstHostBinding) {
     EXPECT_EQ(slot, 4);
     EXPECT_FALSE(rm.TryGetConstantBufferSlot(7, slot));
     EXPECT_EQ(slot, 0);
+}
+
+// A host counting from 1 would hand the vertex-info buffer's binding (held by a vertex program run
+// as compute) to the first program buffer; a held binding is asked for again instead.
+TEST_F(ResourceManagerTest, BindingsTheTranslationHoldsAreNeverHandedOutAgain) {
+    ResourceManager& rm = Make(ShaderStage::Vertex);
+    StructuredIr::StructureType words{
+        StructuredIr::StructureField(AggregateType::Array | AggregateType::U32, "data", 0)};
+    rm.Properties().AddOrUpdateConstantBuffer(BufferDefinition("vb_info", 0, 1, BufferPacking::Std140, words));
+    rm.Properties().AddOrUpdateStorageBuffer(BufferDefinition("vertex_output", 1, 3, BufferPacking::Std430, words));
+
+    EXPECT_EQ(rm.GetConstantBufferBinding(3), 2);
+    EXPECT_EQ(rm.Properties().ConstantBuffers().find(1)->Name, "vb_info");
+    EXPECT_EQ(rm.Properties().ConstantBuffers().find(2)->Name, "vp_c3");
+    std::int32_t binding = -1;
+    ASSERT_TRUE(rm.TryGetStorageBufferBinding(0, 0x110, false, binding));
+    EXPECT_EQ(binding, 4); // 3 is held, whatever its set
+    EXPECT_EQ(rm.Properties().StorageBuffers().find(3)->Name, "vertex_output");
+}
+
+// A host that keeps answering a held binding fails the translation instead of looping or clashing.
+TEST_F(ResourceManagerTest, AHostThatOnlyAnswersHeldBindingsFailsTheTranslation) {
+    class StuckAccessor : public TestKit::FakeGpuAccessor {
+    public:
+        SetBindingPair ReserveConstantBufferBinding(std::int32_t) override { return {0, 0}; }
+    } stuck;
+    ResourceManager rm(ShaderStage::Fragment, stuck, ResourceReservations(false, false));
+    EXPECT_THROW(rm.GetConstantBufferBinding(3), Common::InvalidOperationException);
 }
 
 TEST_F(ResourceManagerTest, ConstantBufferDescriptorsFollowSlotOrderAndListOnlyReadBuffers) {

@@ -59,8 +59,10 @@ struct VulkanCompute::State {
 };
 
 VulkanCompute& VulkanCompute::Get() {
-    static VulkanCompute instance;
-    return instance;
+    // Never destroyed: the driver's queue thread keeps state that its drawing code allocated, and
+    // the leak checker counts that state as reachable only while the device and its thread live.
+    static VulkanCompute* const instance = new VulkanCompute();
+    return *instance;
 }
 
 VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {

@@ -172,6 +172,189 @@ VkImageType ImageTypeOf(VkImageViewType view) {
     }
 }
 
+// Generated once by compiling this compute program to SPIR-V 1.3 (Vulkan 1.1); the multisample
+// texture draws check it, as every fill of a multisample texture runs it:
+//   layout(local_size_x = 1) in;
+//   layout(set = 0, binding = 0, rgba32f) uniform writeonly image2DMS target;
+//   layout(set = 0, binding = 1, std430) readonly buffer Texels { vec4 texels[]; };
+//   void main() {
+//       uvec3 id = gl_GlobalInvocationID;
+//       uint index = (id.z * gl_NumWorkGroups.y + id.y) * gl_NumWorkGroups.x + id.x;
+//       imageStore(target, ivec2(id.xy), int(id.z), texels[index]);
+//   }
+// Multisample images take no copies from buffers; this is how their samples get distinct values.
+const std::uint32_t MultisampleFillWords[] = {
+    0x07230203, 0x00010300, 0x0008000B, 0x0000003B, 0x00000000, 0x00020011, 0x00000001, 0x00020011, 0x0000001B,
+    0x0006000B, 0x00000001, 0x4C534C47, 0x6474732E, 0x3035342E, 0x00000000, 0x0003000E, 0x00000000, 0x00000001,
+    0x0007000F, 0x00000005, 0x00000004, 0x6E69616D, 0x00000000, 0x0000000B, 0x00000012, 0x00060010, 0x00000004,
+    0x00000011, 0x00000001, 0x00000001, 0x00000001, 0x00030003, 0x00000002, 0x000001C2, 0x00040005, 0x00000004,
+    0x6E69616D, 0x00000000, 0x00030005, 0x00000009, 0x00006469, 0x00080005, 0x0000000B, 0x475F6C67, 0x61626F6C,
+    0x766E496C, 0x7461636F, 0x496E6F69, 0x00000044, 0x00040005, 0x0000000E, 0x65646E69, 0x00000078, 0x00070005,
+    0x00000012, 0x4E5F6C67, 0x6F576D75, 0x72476B72, 0x7370756F, 0x00000000, 0x00040005, 0x00000025, 0x67726174,
+    0x00007465, 0x00040005, 0x00000032, 0x65786554, 0x0000736C, 0x00050006, 0x00000032, 0x00000000, 0x65786574,
+    0x0000736C, 0x00030005, 0x00000034, 0x00000000, 0x00040047, 0x0000000B, 0x0000000B, 0x0000001C, 0x00040047,
+    0x00000012, 0x0000000B, 0x00000018, 0x00040047, 0x00000025, 0x00000022, 0x00000000, 0x00040047, 0x00000025,
+    0x00000021, 0x00000000, 0x00030047, 0x00000025, 0x00000019, 0x00040047, 0x00000031, 0x00000006, 0x00000010,
+    0x00040048, 0x00000032, 0x00000000, 0x00000018, 0x00050048, 0x00000032, 0x00000000, 0x00000023, 0x00000000,
+    0x00030047, 0x00000032, 0x00000002, 0x00040047, 0x00000034, 0x00000022, 0x00000000, 0x00040047, 0x00000034,
+    0x00000021, 0x00000001, 0x00040047, 0x0000003A, 0x0000000B, 0x00000019, 0x00020013, 0x00000002, 0x00030021,
+    0x00000003, 0x00000002, 0x00040015, 0x00000006, 0x00000020, 0x00000000, 0x00040017, 0x00000007, 0x00000006,
+    0x00000003, 0x00040020, 0x00000008, 0x00000007, 0x00000007, 0x00040020, 0x0000000A, 0x00000001, 0x00000007,
+    0x0004003B, 0x0000000A, 0x0000000B, 0x00000001, 0x00040020, 0x0000000D, 0x00000007, 0x00000006, 0x0004002B,
+    0x00000006, 0x0000000F, 0x00000002, 0x0004003B, 0x0000000A, 0x00000012, 0x00000001, 0x0004002B, 0x00000006,
+    0x00000013, 0x00000001, 0x00040020, 0x00000014, 0x00000001, 0x00000006, 0x0004002B, 0x00000006, 0x0000001B,
+    0x00000000, 0x00030016, 0x00000022, 0x00000020, 0x00090019, 0x00000023, 0x00000022, 0x00000001, 0x00000000,
+    0x00000000, 0x00000001, 0x00000002, 0x00000001, 0x00040020, 0x00000024, 0x00000000, 0x00000023, 0x0004003B,
+    0x00000024, 0x00000025, 0x00000000, 0x00040017, 0x00000027, 0x00000006, 0x00000002, 0x00040015, 0x0000002A,
+    0x00000020, 0x00000001, 0x00040017, 0x0000002B, 0x0000002A, 0x00000002, 0x00040017, 0x00000030, 0x00000022,
+    0x00000004, 0x0003001D, 0x00000031, 0x00000030, 0x0003001E, 0x00000032, 0x00000031, 0x00040020, 0x00000033,
+    0x0000000C, 0x00000032, 0x0004003B, 0x00000033, 0x00000034, 0x0000000C, 0x0004002B, 0x0000002A, 0x00000035,
+    0x00000000, 0x00040020, 0x00000037, 0x0000000C, 0x00000030, 0x0006002C, 0x00000007, 0x0000003A, 0x00000013,
+    0x00000013, 0x00000013, 0x00050036, 0x00000002, 0x00000004, 0x00000000, 0x00000003, 0x000200F8, 0x00000005,
+    0x0004003B, 0x00000008, 0x00000009, 0x00000007, 0x0004003B, 0x0000000D, 0x0000000E, 0x00000007, 0x0004003D,
+    0x00000007, 0x0000000C, 0x0000000B, 0x0003003E, 0x00000009, 0x0000000C, 0x00050041, 0x0000000D, 0x00000010,
+    0x00000009, 0x0000000F, 0x0004003D, 0x00000006, 0x00000011, 0x00000010, 0x00050041, 0x00000014, 0x00000015,
+    0x00000012, 0x00000013, 0x0004003D, 0x00000006, 0x00000016, 0x00000015, 0x00050084, 0x00000006, 0x00000017,
+    0x00000011, 0x00000016, 0x00050041, 0x0000000D, 0x00000018, 0x00000009, 0x00000013, 0x0004003D, 0x00000006,
+    0x00000019, 0x00000018, 0x00050080, 0x00000006, 0x0000001A, 0x00000017, 0x00000019, 0x00050041, 0x00000014,
+    0x0000001C, 0x00000012, 0x0000001B, 0x0004003D, 0x00000006, 0x0000001D, 0x0000001C, 0x00050084, 0x00000006,
+    0x0000001E, 0x0000001A, 0x0000001D, 0x00050041, 0x0000000D, 0x0000001F, 0x00000009, 0x0000001B, 0x0004003D,
+    0x00000006, 0x00000020, 0x0000001F, 0x00050080, 0x00000006, 0x00000021, 0x0000001E, 0x00000020, 0x0003003E,
+    0x0000000E, 0x00000021, 0x0004003D, 0x00000023, 0x00000026, 0x00000025, 0x0004003D, 0x00000007, 0x00000028,
+    0x00000009, 0x0007004F, 0x00000027, 0x00000029, 0x00000028, 0x00000028, 0x00000000, 0x00000001, 0x0004007C,
+    0x0000002B, 0x0000002C, 0x00000029, 0x00050041, 0x0000000D, 0x0000002D, 0x00000009, 0x0000000F, 0x0004003D,
+    0x00000006, 0x0000002E, 0x0000002D, 0x0004007C, 0x0000002A, 0x0000002F, 0x0000002E, 0x0004003D, 0x00000006,
+    0x00000036, 0x0000000E, 0x00060041, 0x00000037, 0x00000038, 0x00000034, 0x00000035, 0x00000036, 0x0004003D,
+    0x00000030, 0x00000039, 0x00000038, 0x00060063, 0x00000026, 0x0000002C, 0x00000039, 0x00000040, 0x0000002F,
+    0x000100FD, 0x00010038,
+};
+
+// Records the writes of every sample of a multisample texture: the image goes to the general
+// layout, the fill program stores each sample's texel, and the image ends ready for shader reads.
+void FillMultisample(Objects& objects, VkDevice device, VkCommandBuffer commands, VkImage image, VkImageView view,
+                     const TextureImage& texture) {
+    const std::vector<float>& texels = texture.Levels[0];
+    Objects::Buffer source =
+        objects.MakeBuffer(texels.size() * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, texels.data(), texels.size() * 4);
+
+    const VkDescriptorSetLayoutBinding bindings[2] = {
+        {0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr},
+        {1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr}};
+    auto setLayoutInfo = Make<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
+    setLayoutInfo.bindingCount = 2;
+    setLayoutInfo.pBindings = bindings;
+    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+    Check(vkCreateDescriptorSetLayout(device, &setLayoutInfo, nullptr, &setLayout), "vkCreateDescriptorSetLayout");
+    objects.Add([device, setLayout] { vkDestroyDescriptorSetLayout(device, setLayout, nullptr); });
+    auto layoutInfo = Make<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
+    layoutInfo.setLayoutCount = 1;
+    layoutInfo.pSetLayouts = &setLayout;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    Check(vkCreatePipelineLayout(device, &layoutInfo, nullptr, &layout), "vkCreatePipelineLayout");
+    objects.Add([device, layout] { vkDestroyPipelineLayout(device, layout, nullptr); });
+    const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1},
+                                           {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}};
+    auto poolInfo = Make<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
+    poolInfo.maxSets = 1;
+    poolInfo.poolSizeCount = 2;
+    poolInfo.pPoolSizes = sizes;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    Check(vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool), "vkCreateDescriptorPool");
+    objects.Add([device, pool] { vkDestroyDescriptorPool(device, pool, nullptr); });
+    auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+    setInfo.descriptorPool = pool;
+    setInfo.descriptorSetCount = 1;
+    setInfo.pSetLayouts = &setLayout;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    Check(vkAllocateDescriptorSets(device, &setInfo, &set), "vkAllocateDescriptorSets");
+    const VkDescriptorImageInfo imageInfo{VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_GENERAL};
+    const VkDescriptorBufferInfo bufferInfo{source.Handle, 0, VK_WHOLE_SIZE};
+    VkWriteDescriptorSet writes[2] = {Make<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET),
+                                      Make<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET)};
+    writes[0].dstSet = set;
+    writes[0].dstBinding = 0;
+    writes[0].descriptorCount = 1;
+    writes[0].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    writes[0].pImageInfo = &imageInfo;
+    writes[1].dstSet = set;
+    writes[1].dstBinding = 1;
+    writes[1].descriptorCount = 1;
+    writes[1].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    writes[1].pBufferInfo = &bufferInfo;
+    vkUpdateDescriptorSets(device, 2, writes, 0, nullptr);
+
+    auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
+    moduleInfo.codeSize = sizeof MultisampleFillWords;
+    moduleInfo.pCode = MultisampleFillWords;
+    VkShaderModule shaderModule = VK_NULL_HANDLE;
+    Check(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
+    objects.Add([device, shaderModule] { vkDestroyShaderModule(device, shaderModule, nullptr); });
+    auto pipelineInfo = Make<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
+    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    pipelineInfo.stage.module = shaderModule;
+    pipelineInfo.stage.pName = "main";
+    pipelineInfo.layout = layout;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    Check(vkCreateComputePipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
+          "vkCreateComputePipelines");
+    objects.Add([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });
+
+    Transition(commands, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, 0,
+               VK_ACCESS_SHADER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
+    vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_COMPUTE, layout, 0, 1, &set, 0, nullptr);
+    vkCmdDispatch(commands, texture.Width, texture.Height, texture.Samples);
+    Transition(commands, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_GENERAL,
+               VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_ACCESS_SHADER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+               VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+               VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+}
+
+// The first interface location a module declares that the device cannot take (the smallest of
+// its interface component limits, over four), or -1. A module beyond the limits is invalid for the
+// device, and drivers are not required to survive it: the CPU driver writes out of bounds.
+std::int64_t LocationBeyondLimits(const std::vector<std::uint32_t>& words, VkShaderStageFlagBits stage,
+                                  const VkPhysicalDeviceLimits& limits) {
+    constexpr std::uint32_t OpDecorate = 71;
+    constexpr std::uint32_t DecorationLocation = 30;
+    // Each stage's locations count against that stage's own interfaces only: a geometry input
+    // limit says nothing about what a tessellation stage may declare.
+    std::uint32_t components = 0;
+    switch (stage) {
+    case VK_SHADER_STAGE_VERTEX_BIT:
+        components = limits.maxVertexOutputComponents;
+        break;
+    case VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT:
+        components = std::min({limits.maxTessellationControlPerVertexInputComponents,
+                                limits.maxTessellationControlPerVertexOutputComponents,
+                                limits.maxTessellationControlPerPatchOutputComponents});
+        break;
+    case VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT:
+        components =
+            std::min(limits.maxTessellationEvaluationInputComponents, limits.maxTessellationEvaluationOutputComponents);
+        break;
+    case VK_SHADER_STAGE_GEOMETRY_BIT:
+        components = std::min(limits.maxGeometryInputComponents, limits.maxGeometryOutputComponents);
+        break;
+    default:
+        components = limits.maxFragmentInputComponents;
+        break;
+    }
+    for (std::size_t at = 5; at < words.size();) {
+        const std::uint32_t count = words[at] >> 16;
+        if (count == 0 || at + count > words.size()) {
+            break;
+        }
+        if ((words[at] & 0xFFFF) == OpDecorate && count == 4 && words[at + 2] == DecorationLocation &&
+            words[at + 3] >= components / 4) {
+            return words[at + 3];
+        }
+        at += count;
+    }
+    return -1;
+}
+
 // The descriptor sets of a draw or dispatch: set layouts up to the highest set used (the sets in
 // between stay empty), the pipeline layout over them, the written sets, and each buffer
 // descriptor's buffer.
@@ -217,8 +400,27 @@ BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuf
             if (levels == 0) {
                 throw std::runtime_error("a texture needs at least one level");
             }
+            if (texture.Samples != 1 && (texture.Format != ColourFormat || levels != 1 || texture.Layers != 1 ||
+                                         texture.ViewType != VK_IMAGE_VIEW_TYPE_2D ||
+                                         texture.Levels[0].size() != static_cast<std::size_t>(texture.Width) *
+                                                                         texture.Height * texture.Samples * 4)) {
+                throw std::runtime_error("a multisample texture is a single 2D R32G32B32A32 image with every "
+                                         "sample's texels");
+            }
             if (texture.Samples != 1) {
-                throw std::runtime_error("multisample textures are not supported by the harness yet");
+                VkImage image =
+                    objects.MakeImage(VK_IMAGE_TYPE_2D, texture.Format, {texture.Width, texture.Height, 1}, 1, 1,
+                                      texture.Samples, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_STORAGE_BIT, 0);
+                VkImageView view = objects.MakeView(image, VK_IMAGE_VIEW_TYPE_2D, texture.Format, aspect, 1, 1);
+                FillMultisample(objects, device, commands, image, view, texture);
+                auto samplerInfo = Make<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
+                VkSampler sampler = VK_NULL_HANDLE;
+                Check(vkCreateSampler(device, &samplerInfo, nullptr, &sampler), "vkCreateSampler");
+                objects.Add([device, sampler] { vkDestroySampler(device, sampler, nullptr); });
+                imageInfos[i] = {sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+                typeCounts[binding.descriptorType]++;
+                layoutBindings[descriptor.Set].push_back(binding);
+                continue;
             }
             const bool cube =
                 texture.ViewType == VK_IMAGE_VIEW_TYPE_CUBE || texture.ViewType == VK_IMAGE_VIEW_TYPE_CUBE_ARRAY;
@@ -496,7 +698,21 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     // The pipeline.
     std::vector<VkPipelineShaderStageCreateInfo> stageInfos;
     bool tessellation = false;
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(handles.Physical, &properties);
     for (const StageModule& stage : request.Stages) {
+        if (const std::int64_t location = LocationBeyondLimits(stage.Words, stage.Stage, properties.limits); location >= 0) {
+            static const std::map<VkShaderStageFlagBits, const char*> names = {
+                {VK_SHADER_STAGE_VERTEX_BIT, "vertex"},
+                {VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, "tessellation control"},
+                {VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT, "tessellation evaluation"},
+                {VK_SHADER_STAGE_GEOMETRY_BIT, "geometry"},
+                {VK_SHADER_STAGE_FRAGMENT_BIT, "fragment"}};
+            auto name = names.find(stage.Stage);
+            throw std::runtime_error(std::string("the ") + (name == names.end() ? "unknown" : name->second) +
+                                     " module declares location " + std::to_string(location) +
+                                     ", beyond the interface limits of the device");
+        }
         auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
         moduleInfo.codeSize = stage.Words.size() * 4;
         moduleInfo.pCode = stage.Words.data();

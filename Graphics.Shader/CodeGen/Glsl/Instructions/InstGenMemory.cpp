@@ -361,7 +361,9 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     } else if (hasLodLevel && !intCoords) {
         name += "Lod";
     }
-    if (hasOffset) {
+    // GLSL has no offset form of a multisample fetch: the offset is added to the coordinates.
+    bool offsetIntoCoordinates = intCoords && isMultisample && hasOffset;
+    if (hasOffset && !offsetIntoCoordinates) {
         name += "Offset";
     } else if (hasOffsets) {
         name += "Offsets";
@@ -392,6 +394,7 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         hasExtraCompareArg = true;
     }
     AggregateType coordType = intCoords ? AggregateType::S32 : AggregateType::FP32;
+    std::size_t coordinatesStart = text.size() + 2;
     if (p == 1) {
         append(src(coordType));
     } else {
@@ -408,6 +411,7 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         }
         append((intCoords ? "ivec" : "vec") + std::to_string(p) + "(" + Join(elements) + ")");
     }
+    std::size_t coordinatesEnd = text.size();
     if (hasExtraCompareArg) {
         append(src(AggregateType::FP32));
     }
@@ -432,7 +436,14 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     } else if (droppedLodLevel) {
         srcIndex++;
     }
-    if (hasOffset) {
+    if (offsetIntoCoordinates) {
+        std::string offset = vector("ivec", AggregateType::S32);
+        if (isArray) {
+            offset = "ivec" + std::to_string(p) + "(" + offset + ", 0)";
+        }
+        std::string coordinates = text.substr(coordinatesStart, coordinatesEnd - coordinatesStart);
+        text.replace(coordinatesStart, coordinatesEnd - coordinatesStart, coordinates + " + " + offset);
+    } else if (hasOffset) {
         append(vector("ivec", AggregateType::S32));
     } else if (hasOffsets) {
         std::vector<std::string> offsets;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 
 namespace GlslTests {
 namespace {
@@ -33,9 +34,9 @@ struct PipelineCase {
     std::string Key;
     std::function<std::vector<std::uint8_t>()> Code;
     DromViruv::Json Job;
-    // A text the compiler may reject for a reason outside the generator, and that reason; empty
-    // when the text must compile.
-    std::string KnownRejection;
+    // Translated with the test kit's accessor answering this type for every texture, where the
+    // tool's accessor cannot name the type of the program's texture handles.
+    std::optional<SamplerType> Sampler;
 };
 
 void PrintTo(const PipelineCase& c, std::ostream* os) {
@@ -53,13 +54,30 @@ std::vector<PipelineCase> Cases() {
     DromViruv::Json jobs = DromViruv::Json::parse(jobsFile);
     for (const DromViruv::Json& job : jobs) {
         std::string code = job["code"].get<std::string>();
-        cases.push_back({job["key"].get<std::string>(), [code] { return ReadData(code); }, job, ""});
+        cases.push_back({job["key"].get<std::string>(), [code] { return ReadData(code); }, job, std::nullopt});
     }
+    // Programs of an independent compiler, with the texture types their forms need.
+    const std::pair<const char*, const char*> real[] = {
+        {"cs_u64shr_hi_ldg", R"({"stage": "cs", "local": [8, 1, 1]})"},
+        {"cs_i64min_x_ldg", R"({"stage": "cs", "local": [8, 1, 1]})"},
+        {"cs_red_neg_ldg", R"({"stage": "cs", "local": [8, 1, 1]})"},
+        {"fs_interp_modes", R"({"stage": "fs"})"},
+        {"fs_sample_sv", R"({"stage": "fs"})"},
+        {"fs_texs_ll_dc", R"({"stage": "fs"})"},
+        {"fs_texs_ll_dc_src", R"({"stage": "fs"})"},
+        {"fs_txd_const", R"({"stage": "fs"})"},
+    };
+    for (const auto& [key, job] : real) {
+        std::string file = std::string("real/") + key + ".bin";
+        cases.push_back({key, [file] { return ReadData(file); }, DromViruv::Json::parse(job), std::nullopt});
+    }
+    cases.push_back({"fs_tld_ms_offset", [] { return ReadData("real/fs_tld_ms_offset.bin"); }, StageJob("fs"),
+                     SamplerType::Texture2D | SamplerType::Multisample});
     // The written interface programs.
-    cases.push_back({"indexed_vertex", TestKit::IoPrograms::IndexedVertex, StageJob("vs"), ""});
-    cases.push_back({"indexed_tcs", TestKit::IoPrograms::IndexedTessellationControl, StageJob("tcs"), ""});
-    cases.push_back({"extreme_tcs", TestKit::IoPrograms::ExtremeTessellationControl, StageJob("tcs"), ""});
-    cases.push_back({"extreme_tes", TestKit::IoPrograms::ExtremeTessellationEvaluation, StageJob("tes"), ""});
+    cases.push_back({"indexed_vertex", TestKit::IoPrograms::IndexedVertex, StageJob("vs"), std::nullopt});
+    cases.push_back({"indexed_tcs", TestKit::IoPrograms::IndexedTessellationControl, StageJob("tcs"), std::nullopt});
+    cases.push_back({"extreme_tcs", TestKit::IoPrograms::ExtremeTessellationControl, StageJob("tcs"), std::nullopt});
+    cases.push_back({"extreme_tes", TestKit::IoPrograms::ExtremeTessellationEvaluation, StageJob("tes"), std::nullopt});
     return cases;
 }
 
@@ -74,7 +92,11 @@ TEST_P(GlslPipelineTest, TranslatesToGlslThatCompilesForBothApisInBothDebugModes
         bool vulkan = api == TargetGraphicsApi::Vulkan;
         for (bool debug : {true, false}) {
             SCOPED_TRACE(std::string(vulkan ? "Vulkan" : "OpenGL") + (debug ? ", debug" : ", no debug"));
-            DromViruv::Accessor accessor(code, c.Job);
+            DromViruv::Accessor toolAccessor(code, c.Job);
+            TestKit::FakeGpuAccessor kitAccessor;
+            kitAccessor.Code = code;
+            kitAccessor.DefaultSamplerType = c.Sampler.value_or(SamplerType::Texture2D);
+            IGpuAccessor& accessor = c.Sampler.has_value() ? static_cast<IGpuAccessor&>(kitAccessor) : toolAccessor;
             TranslationFlags flags = debug ? TranslationFlags::DebugMode : TranslationFlags::None;
             if (compute) {
                 flags |= TranslationFlags::Compute;
@@ -88,11 +110,7 @@ TEST_P(GlslPipelineTest, TranslatesToGlslThatCompilesForBothApisInBothDebugModes
             ASSERT_EQ(failure, "");
             ASSERT_TRUE(program->Code().has_value());
             const std::string& text = *program->Code();
-            std::string rejection = CompileGlsl(text, program->Info().Stage(), vulkan);
-            if (!c.KnownRejection.empty() && rejection.find(c.KnownRejection) != std::string::npos) {
-                continue;
-            }
-            EXPECT_EQ(rejection, "") << text;
+            EXPECT_EQ(CompileGlsl(text, program->Info().Stage(), vulkan), "") << text;
         }
     }
 }

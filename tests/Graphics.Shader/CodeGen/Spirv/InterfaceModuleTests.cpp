@@ -97,9 +97,9 @@ TEST(InterfaceModuleFactsTest, IndexedAttributesAreAddressedByElementAndComponen
     EXPECT_GE(chains, 3u + 4u + 1u + 64u);
 }
 
-// Per-patch attributes never take a location a per-vertex one can have, and the two
-// tessellation stages place them alike: per-vertex 31 sits beside per-patch 0 and 30.
-TEST(InterfaceModuleFactsTest, PerPatchLocationsSitAboveEveryPerVertexLocationInBothStages) {
+// The two tessellation stages place per-patch attributes alike, from the top of the locations
+// down, beside the highest per-vertex location.
+TEST(InterfaceModuleFactsTest, PerPatchLocationsAreTheSameInBothStages) {
     for (const InterfaceCase& c : {Cases[2], Cases[3]}) {
         SCOPED_TRACE(c.Key);
         SpvModule module(TranslateFixture(c, false));
@@ -113,7 +113,7 @@ TEST(InterfaceModuleFactsTest, PerPatchLocationsSitAboveEveryPerVertexLocationIn
         }
         std::sort(perVertex.begin(), perVertex.end());
         std::sort(perPatch.begin(), perPatch.end());
-        EXPECT_EQ(perPatch, (std::vector<std::uint32_t>{32, 62}));
+        EXPECT_EQ(perPatch, (std::vector<std::uint32_t>{1, 30}));
         EXPECT_EQ(perVertex.back(), 31u);
     }
 }
@@ -126,12 +126,48 @@ TEST(InterfaceModuleFactsTest, PerPatchAttributesStayVectorsWhenPerVertexOnesAre
     for (std::uint32_t id : module.EntryPointInterface()) {
         std::optional<std::vector<std::uint32_t>> location = module.Decoration(id, spv::Decoration::Location);
         if (location.has_value() && module.Decoration(id, spv::Decoration::Patch)) {
-            EXPECT_EQ(location->at(0), 62u);
+            EXPECT_EQ(location->at(0), 31u);
             EXPECT_EQ(module.Def(module.PointeeType(id))->Opcode, spv::Op::OpTypeVector);
             patches++;
         }
     }
     EXPECT_EQ(patches, 1u);
+}
+
+// A per-vertex attribute at the location a per-patch value needs leaves no valid interface: the
+// translation fails and names both; every other pairing translates to a valid module.
+TEST(InterfaceModuleFactsTest, PerPatchValuesMeetingAPerVertexLocationFailTheTranslation) {
+    struct Case {
+        std::uint32_t PerVertex;
+        std::uint32_t PerPatch;
+        const char* Failure;
+    };
+    const Case cases[] = {
+        {31, 0, "Per-patch output 0 needs location 31, which a per-vertex output of the program uses."},
+        {1, 30, "Per-patch output 30 needs location 1, which a per-vertex output of the program uses."},
+        {31, 1, nullptr},
+        {30, 0, nullptr},
+        {0, 30, nullptr},
+        {0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.PerVertex) + " / " + std::to_string(c.PerPatch));
+        DromViruv::Json job = DromViruv::Json::parse(R"({"key": "k", "stage": "tcs"})");
+        DromViruv::Accessor accessor(IoPrograms::PatchTessellationControl(c.PerVertex, c.PerPatch), job);
+        using namespace Shader::Translation;
+        TranslationOptions options(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan, TranslationFlags::None);
+        std::vector<std::uint8_t> module;
+        std::string failure = SpirvTests::FailureOf([&] {
+            auto context = Translator::DecodeShader(0, accessor, options);
+            module = context->Translate().BinaryCode().value_or(std::vector<std::uint8_t>{});
+        });
+        if (c.Failure != nullptr) {
+            EXPECT_EQ(failure, std::string("InvalidOperationException: ") + c.Failure);
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(TestKit::SpirvValidator::Validate(module), "") << SpirvTests::Disassemble(module);
+        }
+    }
 }
 
 } // namespace

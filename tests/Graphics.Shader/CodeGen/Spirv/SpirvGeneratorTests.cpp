@@ -46,8 +46,8 @@ TEST_F(SpirvGeneratorEntryTest, ComputeModuleHasTheHeaderFixedCapabilitiesAndLoc
                                  Cap::ImageBuffer,
                                  Cap::ImageGatherExtended,
                                  Cap::ImageQuery,
-                                 Cap::SampledBuffer,
-                                 Cap::Float64};
+                                 Cap::SampledBuffer};
+    // Double precision is left to the modules that use it, whatever the host supports.
     EXPECT_EQ(module.Capabilities(), expected);
 
     ASSERT_EQ(module.Count(spv::Op::OpMemoryModel), 1u);
@@ -414,7 +414,17 @@ TEST_F(SpirvGeneratorEntryTest, FragmentModesFollowTheStateAndTheOutputs) {
     EXPECT_EQ(module.Count(spv::Op::OpBeginInvocationInterlockEXT), 1u);
     EXPECT_EQ(module.Count(spv::Op::OpEndInvocationInterlockEXT), 1u);
 
+    // A host with interlock support and a program without the helpers: nothing of it.
+    info.HelperFunctionsMask = HelperFunctionUsage::None;
+    UseGraphics(ShaderStage::Fragment);
+    module = SpvModule(GenerateValid());
+    EXPECT_FALSE(Has(module.Capabilities(), Cap::FragmentShaderPixelInterlockEXT));
+    EXPECT_FALSE(Has(module.Extensions(), "SPV_EXT_fragment_shader_interlock"));
+    EXPECT_EQ(module.ExecutionModes(),
+              (std::vector<Mode>{Mode::OriginUpperLeft, Mode::DepthReplacing, Mode::EarlyFragmentTests}));
+
     // Without interlock support neither the mode nor the instructions are there.
+    info.HelperFunctionsMask = HelperFunctionUsage::FSI;
     fragmentInterlock = false;
     graphicsState.EarlyFragmentTests = false;
     graphicsState.OriginUpperLeft = false;
