@@ -102,8 +102,8 @@ void FuzzOracle::CheckGlsl(const std::vector<std::uint8_t>& code, const Json& jo
     (void)initialized;
     std::optional<Shader::ShaderProgram> program;
     try {
-        program.emplace(Run(code, job, TargetLanguage::Glsl,
-                            vulkan ? TargetGraphicsApi::Vulkan : TargetGraphicsApi::OpenGL));
+        program.emplace(
+            Run(code, job, TargetLanguage::Glsl, vulkan ? TargetGraphicsApi::Vulkan : TargetGraphicsApi::OpenGL));
     } catch (...) {
         // The SPIR-V path translated this job; the GLSL path may still refuse it cleanly.
         return;
