@@ -12,9 +12,9 @@ namespace Fuzz {
 
 namespace {
 
-constexpr std::array<const char*, 9> TextureTypes = {"2d", "cube", "3d", "1d", "2darray", "cubearray", "2dms",
-                                                    "1darray", "2dmsarray"};
-constexpr std::array<const char*, 7> ImageFormats = {"R32Float", "R32Uint", "R32Sint", "R16G16B16A16Float",
+constexpr std::array<const char*, 9> TextureTypes = {"2d",        "cube", "3d",      "1d",       "2darray",
+                                                     "cubearray", "2dms", "1darray", "2dmsarray"};
+constexpr std::array<const char*, 7> ImageFormats = {"R32Float",      "R32Uint",     "R32Sint", "R16G16B16A16Float",
                                                      "R8G8B8A8Unorm", "R32G32Float", "R16Float"};
 
 Json MakeJob(int variant, bool compute) {

@@ -8,8 +8,8 @@
 
 namespace Fuzz {
 
-using DromViruv::Json;
 using DromViruv::JobValue;
+using DromViruv::Json;
 
 // The fixed job records the code targets translate under: one per texture type, each with
 // every texture table slot of that type and every image of one format (float formats among

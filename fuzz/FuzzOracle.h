@@ -10,8 +10,8 @@
 
 namespace Fuzz {
 
-using DromViruv::Json;
 using DromViruv::JobValue;
+using DromViruv::Json;
 
 // What every fuzz target asks of a translation: a module answered as translated must pass the
 // validator (Vulkan 1.1), and for a sample of the inputs the GLSL of the same job must compile.

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <sstream>
 
-using Fuzz::Json;
 using Fuzz::JobValue;
+using Fuzz::Json;
 
 namespace {
 

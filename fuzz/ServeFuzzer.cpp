@@ -14,8 +14,8 @@
 #include <iterator>
 #include <sstream>
 
-using Fuzz::Json;
 using Fuzz::JobValue;
+using Fuzz::Json;
 
 namespace {
 

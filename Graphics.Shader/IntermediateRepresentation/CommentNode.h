@@ -12,7 +12,7 @@ namespace Shader::IR {
 // generator prints comments, so a comment made from values keeps the values and a function that
 // formats them, and is formatted when its text is asked for. The node needs no destructor: a
 // given text is copied into the IR arena.
-class CommentNode : public Operation {
+class CommentNode final : public Operation {
 public:
     using Formatter = std::string (*)(std::uint64_t first, std::uint64_t second, std::int32_t third);
 
