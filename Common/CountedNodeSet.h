@@ -128,7 +128,7 @@ public:
         head_ = 0;
         live_ = 0;
         if (indexed_) {
-            index_->clear();
+            slots_.spill.index->clear();
             indexed_ = false;
         }
     }
@@ -160,8 +160,9 @@ private:
     static constexpr std::uint32_t kInline = 2;
     static constexpr std::uint32_t kIndexed = 8;
 
-    Entry* Data() noexcept { return heap_ != nullptr ? heap_ : inline_; }
-    const Entry* Data() const noexcept { return heap_ != nullptr ? heap_ : inline_; }
+    bool Spilled() const noexcept { return capacity_ > kInline; }
+    Entry* Data() noexcept { return Spilled() ? slots_.spill.heap : slots_.inline_; }
+    const Entry* Data() const noexcept { return Spilled() ? slots_.spill.heap : slots_.inline_; }
 
     Entry* Find(Node node) {
         return const_cast<Entry*>(static_cast<const CountedNodeSet*>(this)->Find(node));
@@ -171,8 +172,8 @@ private:
             return nullptr;
         }
         if (indexed_) {
-            auto found = index_->find(node);
-            return found == index_->end() ? nullptr : Data() + found->second;
+            auto found = slots_.spill.index->find(node);
+            return found == slots_.spill.index->end() ? nullptr : Data() + found->second;
         }
         const Entry* data = Data();
         for (std::uint32_t i = head_; i < size_; i++) {
@@ -189,7 +190,7 @@ private:
         }
         Data()[size_] = entry;
         if (indexed_) {
-            index_->emplace(entry.node, size_);
+            slots_.spill.index->emplace(entry.node, size_);
         }
         size_++;
         live_++;
@@ -200,7 +201,7 @@ private:
 
     void Blank(Entry* entry) {
         if (indexed_) {
-            index_->erase(entry->node);
+            slots_.spill.index->erase(entry->node);
         }
         entry->node = nullptr;
         entry->count = 0;
@@ -228,7 +229,11 @@ private:
                 grown[count++] = data[i];
             }
         }
-        heap_ = grown;
+        if (!Spilled()) {
+            // The inline entries were just copied out; their bytes now hold the spilled pointers.
+            slots_.spill.index = nullptr;
+        }
+        slots_.spill.heap = grown;
         capacity_ = capacity;
         size_ = count;
         head_ = 0;
@@ -253,27 +258,37 @@ private:
     }
 
     void BuildIndex() {
-        if (index_ == nullptr) {
-            index_ = Storage::template New<Index>();
+        Index*& index = slots_.spill.index;
+        if (index == nullptr) {
+            index = Storage::template New<Index>();
         }
         indexed_ = true;
-        index_->clear();
+        index->clear();
         const Entry* data = Data();
         for (std::uint32_t i = head_; i < size_; i++) {
             if (data[i].node != nullptr) {
-                index_->emplace(data[i].node, i);
+                index->emplace(data[i].node, i);
             }
         }
     }
 
-    Entry inline_[kInline];
-    Entry* heap_ = nullptr;
-    // Kept once made, emptied rather than dropped, so a set that keeps growing and emptying
-    // makes one index.
-    Index* index_ = nullptr;
-    bool indexed_ = false;
+    // Past kInline entries the inline array is no longer used, so the grown array and the index
+    // take its place: every operand and variable holds such sets, and their size adds up.
+    struct Spill {
+        Entry* heap;
+        // Kept once made, emptied rather than dropped, so a set that keeps growing and emptying
+        // makes one index. An index only exists once the set has spilled.
+        Index* index;
+    };
+    union Slots {
+        Entry inline_[kInline];
+        Spill spill;
+    };
+
+    Slots slots_;
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = kInline;
+    std::uint32_t capacity_ : 31 = kInline;
+    std::uint32_t indexed_ : 1 = 0;
     std::uint32_t head_ = 0;
     std::int32_t live_ = 0;
 };

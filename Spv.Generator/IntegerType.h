@@ -7,7 +7,7 @@ namespace Spv {
 
 // What a numeric literal was made from. Part of a literal's identity: a constant of the
 // UInt32 literal 5 and one of the Int32 literal 5 are two different constants.
-enum class IntegerType : std::int32_t {
+enum class IntegerType : std::uint8_t {
     UInt32 = 0,
     Int32 = 1,
     UInt64 = 2,
