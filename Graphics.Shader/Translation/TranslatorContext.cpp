@@ -10,6 +10,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgram.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/AttributeUsage.h"
@@ -167,6 +168,7 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
             Dominance::FindDominanceFrontiers(blocks);
 
             Ssa::Rename(blocks);
+            IR::IrVerifier::AfterPass(blocks, "Ssa");
 
             TransformContext context{hfm,
                                      blocks,
@@ -194,6 +196,7 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
                 std::int32_t bankMask = 0;
                 std::int32_t attribute =
                     Transforms::MotionPrevious::Run(blocks, resourceManager, program_->AttributeUsage(), bankMask);
+                IR::IrVerifier::AfterPass(blocks, "MotionPrevious");
                 gpuAccessor_->StoreMotionPreviousResult(attribute, bankMask);
             }
         }
