@@ -294,7 +294,18 @@ ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functio
 
     const bool reducedPrecision = gpuAccessor_->QueryHostReducedPrecision();
     const bool float64 = gpuAccessor_->QueryHostSupportsShaderFloat64();
-    HostCapabilities hostCapabilities(reducedPrecision, true, false, true, true, true, float64, false, true, true);
+    HostCapabilities hostCapabilities{
+        .UseReducedPrecision = reducedPrecision,
+        .HasFragmentInterlock = true,
+        .HasFragmentOrderingIntel = false,
+        .HasGeometryPassthrough = true,
+        .HasBallot = true,
+        .HasBarrierDivergence = true,
+        .HasFloat64 = float64,
+        .HasDescriptorIndexing = false,
+        .HasShadowTextureLod = true,
+        .HasViewportMask = true,
+    };
 
     CodeGenParameters parameters{attributeUsage,   generationDefinitions, resourceManager.Properties(),
                                  hostCapabilities, *gpuAccessor_,         options_.TargetApi};
