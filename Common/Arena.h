@@ -24,7 +24,8 @@ public:
         void* memory = Allocate(sizeof(T), alignof(T));
         T* object = ::new (memory) T(std::forward<Args>(args)...);
         if constexpr (!std::is_trivially_destructible_v<T>) {
-            destructors_.push_back({object, [](void* p) { static_cast<T*>(p)->~T(); }});
+            // Qualified: the object is exactly a T, so no virtual lookup is wanted.
+            destructors_.push_back({object, [](void* p) { static_cast<T*>(p)->T::~T(); }});
         }
         return object;
     }
