@@ -12,7 +12,7 @@ class Operand;
 
 // An SSA phi: one destination and at most one (block, operand) source per predecessor block,
 // in the order they were added.
-class PhiNode : public INode {
+class PhiNode final : public INode {
 public:
     struct PhiSource {
         BasicBlock* Block;

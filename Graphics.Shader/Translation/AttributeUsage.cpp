@@ -52,12 +52,12 @@ std::int32_t AttributeUsage::GetPerPatchAttributeLocation(std::int32_t location)
     // Per-patch and per-vertex user attributes share one location space, so a patch value at
     // the location of a per-vertex one makes the interface invalid. Without a map, both
     // tessellation stages (and both code generators) place per-patch attributes from the top of
-    // the range down: a fixed rule they agree on without knowing each other, which keeps the
-    // usual low per-vertex locations free. Locations above the last user attribute would never
-    // meet a per-vertex one, but devices offer fewer per-patch locations than that (drivers
-    // drop such values), so a program whose per-vertex attributes reach the per-patch ones
-    // fails translation instead (see FindPerPatchCollision).
-    return MaxUserAttributeLocation - location;
+    // the per-patch range down: a fixed rule they agree on without knowing each other, which
+    // keeps the usual low per-vertex locations free. Locations above the last user attribute
+    // would never meet a per-vertex one, but devices hold per-patch values at the first 30
+    // locations only (drivers drop the others), so a program whose per-vertex attributes reach
+    // the per-patch ones fails translation instead (see FindPerPatchCollision).
+    return MaxPerPatchLocation - location;
 }
 
 std::int32_t
@@ -65,7 +65,7 @@ AttributeUsage::FindPerPatchCollision(std::uint32_t perVertexLocations,
                                       const Common::InsertionOrderedSet<std::int32_t>& perPatchIndices) const {
     for (std::int32_t index : perPatchIndices) {
         std::int32_t location = GetPerPatchAttributeLocation(index);
-        if (location >= 0 && location < 32 && ((perVertexLocations >> location) & 1u) != 0) {
+        if (location < 0 || (location < 32 && ((perVertexLocations >> location) & 1u) != 0)) {
             return index;
         }
     }

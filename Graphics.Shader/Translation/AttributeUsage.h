@@ -63,11 +63,14 @@ public:
     void SetAllOutputUserAttributes() noexcept;
 
     static constexpr std::int32_t MaxUserAttributeLocation = 31;
+    // Every device holds at least 120 per-patch components, 30 locations: 0 to 29.
+    static constexpr std::int32_t MaxPerPatchLocation = 29;
 
-    // The location declared for a per-patch attribute: the mapped one, else 31 - index.
+    // The location declared for a per-patch attribute: the mapped one, else 29 - index (negative
+    // for index 30, which no device location can hold).
     std::int32_t GetPerPatchAttributeLocation(std::int32_t location) const;
-    // The first per-patch index whose location (by GetPerPatchAttributeLocation) is one of the
-    // per-vertex locations (bit n for location n), or -1 when none meets.
+    // The first per-patch index whose location (by GetPerPatchAttributeLocation) is negative or
+    // one of the per-vertex locations (bit n for location n), or -1 when every one has its own.
     std::int32_t FindPerPatchCollision(std::uint32_t perVertexLocations,
                                        const Common::InsertionOrderedSet<std::int32_t>& perPatchIndices) const;
 

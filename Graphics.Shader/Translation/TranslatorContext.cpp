@@ -243,6 +243,12 @@ void CheckPerPatchLocations(const StructuredIr::StructuredProgramInfo& structure
         std::int32_t index = attributeUsage.FindPerPatchCollision(perVertex, perPatch);
         if (index >= 0) {
             std::int32_t location = attributeUsage.GetPerPatchAttributeLocation(index);
+            if (location < 0) {
+                throw Common::InvalidOperationException(
+                    std::string(isOutput ? "Per-patch output " : "Per-patch input ") + std::to_string(index) +
+                    " has no location: devices hold per-patch values at locations 0 to " +
+                    std::to_string(AttributeUsage::MaxPerPatchLocation) + " only.");
+            }
             throw Common::InvalidOperationException(std::string(isOutput ? "Per-patch output " : "Per-patch input ") +
                                                     std::to_string(index) + " needs location " +
                                                     std::to_string(location) + ", which a per-vertex " +

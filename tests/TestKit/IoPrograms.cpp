@@ -113,6 +113,20 @@ std::vector<std::uint8_t> IoPrograms::IndexedTessellationControl() {
     return code.Build(ControlHeader());
 }
 
+std::vector<std::uint8_t> IoPrograms::IndexedTessellationEvaluation() {
+    MaxwellCode code;
+    code.Add(Mov32i(20, 0))
+        .Add(Mov32i(21, 1))
+        .Add(Mov32i(0, 0x80))
+        .Add(Mov32i(1, 0x90))
+        .Add(Ald(4, 0, 0, false, 20, 4))
+        .Add(Ald(8, 1, 0, false, 21, 4))
+        .Add(Ast(4, RZ, 0x70, false, 4))
+        .Add(Ast(8, 0, 0, false, 4))
+        .Add(Exit);
+    return code.Build(EvaluationHeader());
+}
+
 std::vector<std::uint8_t> IoPrograms::ExtremeTessellationControl() {
     MaxwellCode code;
     code.Add(InvocationId(0))
@@ -120,8 +134,8 @@ std::vector<std::uint8_t> IoPrograms::ExtremeTessellationControl() {
         .Add(Ast(4, RZ, 0x70, false, 4))
         .Add(Ast(4, RZ, 0x270, false, 4)); // attribute 31
     AddLevels(code);
-    code.Add(Ast(12, RZ, 0x028, true, 1)) // per-patch 1
-        .Add(Ast(4, RZ, 0x1F8, true, 1))  // per-patch 30
+    code.Add(Ast(12, RZ, 0x018, true, 1)) // per-patch 0
+        .Add(Ast(4, RZ, 0x1E8, true, 1))  // per-patch 29
         .Add(Exit);
     return code.Build(ControlHeader());
 }
@@ -143,8 +157,8 @@ std::vector<std::uint8_t> IoPrograms::ExtremeTessellationEvaluation() {
     code.Add(Mov32i(20, 0))
         .Add(Ald(4, RZ, 0x270, false, 20, 4)) // attribute 31 of vertex 0
         .Add(Ast(4, RZ, 0x70, false, 4))
-        .Add(Ald(8, RZ, 0x028, true, RZ, 1))
-        .Add(Ald(9, RZ, 0x1F8, true, RZ, 1))
+        .Add(Ald(8, RZ, 0x018, true, RZ, 1))
+        .Add(Ald(9, RZ, 0x1E8, true, RZ, 1))
         .Add(Ast(8, RZ, 0x80, false, 2))
         .Add(Exit);
     return code.Build(EvaluationHeader());

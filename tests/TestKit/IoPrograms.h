@@ -27,10 +27,15 @@ public:
     //   per-patch 0 = position x of vertex i (x), addressed directly beside the indexed ones
     static std::vector<std::uint8_t> IndexedTessellationControl();
 
+    // Tessellation evaluation program (triangles), attributes indexed:
+    //   position   = in attribute 0 of vertex 0 (read through an index)
+    //   out attr 0 = in attribute 1 of vertex 1 (read and written through an index)
+    static std::vector<std::uint8_t> IndexedTessellationEvaluation();
+
     // Tessellation control program (3 output vertices), direct accesses at the extremes:
     //   gl_out[i].position = gl_in[i].position
     //   out attr 31 [i]    = gl_in[i].position
-    //   per-patch 1 = 4.0 (x), per-patch 30 = position x of vertex i (x)
+    //   per-patch 0 = 4.0 (x), per-patch 29 = position x of vertex i (x)
     //   outer levels = inner levels = 4.0
     static std::vector<std::uint8_t> ExtremeTessellationControl();
 
@@ -43,7 +48,7 @@ public:
 
     // Tessellation evaluation program (triangles) reading what ExtremeTessellationControl writes:
     //   position   = attribute 31 of vertex 0
-    //   out attr 0 = (per-patch 1 .x, per-patch 30 .x, 0, 1)
+    //   out attr 0 = (per-patch 0 .x, per-patch 29 .x, 0, 1)
     static std::vector<std::uint8_t> ExtremeTessellationEvaluation();
 };
 

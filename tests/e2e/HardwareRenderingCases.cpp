@@ -152,6 +152,41 @@ RenderSetup DepthCompareAtALevel(const std::string& name) {
     return setup;
 }
 
+// fs_tld_ms_offset fetches texel (5, 6) moved by (1, -2), sample 3, of texture 8, a four-sample
+// texture whose samples all differ: (x / 8, y / 8, sample / 4, 1). The inverted reading would
+// take the sample index 0xE1 and the offsets (3, 0), outside the texture.
+RenderSetup MultisampleFetchWithOffset() {
+    RenderSetup setup;
+    constexpr std::uint32_t Side = 8;
+    constexpr std::uint32_t Samples = 4;
+    auto texel = [](std::uint32_t x, std::uint32_t y, std::uint32_t sample) {
+        return std::array<float, 4>{static_cast<float>(x) / Side, static_cast<float>(y) / Side,
+                                    static_cast<float>(sample) / Samples, 1.0f};
+    };
+    TextureImage texture;
+    texture.Width = Side;
+    texture.Height = Side;
+    texture.Samples = Samples;
+    texture.Levels.emplace_back();
+    for (std::uint32_t sample = 0; sample < Samples; sample++) {
+        for (std::uint32_t y = 0; y < Side; y++) {
+            for (std::uint32_t x = 0; x < Side; x++) {
+                const std::array<float, 4> value = texel(x, y, sample);
+                texture.Levels[0].insert(texture.Levels[0].end(), value.begin(), value.end());
+            }
+        }
+    }
+    ProgramSource fragment;
+    fragment.Code = HardwareCode("fs_tld_ms_offset");
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2dms"}}}};
+    fragment.Textures[8] = texture;
+    setup.Programs.push_back(fragment);
+    const std::array<float, 4> unused{0.0f, 0.0f, 0.0f, 1.0f};
+    CoveringVertices(setup, {unused, unused, unused});
+    Render::ExpectTriangles(setup, 0, {Covering}, [&](std::uint32_t, std::uint32_t) { return texel(6, 4, 3); });
+    return setup;
+}
+
 // The standard positions of four samples, as fs_sample_sv reads them from constant buffer 15 at
 // byte 0x1A0 + 8 * sample.
 constexpr std::array<std::array<float, 2>, 4> SamplePositions{
@@ -283,6 +318,7 @@ std::vector<RenderCase> HardwareRenderCases() {
         {"fs_txd_const_small_derivatives", [] { return ExplicitDerivatives(true); }},
         {"fs_texs_ll_dc", [] { return DepthCompareAtALevel("fs_texs_ll_dc"); }},
         {"fs_texs_ll_dc_src", [] { return DepthCompareAtALevel("fs_texs_ll_dc_src"); }},
+        {"fs_tld_ms_offset", MultisampleFetchWithOffset},
         {"fs_sample_sv_1_sample", [] { return SampleValues(1); }},
         {"fs_sample_sv_4_samples", [] { return SampleValues(4); }},
         {"fs_interp_modes", InterpolationModes},

@@ -71,12 +71,13 @@ TEST_F(AttributeUsageTest, UsedOutputAttributesFollowTheNextStage) {
 }
 
 TEST_F(AttributeUsageTest, PerPatchLocationsCountDownFromTheTopByDefault) {
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(0), 31);
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 24);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(0), 29);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 22);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(29), 0);
     usage.PerPatchAttributeLocations().emplace();
     (*usage.PerPatchAttributeLocations())[7] = 2;
     EXPECT_EQ(usage.GetPerPatchAttributeLocation(7), 2);
-    EXPECT_EQ(usage.GetPerPatchAttributeLocation(8), 23);
+    EXPECT_EQ(usage.GetPerPatchAttributeLocation(8), 21);
 }
 
 TEST_F(AttributeUsageTest, PerPatchCollisionsAreFoundAtTheExtremes) {
@@ -86,13 +87,15 @@ TEST_F(AttributeUsageTest, PerPatchCollisionsAreFoundAtTheExtremes) {
         std::int32_t Expected;
     };
     const Case cases[] = {
-        {1u << 31, {0}, 0},      // per-vertex 31 meets per-patch 0
-        {1u << 31, {1, 30}, -1}, // per-patch 1 and 30 sit at 30 and 1
-        {1u << 0, {30}, -1},     // per-vertex 0 is never a per-patch location
-        {1u << 1, {2, 30}, 30},  // the first per-patch index that meets is named
-        {0xFFFFu, {16, 15}, 16}, // indexed attributes cover locations 0 to 15
-        {0xFFFFu, {0, 15}, -1},  {0xFFFFFFFFu, {}, -1},
+        {1u << 29, {0}, 0},                         // per-vertex 29 meets per-patch 0
+        {1u << 31, {0, 29}, -1},                    // per-patch 0 and 29 sit at 29 and 0, below per-vertex 31
+        {1u << 0, {29}, 29},                        // per-vertex 0 meets the last per-patch location
+        {1u << 1, {2, 28}, 28},                     // the first per-patch index that meets is named
+        {0xFFFFu, {14, 13}, 14},                    // indexed attributes cover locations 0 to 15
+        {0xFFFFu, {0, 13}, -1},  {0u, {5, 30}, 30}, // index 30 has no location at all
+        {0xFFFFFFFFu, {}, -1},
     };
+
     for (const Case& c : cases) {
         Common::InsertionOrderedSet<std::int32_t> perPatch;
         for (std::int32_t index : c.PerPatch) {

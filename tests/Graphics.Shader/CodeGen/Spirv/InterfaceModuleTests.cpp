@@ -55,6 +55,7 @@ const InterfaceCase Cases[] = {
     {"IndexedTessellationControl", IoPrograms::IndexedTessellationControl, "tcs"},
     {"ExtremeTessellationControl", IoPrograms::ExtremeTessellationControl, "tcs"},
     {"ExtremeTessellationEvaluation", IoPrograms::ExtremeTessellationEvaluation, "tes"},
+    {"IndexedTessellationEvaluation", IoPrograms::IndexedTessellationEvaluation, "tes"},
 };
 
 class InterfaceModuleTest : public ::testing::TestWithParam<InterfaceCase> {};
@@ -97,8 +98,8 @@ TEST(InterfaceModuleFactsTest, IndexedAttributesAreAddressedByElementAndComponen
     EXPECT_GE(chains, 3u + 4u + 1u + 64u);
 }
 
-// The two tessellation stages place per-patch attributes alike, from the top of the locations
-// down, beside the highest per-vertex location.
+// The two tessellation stages place per-patch attributes alike, from the top of the per-patch
+// locations down, beside the highest per-vertex location.
 TEST(InterfaceModuleFactsTest, PerPatchLocationsAreTheSameInBothStages) {
     for (const InterfaceCase& c : {Cases[2], Cases[3]}) {
         SCOPED_TRACE(c.Key);
@@ -113,7 +114,7 @@ TEST(InterfaceModuleFactsTest, PerPatchLocationsAreTheSameInBothStages) {
         }
         std::sort(perVertex.begin(), perVertex.end());
         std::sort(perPatch.begin(), perPatch.end());
-        EXPECT_EQ(perPatch, (std::vector<std::uint32_t>{1, 30}));
+        EXPECT_EQ(perPatch, (std::vector<std::uint32_t>{0, 29}));
         EXPECT_EQ(perVertex.back(), 31u);
     }
 }
@@ -126,7 +127,7 @@ TEST(InterfaceModuleFactsTest, PerPatchAttributesStayVectorsWhenPerVertexOnesAre
     for (std::uint32_t id : module.EntryPointInterface()) {
         std::optional<std::vector<std::uint32_t>> location = module.Decoration(id, spv::Decoration::Location);
         if (location.has_value() && module.Decoration(id, spv::Decoration::Patch)) {
-            EXPECT_EQ(location->at(0), 31u);
+            EXPECT_EQ(location->at(0), 29u);
             EXPECT_EQ(module.Def(module.PointeeType(id))->Opcode, spv::Op::OpTypeVector);
             patches++;
         }
@@ -143,11 +144,12 @@ TEST(InterfaceModuleFactsTest, PerPatchValuesMeetingAPerVertexLocationFailTheTra
         const char* Failure;
     };
     const Case cases[] = {
-        {31, 0, "Per-patch output 0 needs location 31, which a per-vertex output of the program uses."},
-        {1, 30, "Per-patch output 30 needs location 1, which a per-vertex output of the program uses."},
-        {31, 1, nullptr},
+        {29, 0, "Per-patch output 0 needs location 29, which a per-vertex output of the program uses."},
+        {0, 29, "Per-patch output 29 needs location 0, which a per-vertex output of the program uses."},
+        {0, 30, "Per-patch output 30 has no location: devices hold per-patch values at locations 0 to 29 only."},
+        {31, 0, nullptr},
         {30, 0, nullptr},
-        {0, 30, nullptr},
+        {1, 29, nullptr},
         {0, 0, nullptr},
     };
     for (const Case& c : cases) {
