@@ -24,7 +24,8 @@ public:
         void* memory = Allocate(sizeof(T), alignof(T));
         T* object = ::new (memory) T(std::forward<Args>(args)...);
         if constexpr (!std::is_trivially_destructible_v<T>) {
-            destructors_.push_back({object, [](void* p) { static_cast<T*>(p)->~T(); }});
+            // Qualified: the object is exactly a T, so no virtual lookup is wanted.
+            destructors_.push_back({object, [](void* p) { static_cast<T*>(p)->T::~T(); }});
         }
         return object;
     }
@@ -45,14 +46,30 @@ public:
             std::size_t bytes = size + align > kChunkSize ? size + align : kChunkSize;
             // Not zero-filled: every object is constructed in place and NewArray hands out storage
             // its callers write before they read, so the zeroes would only cost page touches.
-            chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+            chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(bytes), bytes});
             chunkSize_ = bytes;
             used_ = 0;
-            std::size_t base = reinterpret_cast<std::uintptr_t>(chunks_.back().get());
+            std::size_t base = reinterpret_cast<std::uintptr_t>(chunks_.back().memory.get());
             offset = ((base + align - 1) & ~(align - 1)) - base;
         }
         used_ = offset + size;
-        return chunks_.back().get() + offset;
+        return chunks_.back().memory.get() + offset;
+    }
+
+    // The address ranges of the chunks, in allocation order, so that a checker can tell whether
+    // an object belongs to this arena (and so to this translation).
+    struct Range {
+        std::uintptr_t begin;
+        std::uintptr_t end;
+    };
+    std::vector<Range> Ranges() const {
+        std::vector<Range> ranges;
+        ranges.reserve(chunks_.size());
+        for (const Chunk& chunk : chunks_) {
+            auto begin = reinterpret_cast<std::uintptr_t>(chunk.memory.get());
+            ranges.push_back({begin, begin + chunk.size});
+        }
+        return ranges;
     }
 
     void Reset() {
@@ -73,7 +90,12 @@ private:
         void (*destroy)(void*);
     };
 
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    struct Chunk {
+        std::unique_ptr<std::byte[]> memory;
+        std::size_t size;
+    };
+
+    std::vector<Chunk> chunks_;
     std::vector<Destructor> destructors_;
     std::size_t used_ = 0;
     std::size_t chunkSize_ = 0;

@@ -585,8 +585,6 @@ public:
 
     // Passes the warning that an instruction is not supported to the accessor's log.
     static void LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name);
-    // Passes the warning that the current instruction's emitter is not written yet to the log.
-    static void LogNotImplemented(Translation::EmitterContext& context);
     // Passes to the log that the current instruction was left out of the program, and why
     // (`reason` completes "... is left out: ").
     static void LogLeftOut(Translation::EmitterContext& context, const std::string& reason);

@@ -1,5 +1,6 @@
 #include "Graphics.Shader/Instructions/InstEmit.h"
 
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 
@@ -175,6 +176,12 @@ void InstEmit::Vshr(Translation::EmitterContext& context) {
 
 void InstEmit::LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name) {
     context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + " is not supported.");
+}
+
+void InstEmit::LogLeftOut(Translation::EmitterContext& context, const std::string& reason) {
+    const Decoders::InstOp& op = context.CurrentOp();
+    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(op.Name) + " at 0x" +
+                              Common::StringFormat::Hex(op.Address, 4) + " is left out: " + reason + ".");
 }
 
 } // namespace Shader::Instructions

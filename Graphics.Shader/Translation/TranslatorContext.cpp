@@ -10,6 +10,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgram.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/AttributeUsage.h"
@@ -167,6 +168,7 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
             Dominance::FindDominanceFrontiers(blocks);
 
             Ssa::Rename(blocks);
+            IR::IrVerifier::AfterPass(blocks, "Ssa");
 
             TransformContext context{hfm,
                                      blocks,
@@ -194,6 +196,7 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
                 std::int32_t bankMask = 0;
                 std::int32_t attribute =
                     Transforms::MotionPrevious::Run(blocks, resourceManager, program_->AttributeUsage(), bankMask);
+                IR::IrVerifier::AfterPass(blocks, "MotionPrevious");
                 gpuAccessor_->StoreMotionPreviousResult(attribute, bankMask);
             }
         }
@@ -297,7 +300,18 @@ ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functio
 
     const bool reducedPrecision = gpuAccessor_->QueryHostReducedPrecision();
     const bool float64 = gpuAccessor_->QueryHostSupportsShaderFloat64();
-    HostCapabilities hostCapabilities(reducedPrecision, true, false, true, true, true, float64, false, true, true);
+    HostCapabilities hostCapabilities{
+        .UseReducedPrecision = reducedPrecision,
+        .HasFragmentInterlock = true,
+        .HasFragmentOrderingIntel = false,
+        .HasGeometryPassthrough = true,
+        .HasBallot = true,
+        .HasBarrierDivergence = true,
+        .HasFloat64 = float64,
+        .HasDescriptorIndexing = false,
+        .HasShadowTextureLod = true,
+        .HasViewportMask = true,
+    };
 
     CodeGenParameters parameters{attributeUsage,   generationDefinitions, resourceManager.Properties(),
                                  hostCapabilities, *gpuAccessor_,         options_.TargetApi};

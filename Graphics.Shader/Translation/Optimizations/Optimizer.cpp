@@ -3,6 +3,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -53,10 +54,13 @@ void Optimizer::RunPass(TransformContext& context) {
     for (BasicBlock* block : blocks) {
         XmadOptimizer::RunPass(block);
     }
+    IR::IrVerifier::AfterPass(blocks, "XmadOptimizer");
 
     RunOptimizationPasses(blocks, context.ResourceManager);
+    IR::IrVerifier::AfterPass(blocks, "the optimization sweeps");
 
     GlobalToStorage::RunPass(context.Hfm, blocks, context.ResourceManager, context.GpuAccessor, context.TargetLanguage);
+    IR::IrVerifier::AfterPass(blocks, "GlobalToStorage");
 
     bool hostSupportsShaderFloat64 = context.GpuAccessor.QueryHostSupportsShaderFloat64();
 
@@ -74,8 +78,11 @@ void Optimizer::RunPass(TransformContext& context) {
             DoubleToFloat::RunPass(context.Hfm, block);
         }
     }
+    IR::IrVerifier::AfterPass(blocks,
+                              "BindlessToArray, BindlessElimination, EliminateMultiplyByFragmentCoordW or DoubleToFloat");
 
     RunOptimizationPasses(blocks, context.ResourceManager);
+    IR::IrVerifier::AfterPass(blocks, "the final optimization sweeps");
 }
 
 void Optimizer::RunOptimizationPasses(std::span<BasicBlock* const> blocks, ResourceManager& resourceManager) {

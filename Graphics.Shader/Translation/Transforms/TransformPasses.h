@@ -2,8 +2,11 @@
 
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/INode.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
+
+#include <string_view>
 
 namespace Shader::Translation::Transforms {
 
@@ -29,6 +32,24 @@ public:
                 }
             }
         }
+        if constexpr (IR::IrVerifier::Enabled) {
+            IR::IrVerifier::Verify(context.Blocks, PassName<T>());
+        }
+    }
+
+private:
+    // The pass's class name, from the signature the compiler spells out for this instantiation
+    // ("... [with T = Namespace::Name]"), so that passes need no name member of their own.
+    template <typename T> static std::string_view PassName() {
+        std::string_view signature = __PRETTY_FUNCTION__;
+        std::size_t start = signature.find("T = ");
+        if (start == std::string_view::npos) {
+            return "a transform pass";
+        }
+        start += 4;
+        std::string_view type = signature.substr(start, signature.find_first_of(";]", start) - start);
+        std::size_t colon = type.rfind("::");
+        return colon == std::string_view::npos ? type : type.substr(colon + 2);
     }
 };
 

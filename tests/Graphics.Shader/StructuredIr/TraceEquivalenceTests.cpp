@@ -197,8 +197,18 @@ protected:
     // The structured program as a SPIR-V module, checked by the validator: its loops and
     // conditionals must make well-formed structured control flow.
     std::string Validate(StructuredProgramInfo& info) {
-        Shader::Translation::HostCapabilities capabilities(false, true, false, true, true, true, true, false, true,
-                                                           true);
+        Shader::Translation::HostCapabilities capabilities{
+            .UseReducedPrecision = false,
+            .HasFragmentInterlock = true,
+            .HasFragmentOrderingIntel = false,
+            .HasGeometryPassthrough = true,
+            .HasBallot = true,
+            .HasBarrierDivergence = true,
+            .HasFloat64 = true,
+            .HasDescriptorIndexing = false,
+            .HasShadowTextureLod = true,
+            .HasViewportMask = true,
+        };
         Shader::Translation::CodeGenParameters parameters{
             attributeUsage, definitions, resources.Properties(),
             capabilities,   accessor,    Shader::Translation::TargetGraphicsApi::Vulkan};

@@ -127,8 +127,18 @@ std::string GlslGeneratorTest::Expr(IAstNode* node) {
 
 std::string GlslGeneratorTest::Generate() {
     Main();
-    Translation::HostCapabilities capabilities(reducedPrecision, fragmentInterlock, false, false, ballot,
-                                               barrierDivergence, true, true, true, false);
+    Translation::HostCapabilities capabilities{
+        .UseReducedPrecision = reducedPrecision,
+        .HasFragmentInterlock = fragmentInterlock,
+        .HasFragmentOrderingIntel = false,
+        .HasGeometryPassthrough = false,
+        .HasBallot = ballot,
+        .HasBarrierDivergence = barrierDivergence,
+        .HasFloat64 = true,
+        .HasDescriptorIndexing = true,
+        .HasShadowTextureLod = true,
+        .HasViewportMask = false,
+    };
     Translation::CodeGenParameters parameters{attributeUsage, *definitions, properties,
                                               capabilities,   accessor,     targetApi};
     return CodeGen::Glsl::GlslGenerator::Generate(info, parameters);

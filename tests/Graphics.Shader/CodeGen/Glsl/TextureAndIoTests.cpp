@@ -138,8 +138,30 @@ TEST(GlslIoMap, NamesAndTypes) {
     Translation::ShaderDefinitions geometry(ShaderStage::Geometry, GpuGraphicsState(), false, 1,
                                             OutputTopology::TriangleStrip, 3, {}, 0xF, false, false, true, 0,
                                             std::nullopt);
-    Translation::HostCapabilities ballot(false, false, false, false, true, true, true, true, true, false);
-    Translation::HostCapabilities subgroup(false, false, false, false, false, true, true, true, true, false);
+    Translation::HostCapabilities ballot{
+        .UseReducedPrecision = false,
+        .HasFragmentInterlock = false,
+        .HasFragmentOrderingIntel = false,
+        .HasGeometryPassthrough = false,
+        .HasBallot = true,
+        .HasBarrierDivergence = true,
+        .HasFloat64 = true,
+        .HasDescriptorIndexing = true,
+        .HasShadowTextureLod = true,
+        .HasViewportMask = false,
+    };
+    Translation::HostCapabilities subgroup{
+        .UseReducedPrecision = false,
+        .HasFragmentInterlock = false,
+        .HasFragmentOrderingIntel = false,
+        .HasGeometryPassthrough = false,
+        .HasBallot = false,
+        .HasBarrierDivergence = true,
+        .HasFloat64 = true,
+        .HasDescriptorIndexing = true,
+        .HasShadowTextureLod = true,
+        .HasViewportMask = false,
+    };
     auto v = [&](const Translation::HostCapabilities& host, IoVariable variable, std::int32_t location, bool isOutput,
                  bool isPerPatch = false) {
         return IoMap::GetGlslVariable(geometry, host, variable, location, 0, isOutput, isPerPatch);

@@ -460,8 +460,18 @@ std::unique_ptr<SpirvGeneratorTest::ContextHolder> SpirvGeneratorTest::MakeConte
 
 std::vector<std::uint8_t> SpirvGeneratorTest::Generate() {
     Main();
-    Translation::HostCapabilities capabilities(reducedPrecision, fragmentInterlock, false, geometryPassthrough, true,
-                                               barrierDivergence, float64, descriptorIndexing, true, true);
+    Translation::HostCapabilities capabilities{
+        .UseReducedPrecision = reducedPrecision,
+        .HasFragmentInterlock = fragmentInterlock,
+        .HasFragmentOrderingIntel = false,
+        .HasGeometryPassthrough = geometryPassthrough,
+        .HasBallot = true,
+        .HasBarrierDivergence = barrierDivergence,
+        .HasFloat64 = float64,
+        .HasDescriptorIndexing = descriptorIndexing,
+        .HasShadowTextureLod = true,
+        .HasViewportMask = true,
+    };
     Translation::CodeGenParameters parameters{attributeUsage, *definitions, properties,
                                               capabilities,   accessor,     targetApi};
     return CodeGen::Spirv::SpirvGenerator::Generate(info, parameters);

@@ -3,6 +3,7 @@
 #include "Common/Arena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
@@ -113,26 +114,13 @@ public:
         return interpreter.Call(id, std::move(arguments)).ReturnValue;
     }
 
-    // Every local source lists its reader and every local destination names its assigning node.
+    // The library's IR check: exact use sets and assignments, phis, terminators and dominance,
+    // as every pass must leave them.
     void ExpectExactUseSets() {
-        for (BasicBlock* block : blocks) {
-            for (Shader::IR::INode* node : block->Operations()) {
-                for (std::int32_t i = 0; i < node->SourcesCount(); i++) {
-                    Operand* source = node->GetSource(i);
-                    if (source != nullptr && source->Type() == OperandType::LocalVariable) {
-                        EXPECT_TRUE(source->UseOps().Contains(node)) << Dump();
-                    }
-                }
-                for (std::int32_t i = 0; i < node->DestsCount(); i++) {
-                    Operand* dest = node->GetDest(i);
-                    if (dest != nullptr && dest->Type() == OperandType::LocalVariable) {
-                        EXPECT_EQ(dest->AsgOp(), node) << Dump();
-                        for (Shader::IR::INode* user : dest->UseOps()) {
-                            EXPECT_NE(user->ListCell(), nullptr) << "a removed node still reads a value\n" << Dump();
-                        }
-                    }
-                }
-            }
+        try {
+            Shader::IR::IrVerifier::Verify(blocks, "the test's passes");
+        } catch (const Common::Exception& e) {
+            ADD_FAILURE() << e.Message() << "\n" << Dump();
         }
     }
 

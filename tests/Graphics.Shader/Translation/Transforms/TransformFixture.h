@@ -7,6 +7,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -169,27 +170,13 @@ public:
 
     std::string Dump() { return TestKit::IrDump::Dump(blocks); }
 
-    // Every local source's use set lists the node, every local destination names its assigning
-    // node, and no removed node still reads a value.
+    // The library's IR check: exact use sets and assignments, phis, terminators and dominance,
+    // as every pass must leave them.
     void ExpectExactUseSets() {
-        for (BasicBlock* block : blocks) {
-            for (Shader::IR::INode* node : block->Operations()) {
-                for (std::int32_t i = 0; i < node->SourcesCount(); i++) {
-                    Operand* source = node->GetSource(i);
-                    if (source != nullptr && source->Type() == OperandType::LocalVariable) {
-                        EXPECT_TRUE(source->UseOps().Contains(node)) << Dump();
-                    }
-                }
-                for (std::int32_t i = 0; i < node->DestsCount(); i++) {
-                    Operand* dest = node->GetDest(i);
-                    if (dest != nullptr && dest->Type() == OperandType::LocalVariable) {
-                        EXPECT_EQ(dest->AsgOp(), node) << Dump();
-                        for (Shader::IR::INode* user : dest->UseOps()) {
-                            EXPECT_NE(user->ListCell(), nullptr) << "a removed node still reads a value\n" << Dump();
-                        }
-                    }
-                }
-            }
+        try {
+            Shader::IR::IrVerifier::Verify(blocks, "the test's passes");
+        } catch (const Common::Exception& e) {
+            ADD_FAILURE() << e.Message() << "\n" << Dump();
         }
     }
 };

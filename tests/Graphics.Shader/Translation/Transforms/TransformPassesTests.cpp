@@ -81,6 +81,32 @@ TEST_F(TransformPassesTest, WalkVisitsOperationsInOrderAndContinuesAfterTheRetur
     EXPECT_TRUE(ProbePass::visited.empty());
 }
 
+// A pass that forgets to record the read it adds.
+struct ForgetfulPass {
+    static bool IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags) { return true; }
+
+    static NodeCell* RunPass(TransformContext&, NodeCell* node) {
+        Operation* operation = node->Value()->AsOperation();
+        if (operation->Inst() == Instruction::Negate) {
+            operation->Dest()->UseOps().Remove(operation->ListCell()->Next()->Value());
+        }
+        return node;
+    }
+};
+
+TEST_F(TransformPassesTest, BuildsThatCheckTheIrNameThePassThatBrokeIt) {
+    if (!Shader::IR::IrVerifier::Enabled) {
+        GTEST_SKIP() << "built without MORVANE_VERIFY_IR";
+    }
+    Operand* x = Def(Instruction::Negate, {C(3)});
+    Store(StorageKind::Output, {Io(IoVariable::UserDefined), C(0), C(0), x});
+    Op(Instruction::Return, nullptr, {});
+
+    EXPECT_EQ(FailureOf([&] { Run<ForgetfulPass>(); }),
+              "InvalidOperationException: The IR is broken after ForgetfulPass: block 0, node 1 (Store) reads source 3 "
+              "in 1 of its sources, but the source's use set counts 0.");
+}
+
 struct EnabledCase {
     const char* pass;
     bool (*isEnabled)(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags);
@@ -361,16 +387,17 @@ TEST_F(ShufflePassTest, ShufflesBecomeHelperCallsWithTheInRangeFlagAsOutArgument
     Op(Instruction::Return, nullptr, {});
     // One destination only: not the form the helpers replace.
     Operand* single = L();
-    Current()->Operations().AddFirst(IrArena::New<Operation>(Instruction::Shuffle, 0,
+    Current()->Operations().AddAfter(Current()->Operations().First(),
+                                     IrArena::New<Operation>(Instruction::Shuffle, 0,
                                                              std::initializer_list<Operand*>{single},
                                                              std::initializer_list<Operand*>{value, C(1), C(0x1F)}));
 
     Run<ShufflePass>();
 
     EXPECT_EQ(Dump(), "B0:\n"
-                      "  %0 = Shuffle %1, 0x1, 0x1F\n"
-                      "  %1 = Load<Input> 0x25, 0x0, 0x0\n"
-                      "  %2 = Call 0x1, %1, 0x1, 0x1F, %3\n"
+                      "  %0 = Load<Input> 0x25, 0x0, 0x0\n"
+                      "  %1 = Shuffle %0, 0x1, 0x1F\n"
+                      "  %2 = Call 0x1, %0, 0x1, 0x1F, %3\n"
                       "  %4 = Copy %3\n"
                       "  Store<Output> 0x25, 0x0, 0x0, %2\n"
                       "  Store<Output> 0x25, 0x0, 0x1, %4\n"
@@ -380,7 +407,7 @@ TEST_F(ShufflePassTest, ShufflesBecomeHelperCallsWithTheInRangeFlagAsOutArgument
     EXPECT_EQ(accessor.CountQuestions("QueryHostSubgroupSize"), 1u);
 
     // The helper writes the value of the lane it reads and the in-range flag through the call.
-    Current()->Operations().Remove(Current()->Operations().First());
+    Current()->Operations().Remove(Current()->Operations().First()->Next());
     functions[0] = IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0);
     TestKit::IrInterpreter interpreter(functions);
     interpreter.Memory[{StorageKind::Input, {0x25, 0, 0}}] = 40;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace Shader::IR {
+
+class BasicBlock;
+
+// Checks the invariants every pass relies on and must leave intact, over one function in SSA
+// form (its blocks, entry first):
+// - the blocks' successors lie in the function and every predecessor list matches them;
+// - every node sits in the list of its own block, and a branch, discard or return only ends one;
+// - phis open their block and take exactly one source per predecessor;
+// - every local variable has one assigning node, which names it and dominates each read (for a
+//   phi, the end of the source's block);
+// - every use set holds exactly the live nodes that read its operand, each counted per read;
+// - every block, node and operand comes from the arena of the running translation.
+// The passes never call this themselves; the pass drivers do, after every pass, in builds
+// configured with MORVANE_VERIFY_IR (the test builds), so a fault is named at the pass that made
+// it rather than far downstream.
+class IrVerifier {
+public:
+#ifdef MORVANE_VERIFY_IR
+    static constexpr bool Enabled = true;
+#else
+    static constexpr bool Enabled = false;
+#endif
+
+    // Fails with InvalidOperationException naming the pass and the first fault found.
+    static void Verify(std::span<BasicBlock* const> blocks, std::string_view pass);
+
+    // Verify, in builds that check the IR after every pass; nothing otherwise.
+    static void AfterPass(std::span<BasicBlock* const> blocks, std::string_view pass) {
+        if constexpr (Enabled) {
+            Verify(blocks, pass);
+        }
+    }
+};
+
+} // namespace Shader::IR
