@@ -9,9 +9,19 @@
 
 namespace DromViruv {
 
+namespace {
+
+thread_local StackTraceRaise lastRaise;
+
+} // namespace
+
+StackTraceRaise& StackTracePlatform::LastRaise() noexcept {
+    return lastRaise;
+}
+
 StackTrace::Recorder::Recorder(bool enabled) : enabled_(enabled) {
     if (enabled_) {
-        StackTracePlatform::lastRaise.failure = nullptr;
+        StackTracePlatform::LastRaise().failure = nullptr;
         previous_ = reinterpret_cast<void*>(Common::Exception::SetRaiseObserver(&StackTracePlatform::RecordRaise));
     }
 }
@@ -19,12 +29,12 @@ StackTrace::Recorder::Recorder(bool enabled) : enabled_(enabled) {
 StackTrace::Recorder::~Recorder() {
     if (enabled_) {
         Common::Exception::SetRaiseObserver(reinterpret_cast<Common::Exception::RaiseObserver>(previous_));
-        StackTracePlatform::lastRaise.failure = nullptr;
+        StackTracePlatform::LastRaise().failure = nullptr;
     }
 }
 
 std::string StackTrace::ForFailure(const std::exception_ptr& failure) {
-    const StackTraceRaise& raise = StackTracePlatform::lastRaise;
+    const StackTraceRaise& raise = StackTracePlatform::LastRaise();
     try {
         std::rethrow_exception(failure);
     } catch (const Common::Exception& e) {

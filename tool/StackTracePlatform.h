@@ -24,7 +24,9 @@ class StackTracePlatform {
 public:
     static constexpr int Capacity = StackTraceRaise::Capacity;
 
-    static inline thread_local StackTraceRaise lastRaise;
+    // This thread's record. Behind a function: an inline thread-local member is defined twice
+    // by some Windows toolchains.
+    static StackTraceRaise& LastRaise() noexcept;
 
     // Captures the stack into lastRaise; frame 0 is this function itself.
     static void RecordRaise(const Common::Exception& failure) noexcept;

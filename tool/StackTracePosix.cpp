@@ -194,8 +194,9 @@ std::string FrameText(void* frame, std::uintptr_t programBase) {
 } // namespace
 
 void StackTracePlatform::RecordRaise(const Common::Exception& failure) noexcept {
-    lastRaise.failure = &failure;
-    lastRaise.count = ::backtrace(lastRaise.frames, MaxFrames);
+    StackTraceRaise& raise = LastRaise();
+    raise.failure = &failure;
+    raise.count = ::backtrace(raise.frames, MaxFrames);
 }
 
 std::string StackTracePlatform::Format(void* const* frames, int count) {

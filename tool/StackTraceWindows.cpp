@@ -49,8 +49,9 @@ std::string FrameText(void* frame) {
 } // namespace
 
 void StackTracePlatform::RecordRaise(const Common::Exception& failure) noexcept {
-    lastRaise.failure = &failure;
-    lastRaise.count = ::CaptureStackBackTrace(0, MaxFrames, lastRaise.frames, nullptr);
+    StackTraceRaise& raise = LastRaise();
+    raise.failure = &failure;
+    raise.count = ::CaptureStackBackTrace(0, MaxFrames, raise.frames, nullptr);
 }
 
 std::string StackTracePlatform::Format(void* const* frames, int count) {
