@@ -177,15 +177,8 @@ std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std
     if (poolSizes.empty()) {
         poolSizes.push_back({VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1});
     }
-    VkDescriptorPool pool =
-        objects.MakeDescriptorPool(poolSizes.data(), static_cast<std::uint32_t>(poolSizes.size()), 1);
-
-    auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-    setInfo.descriptorPool = pool;
-    setInfo.descriptorSetCount = 1;
-    setInfo.pSetLayouts = &setLayout;
     VkDescriptorSet set = VK_NULL_HANDLE;
-    Check(vkAllocateDescriptorSets(device, &setInfo, &set), "vkAllocateDescriptorSets");
+    objects.AllocateSets(poolSizes.data(), static_cast<std::uint32_t>(poolSizes.size()), &setLayout, 1, &set);
 
     std::vector<VkDescriptorBufferInfo> bufferInfos(bindings.size());
     std::vector<VkWriteDescriptorSet> writes(bindings.size());

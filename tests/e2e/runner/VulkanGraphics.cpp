@@ -135,13 +135,8 @@ void FillMultisample(VulkanObjects& objects, VkDevice device, VkCommandBuffer co
     VkPipelineLayout layout = objects.MakePipelineLayout(&setLayout, 1);
     const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1},
                                            {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}};
-    VkDescriptorPool pool = objects.MakeDescriptorPool(sizes, 2, 1);
-    auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-    setInfo.descriptorPool = pool;
-    setInfo.descriptorSetCount = 1;
-    setInfo.pSetLayouts = &setLayout;
     VkDescriptorSet set = VK_NULL_HANDLE;
-    Check(vkAllocateDescriptorSets(device, &setInfo, &set), "vkAllocateDescriptorSets");
+    objects.AllocateSets(sizes, 2, &setLayout, 1, &set);
     const VkDescriptorImageInfo imageInfo{VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_GENERAL};
     const VkDescriptorBufferInfo bufferInfo{source.Handle, 0, VK_WHOLE_SIZE};
     VkWriteDescriptorSet writes[2] = {Make<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET),
@@ -359,13 +354,8 @@ BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkComm
         for (const auto& [type, count] : typeCounts) {
             poolSizes.push_back({type, count});
         }
-        VkDescriptorPool pool =
-            objects.MakeDescriptorPool(poolSizes.data(), static_cast<std::uint32_t>(poolSizes.size()), setCount);
-        auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-        setInfo.descriptorPool = pool;
-        setInfo.descriptorSetCount = setCount;
-        setInfo.pSetLayouts = setLayouts.data();
-        Check(vkAllocateDescriptorSets(device, &setInfo, sets.data()), "vkAllocateDescriptorSets");
+        objects.AllocateSets(poolSizes.data(), static_cast<std::uint32_t>(poolSizes.size()), setLayouts.data(),
+                             setCount, sets.data());
         std::vector<VkWriteDescriptorSet> writes;
         for (std::size_t i = 0; i < descriptors.size(); i++) {
             const DrawDescriptor& descriptor = descriptors[i];

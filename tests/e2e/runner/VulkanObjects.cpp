@@ -135,17 +135,21 @@ VkPipelineLayout VulkanObjects::MakePipelineLayout(const VkDescriptorSetLayout* 
     return layout;
 }
 
-VkDescriptorPool VulkanObjects::MakeDescriptorPool(const VkDescriptorPoolSize* sizes, std::uint32_t count,
-                                                   std::uint32_t maxSets) {
+void VulkanObjects::AllocateSets(const VkDescriptorPoolSize* sizes, std::uint32_t sizeCount,
+                                 const VkDescriptorSetLayout* layouts, std::uint32_t setCount, VkDescriptorSet* sets) {
     VkDevice device = handles_.Device;
-    auto info = Make<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
-    info.maxSets = maxSets;
-    info.poolSizeCount = count;
-    info.pPoolSizes = sizes;
+    auto poolInfo = Make<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
+    poolInfo.maxSets = setCount;
+    poolInfo.poolSizeCount = sizeCount;
+    poolInfo.pPoolSizes = sizes;
     VkDescriptorPool pool = VK_NULL_HANDLE;
-    Check(vkCreateDescriptorPool(device, &info, nullptr, &pool), "vkCreateDescriptorPool");
+    Check(vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool), "vkCreateDescriptorPool");
     Add([device, pool] { vkDestroyDescriptorPool(device, pool, nullptr); });
-    return pool;
+    auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+    setInfo.descriptorPool = pool;
+    setInfo.descriptorSetCount = setCount;
+    setInfo.pSetLayouts = layouts;
+    Check(vkAllocateDescriptorSets(device, &setInfo, sets), "vkAllocateDescriptorSets");
 }
 
 VkShaderModule VulkanObjects::MakeShaderModule(const std::uint32_t* words, std::size_t wordCount) {

@@ -55,7 +55,9 @@ public:
 
     VkPipelineLayout MakePipelineLayout(const VkDescriptorSetLayout* setLayouts, std::uint32_t count);
 
-    VkDescriptorPool MakeDescriptorPool(const VkDescriptorPoolSize* sizes, std::uint32_t count, std::uint32_t maxSets);
+    // Allocates one set per layout into `sets`, from a pool of its own with the given sizes.
+    void AllocateSets(const VkDescriptorPoolSize* sizes, std::uint32_t sizeCount, const VkDescriptorSetLayout* layouts,
+                      std::uint32_t setCount, VkDescriptorSet* sets);
 
     VkShaderModule MakeShaderModule(const std::uint32_t* words, std::size_t wordCount);
 
