@@ -1,6 +1,10 @@
 #include "tool/FileSystem.h"
 
 #include "Common/Exception.h"
+#include "Common/StringFormat.h"
+
+#include <random>
+#include <set>
 
 namespace DromViruv {
 
@@ -153,6 +157,26 @@ bool FileSystem::IsTemporaryName(std::string_view name) {
         }
     }
     return true;
+}
+
+void FileSystem::ThrowTooLong(const std::string& path, Source source) {
+    if (source == Source::CodeFile) {
+        throw Common::IOException("The code file " + Quoted(path) + " is larger than 16 MiB, more than any shader.");
+    }
+    throw Common::IOException("The file " + Quoted(path) + " is too long (2 GiB or more).");
+}
+
+std::string FileSystem::TemporaryName() {
+    static std::random_device source;
+    std::uint64_t value = (std::uint64_t{source()} << 32) | source();
+    return ".morvane-" + Common::StringFormat::HexLower(value, 16) + ".tmp";
+}
+
+void FileSystem::RemoveStaleTemporariesOnce(const std::string& folder) {
+    static std::set<std::string> swept;
+    if (swept.insert(folder).second) {
+        RemoveStaleTemporaries(folder);
+    }
 }
 
 } // namespace DromViruv

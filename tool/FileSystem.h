@@ -54,6 +54,19 @@ public:
     // Whether a file name has the form of the tool's temporary files: ".morvane-", sixteen
     // lower-case hexadecimal digits, ".tmp" (public for tests).
     static bool IsTemporaryName(std::string_view name);
+
+private:
+    [[noreturn]] static void ThrowTooLong(const std::string& path, Source source);
+
+    // A fresh name of the temporary-file form, random so that runs writing into one folder
+    // never pick the same one.
+    static std::string TemporaryName();
+
+    // Sweeps each folder once per run, so a batch of many jobs reads its folder once.
+    static void RemoveStaleTemporariesOnce(const std::string& folder);
+
+    // Deletes the temporaries no running write holds; each system has its own way to tell.
+    static void RemoveStaleTemporaries(const std::string& folder);
 };
 
 } // namespace DromViruv

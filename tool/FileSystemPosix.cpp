@@ -10,8 +10,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
-#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,17 +73,12 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
-[[noreturn]] void ThrowTooLong(const std::string& path, FileSystem::Source source) {
-    if (source == FileSystem::Source::CodeFile) {
-        throw Common::IOException("The code file " + Quoted(path) + " is larger than 16 MiB, more than any shader.");
-    }
-    throw Common::IOException("The file " + Quoted(path) + " is too long (2 GiB or more).");
-}
+} // namespace
 
 // A temporary file's lock is held from its creation to its move into place; a killed run drops
 // it with the process. So a temporary whose lock can be taken is a leftover, never a write in
 // flight of another run into the same folder.
-void RemoveStaleTemporaries(const std::string& folder) {
+void FileSystem::RemoveStaleTemporaries(const std::string& folder) {
     DIR* directory = ::opendir(folder.c_str());
     if (directory == nullptr) {
         return;
@@ -107,22 +100,6 @@ void RemoveStaleTemporaries(const std::string& folder) {
     }
     ::closedir(directory);
 }
-
-// Sweeps each folder once per run, so a batch of many jobs reads its folder once.
-void RemoveStaleTemporariesOnce(const std::string& folder) {
-    static std::set<std::string> swept;
-    if (swept.insert(folder).second) {
-        RemoveStaleTemporaries(folder);
-    }
-}
-
-std::string TemporaryName() {
-    static std::random_device source;
-    std::uint64_t value = (std::uint64_t{source()} << 32) | source();
-    return ".morvane-" + Common::StringFormat::HexLower(value, 16) + ".tmp";
-}
-
-} // namespace
 
 std::vector<std::uint8_t> FileSystem::ReadAllBytes(const std::string& path, Source source) {
     CheckPath(path);

@@ -8,8 +8,6 @@
 #include "Common/StringFormat.h"
 
 #include <algorithm>
-#include <random>
-#include <set>
 
 #include <windows.h>
 
@@ -111,16 +109,11 @@ std::string InFolder(const std::string& folder, const std::string& name) {
     return last == '/' || last == '\\' || last == ':' ? folder + name : folder + "/" + name;
 }
 
-[[noreturn]] void ThrowTooLong(const std::string& path, FileSystem::Source source) {
-    if (source == FileSystem::Source::CodeFile) {
-        throw Common::IOException("The code file " + Quoted(path) + " is larger than 16 MiB, more than any shader.");
-    }
-    throw Common::IOException("The file " + Quoted(path) + " is too long (2 GiB or more).");
-}
+} // namespace
 
 // A temporary file is open without sharing from its creation until just before its move into
 // place, so deleting one fails while a run writes it and succeeds once that run is gone.
-void RemoveStaleTemporaries(const std::string& folder) {
+void FileSystem::RemoveStaleTemporaries(const std::string& folder) {
     WIN32_FIND_DATAW found;
     HANDLE search = ::FindFirstFileW(Wide(InFolder(folder, ".morvane-*.tmp")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
@@ -134,21 +127,6 @@ void RemoveStaleTemporaries(const std::string& folder) {
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
-
-void RemoveStaleTemporariesOnce(const std::string& folder) {
-    static std::set<std::string> swept;
-    if (swept.insert(folder).second) {
-        RemoveStaleTemporaries(folder);
-    }
-}
-
-std::string TemporaryName() {
-    static std::random_device source;
-    std::uint64_t value = (std::uint64_t{source()} << 32) | source();
-    return ".morvane-" + Common::StringFormat::HexLower(value, 16) + ".tmp";
-}
-
-} // namespace
 
 std::vector<std::uint8_t> FileSystem::ReadAllBytes(const std::string& path, Source source) {
     CheckPath(path);

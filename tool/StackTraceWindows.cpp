@@ -7,6 +7,7 @@
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
+#include "tool/StackTracePlatform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,19 +20,7 @@ namespace {
 
 // The most frames the capture call takes in one go on every Windows version.
 constexpr int MaxFrames = 62;
-
-struct RaiseRecord {
-    const void* failure = nullptr;
-    void* frames[MaxFrames];
-    int count = 0;
-};
-
-thread_local RaiseRecord lastRaise;
-
-void RecordRaise(const Common::Exception& failure) noexcept {
-    lastRaise.failure = &failure;
-    lastRaise.count = ::CaptureStackBackTrace(0, MaxFrames, lastRaise.frames, nullptr);
-}
+static_assert(MaxFrames <= StackTracePlatform::Capacity);
 
 std::string FrameText(void* frame) {
     auto address = reinterpret_cast<std::uintptr_t>(frame);
@@ -57,7 +46,15 @@ std::string FrameText(void* frame) {
            Common::StringFormat::Hex(address - reinterpret_cast<std::uintptr_t>(module)) + ")";
 }
 
-std::string Format(void* const* frames, int count) {
+} // namespace
+
+void StackTracePlatform::RecordRaise(const Common::Exception& failure) noexcept {
+    StackTraceRaise& raise = LastRaise();
+    raise.failure = &failure;
+    raise.count = ::CaptureStackBackTrace(0, MaxFrames, raise.frames, nullptr);
+}
+
+std::string StackTracePlatform::Format(void* const* frames, int count) {
     std::string text;
     for (int i = 0; i < count; i++) {
         text += FrameText(frames[i]);
@@ -66,41 +63,11 @@ std::string Format(void* const* frames, int count) {
     return text;
 }
 
-} // namespace
-
-StackTrace::Recorder::Recorder(bool enabled) : enabled_(enabled) {
-    if (enabled_) {
-        lastRaise.failure = nullptr;
-        previous_ = reinterpret_cast<void*>(Common::Exception::SetRaiseObserver(&RecordRaise));
-    }
-}
-
-StackTrace::Recorder::~Recorder() {
-    if (enabled_) {
-        Common::Exception::SetRaiseObserver(reinterpret_cast<Common::Exception::RaiseObserver>(previous_));
-        lastRaise.failure = nullptr;
-    }
-}
-
 std::string StackTrace::Current() {
     void* frames[MaxFrames];
     // Frame 0 is this function.
     int count = ::CaptureStackBackTrace(1, MaxFrames, frames, nullptr);
-    return Format(frames, count);
-}
-
-std::string StackTrace::ForFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Common::Exception& e) {
-        if (lastRaise.failure == &e && lastRaise.count > 0) {
-            // Frame 0 is the recording function; the trace starts at the raise.
-            int skip = std::min(lastRaise.count, 1);
-            return Format(lastRaise.frames + skip, lastRaise.count - skip);
-        }
-    } catch (...) {
-    }
-    return Current();
+    return StackTracePlatform::Format(frames, count);
 }
 
 } // namespace DromViruv

@@ -52,12 +52,7 @@ const Triangle Covering{{0.0f, 64.0f, 0.0f}, {0.0f, 0.0f, 64.0f}};
 // vs_transform with the identity matrix and tint 1 over the covering triangle: attribute 0 out
 // is the vertex's colour.
 void CoveringVertices(RenderSetup& setup, const std::array<std::array<float, 4>, 3>& colours) {
-    ProgramSource vertex;
-    vertex.Code = Render::FixtureCode("vs_transform");
-    vertex.Job = {{"stage", "vs"}};
-    vertex.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
-    setup.Programs.insert(setup.Programs.begin(), vertex);
+    Render::PrependPassThroughVertexProgram(setup);
     VertexAttribute position{0, 4, {}};
     VertexAttribute colour{1, 4, {}};
     VertexAttribute uv{2, 2, {}};
@@ -157,25 +152,7 @@ RenderSetup DepthCompareAtALevel(const std::string& name) {
 // take the sample index 0xE1 and the offsets (3, 0), outside the texture.
 RenderSetup MultisampleFetchWithOffset() {
     RenderSetup setup;
-    constexpr std::uint32_t Side = 8;
-    constexpr std::uint32_t Samples = 4;
-    auto texel = [](std::uint32_t x, std::uint32_t y, std::uint32_t sample) {
-        return std::array<float, 4>{static_cast<float>(x) / Side, static_cast<float>(y) / Side,
-                                    static_cast<float>(sample) / Samples, 1.0f};
-    };
-    TextureImage texture;
-    texture.Width = Side;
-    texture.Height = Side;
-    texture.Samples = Samples;
-    texture.Levels.emplace_back();
-    for (std::uint32_t sample = 0; sample < Samples; sample++) {
-        for (std::uint32_t y = 0; y < Side; y++) {
-            for (std::uint32_t x = 0; x < Side; x++) {
-                const std::array<float, 4> value = texel(x, y, sample);
-                texture.Levels[0].insert(texture.Levels[0].end(), value.begin(), value.end());
-            }
-        }
-    }
+    const TextureImage texture = Render::SampleGradientTexture();
     ProgramSource fragment;
     fragment.Code = HardwareCode("fs_tld_ms_offset");
     fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2dms"}}}};
@@ -183,7 +160,8 @@ RenderSetup MultisampleFetchWithOffset() {
     setup.Programs.push_back(fragment);
     const std::array<float, 4> unused{0.0f, 0.0f, 0.0f, 1.0f};
     CoveringVertices(setup, {unused, unused, unused});
-    Render::ExpectTriangles(setup, 0, {Covering}, [&](std::uint32_t, std::uint32_t) { return texel(6, 4, 3); });
+    Render::ExpectTriangles(setup, 0, {Covering},
+                            [](std::uint32_t, std::uint32_t) { return Render::SampleGradientTexel(6, 4, 3); });
     return setup;
 }
 

@@ -68,6 +68,36 @@ std::vector<std::uint8_t> FixtureCode(const std::string& name) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::array<float, 4> SampleGradientTexel(std::uint32_t x, std::uint32_t y, std::uint32_t sample) {
+    return {static_cast<float>(x) / 8, static_cast<float>(y) / 8, static_cast<float>(sample) / 4, 1.0f};
+}
+
+void PrependPassThroughVertexProgram(RenderSetup& setup) {
+    ProgramSource vertex;
+    vertex.Code = Render::FixtureCode("vs_transform");
+    vertex.Job = {{"stage", "vs"}};
+    vertex.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    setup.Programs.insert(setup.Programs.begin(), vertex);
+}
+
+TextureImage SampleGradientTexture() {
+    TextureImage texture;
+    texture.Width = 8;
+    texture.Height = 8;
+    texture.Samples = 4;
+    texture.Levels.emplace_back();
+    for (std::uint32_t sample = 0; sample < texture.Samples; sample++) {
+        for (std::uint32_t y = 0; y < texture.Height; y++) {
+            for (std::uint32_t x = 0; x < texture.Width; x++) {
+                const std::array<float, 4> value = SampleGradientTexel(x, y, sample);
+                texture.Levels[0].insert(texture.Levels[0].end(), value.begin(), value.end());
+            }
+        }
+    }
+    return texture;
+}
+
 std::vector<std::uint32_t> FloatWords(const std::vector<float>& values) {
     std::vector<std::uint32_t> words;
     for (float value : values) {
@@ -288,12 +318,7 @@ constexpr std::array<float, 4> Blue{0.0f, 0.5f, 0.75f, 0.5f};
 // attribute 1. Draws the quad of pixels [4, 28]^2 at depth 0.5 with a constant colour and returns
 // its two triangles.
 std::vector<Triangle> PassThroughQuad(RenderSetup& setup, const std::array<float, 4>& colour) {
-    ProgramSource vertex;
-    vertex.Code = Render::FixtureCode("vs_transform");
-    vertex.Job = {{"stage", "vs"}};
-    vertex.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
-    setup.Programs.insert(setup.Programs.begin(), vertex);
+    Render::PrependPassThroughVertexProgram(setup);
     const float corners[6][2] = {{4, 4}, {28, 4}, {28, 28}, {4, 4}, {28, 28}, {4, 28}};
     VertexAttribute position{0, 4, {}};
     VertexAttribute colours{1, 4, {}};
@@ -443,12 +468,7 @@ ProgramSource AttributeColourFragment(bool onlyFlatX) {
 // colour for all.
 void PassThroughVertices(RenderSetup& setup, const std::vector<std::array<float, 2>>& pixels,
                          const std::array<float, 4>& colour) {
-    ProgramSource vertex;
-    vertex.Code = Render::FixtureCode("vs_transform");
-    vertex.Job = {{"stage", "vs"}};
-    vertex.ConstantBuffers[3] = Render::FloatWords({1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
-    setup.Programs.insert(setup.Programs.begin(), vertex);
+    Render::PrependPassThroughVertexProgram(setup);
     VertexAttribute position{0, 4, {}};
     VertexAttribute colours{1, 4, {}};
     VertexAttribute uvs{2, 2, {}};
@@ -575,25 +595,7 @@ RenderSetup GatheredQuad() {
 // four-sample texture whose samples all differ: (x / 8, y / 8, sample / 4, 1).
 RenderSetup MultisampleFetch() {
     RenderSetup setup;
-    constexpr std::uint32_t Size = 8;
-    constexpr std::uint32_t Samples = 4;
-    auto texel = [](std::uint32_t x, std::uint32_t y, std::uint32_t sample) {
-        return std::array<float, 4>{static_cast<float>(x) / Size, static_cast<float>(y) / Size,
-                                    static_cast<float>(sample) / Samples, 1.0f};
-    };
-    TextureImage texture;
-    texture.Width = Size;
-    texture.Height = Size;
-    texture.Samples = Samples;
-    texture.Levels.emplace_back();
-    for (std::uint32_t sample = 0; sample < Samples; sample++) {
-        for (std::uint32_t y = 0; y < Size; y++) {
-            for (std::uint32_t x = 0; x < Size; x++) {
-                const std::array<float, 4> value = texel(x, y, sample);
-                texture.Levels[0].insert(texture.Levels[0].end(), value.begin(), value.end());
-            }
-        }
-    }
+    const TextureImage texture = Render::SampleGradientTexture();
     constexpr std::uint64_t TldLzMs = 0xDC3C0087A0270000ull; // handle 8, 2D, all components, r0 from r0 and r2
     ProgramSource fragment;
     fragment.Code = Fs::Program({Words::Mov32i(0, 5), Words::Mov32i(1, 6), Words::Mov32i(2, 3), TldLzMs, Fs::Exit},
@@ -602,7 +604,8 @@ RenderSetup MultisampleFetch() {
     fragment.Textures[8] = texture;
     setup.Programs.push_back(fragment);
     std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
-    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t, std::uint32_t) { return texel(5, 6, 3); });
+    Render::ExpectTriangles(setup, 0, triangles,
+                            [](std::uint32_t, std::uint32_t) { return Render::SampleGradientTexel(5, 6, 3); });
     return setup;
 }
 

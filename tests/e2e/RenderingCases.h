@@ -96,6 +96,15 @@ std::vector<std::uint8_t> FixtureCode(const std::string& name);
 // Constant buffer words from floats.
 std::vector<std::uint32_t> FloatWords(const std::vector<float>& values);
 
+// Puts vs_transform first, with the identity matrix and tint 1: position = attribute 0, attribute
+// 0 out = attribute 1.
+void PrependPassThroughVertexProgram(RenderSetup& setup);
+
+// The 8 x 8 four-sample texture whose samples all differ: sample s of texel (x, y) holds
+// (x / 8, y / 8, s / 4, 1).
+TextureImage SampleGradientTexture();
+std::array<float, 4> SampleGradientTexel(std::uint32_t x, std::uint32_t y, std::uint32_t sample);
+
 // Expects, for every pixel of the target, `inside(x, y)` where all `triangles`... cover the pixel
 // (any one of them), the clear colour where none comes near, and nothing near their edges.
 void ExpectTriangles(RenderSetup& setup, std::uint32_t target, const std::vector<Triangle>& triangles,

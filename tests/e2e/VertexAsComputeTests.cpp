@@ -130,6 +130,18 @@ const std::array<VertexInput, 3> Vertices = {{
     {{0.75f, -0.75f, 0.5f, 1.0f}, {0.25f, 0.5f, 0.5f, 1.0f}, {0.375f, 0.5f}},
     {{-0.5f, 0.875f, 0.5f, 1.0f}, {1.0f, 0.125f, 0.25f, 0.5f}, {0.625f, 0.75f}},
 }};
+
+// The vertices as the attributes of a direct draw: position, colour and uv at locations 0 to 2.
+std::vector<VertexAttribute> VertexAttributes() {
+    VertexAttribute position{0, 4, {}}, colour{1, 4, {}}, uv{2, 2, {}};
+    for (const VertexInput& vertex : Vertices) {
+        position.Values.insert(position.Values.end(), vertex.Position.begin(), vertex.Position.end());
+        colour.Values.insert(colour.Values.end(), vertex.Colour.begin(), vertex.Colour.end());
+        uv.Values.insert(uv.Values.end(), vertex.Uv.begin(), vertex.Uv.end());
+    }
+    return {position, colour, uv};
+}
+
 // Row-major; the last four values are the tint.
 const std::vector<float> TransformCb = {0.5f, 0.0f, 0.0f, 0.25f, 0.0f, 0.5f, 0.0f, -0.25f, 0.0f, 0.0f,
                                         1.0f, 0.0f, 0.0f, 0.0f,  0.0f, 1.0f, 2.0f, 4.0f,   0.5f, 1.0f};
@@ -275,13 +287,7 @@ TEST_P(VertexAsComputeTest, TheVertexProgramWritesEveryVertexOfTheIndexList) {
     vertex.Job = {{"stage", "vs"}};
     vertex.ConstantBuffers[3] = Render::FloatWords(TransformCb);
     direct.Programs = {vertex, RenderCaseNamed("gs_duplicate").Build().Programs.back()};
-    VertexAttribute position{0, 4, {}}, colour{1, 4, {}}, uv{2, 2, {}};
-    for (std::size_t i = 0; i < 3; i++) {
-        position.Values.insert(position.Values.end(), Vertices[i].Position.begin(), Vertices[i].Position.end());
-        colour.Values.insert(colour.Values.end(), Vertices[i].Colour.begin(), Vertices[i].Colour.end());
-        uv.Values.insert(uv.Values.end(), Vertices[i].Uv.begin(), Vertices[i].Uv.end());
-    }
-    direct.Request.Attributes = {position, colour, uv};
+    direct.Request.Attributes = VertexAttributes();
     const DrawResult drawn = GraphicsRendering::Render(TranslateStages(direct, debug), direct.Request);
     EXPECT_EQ(CompareImages(DrawPassThrough(computedPositions, computedColours, debug), drawn), "");
 }
@@ -369,13 +375,7 @@ TEST_P(VertexAsComputeTest, TheGeometryProgramWritesBothStripsOfTheVertexOutput)
     geometry.Job = {{"stage", "gs"}};
     geometry.ConstantBuffers[3] = Render::FloatWords({move[0], move[1]});
     direct.Programs = {vertex, geometry, RenderCaseNamed("gs_duplicate").Build().Programs.back()};
-    VertexAttribute position{0, 4, {}}, colour{1, 4, {}}, uv{2, 2, {}};
-    for (std::size_t i = 0; i < 3; i++) {
-        position.Values.insert(position.Values.end(), Vertices[i].Position.begin(), Vertices[i].Position.end());
-        colour.Values.insert(colour.Values.end(), Vertices[i].Colour.begin(), Vertices[i].Colour.end());
-        uv.Values.insert(uv.Values.end(), Vertices[i].Uv.begin(), Vertices[i].Uv.end());
-    }
-    direct.Request.Attributes = {position, colour, uv};
+    direct.Request.Attributes = VertexAttributes();
     const DrawResult drawn = GraphicsRendering::Render(TranslateStages(direct, debug), direct.Request);
     EXPECT_EQ(CompareImages(DrawPassThrough(positions, colours, debug), drawn), "");
 }

@@ -6,6 +6,7 @@
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
+#include "TestKit/ByteReference.h"
 
 #include <algorithm>
 #include <bit>
@@ -673,35 +674,6 @@ ProgramCase FlowExtra() {
     return program;
 }
 
-// The byte permutation of c:a (bytes 0-3 from a, 4-7 from c): for each mode past the index mode,
-// the source byte of result bytes 0 to 3 by the selector's low two bits.
-std::uint32_t Permute(int mode, std::uint32_t a, std::uint32_t c, std::uint32_t selector) {
-    static const int Modes[6][4][4] = {
-        {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}, {3, 4, 5, 6}}, // F4E
-        {{0, 7, 6, 5}, {1, 0, 7, 6}, {2, 1, 0, 7}, {3, 2, 1, 0}}, // B4E
-        {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}, // RC8
-        {{0, 1, 2, 3}, {1, 1, 2, 3}, {2, 2, 2, 3}, {3, 3, 3, 3}}, // ECL
-        {{0, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 2, 2}, {0, 1, 2, 3}}, // ECR
-        {{0, 1, 0, 1}, {2, 3, 2, 3}, {0, 1, 0, 1}, {2, 3, 2, 3}}, // RC16
-    };
-    const std::uint64_t pair = (std::uint64_t{c} << 32) | a;
-    std::uint32_t result = 0;
-    for (int i = 0; i < 4; i++) {
-        std::uint32_t byte = 0;
-        if (mode == 0) {
-            const std::uint32_t nibble = (selector >> (4 * i)) & 0xF;
-            byte = static_cast<std::uint32_t>(pair >> (8 * (nibble & 7))) & 0xFF;
-            if ((nibble & 8) != 0) {
-                byte = (byte & 0x80) != 0 ? 0xFF : 0;
-            }
-        } else {
-            byte = static_cast<std::uint32_t>(pair >> (8 * Modes[mode - 1][selector & 3][i])) & 0xFF;
-        }
-        result |= byte << (8 * i);
-    }
-    return result;
-}
-
 // --- cs_generic_memory: byte permutes in every mode and form; generic LD.E/ST.E; addresses built
 // with several constants (also through the carry pair of the high word); compare-and-swap loops
 // on global and shared memory. 16 result words per thread.
@@ -806,11 +778,11 @@ ProgramCase GenericMemory() {
             const std::uint32_t tid = gid % local;
             std::uint32_t* out = &dst[16 * gid];
             for (int mode = 0; mode < 7; mode++) {
-                out[mode] = Permute(mode, a, c, selector);
+                out[mode] = TestKit::ByteReference::Permute(mode, a, c, selector);
             }
-            out[7] = Permute(0, a, c, 0x9A40);
-            out[8] = Permute(5, a, c, 2);
-            out[9] = Permute(0, a, c, CbSelector);
+            out[7] = TestKit::ByteReference::Permute(0, a, c, 0x9A40);
+            out[8] = TestKit::ByteReference::Permute(5, a, c, 2);
+            out[9] = TestKit::ByteReference::Permute(0, a, c, CbSelector);
             out[10] = a >> 24;
             out[11] = b;
             out[12] = tid;

@@ -1,4 +1,5 @@
 #include "IntegerEmitTestSupport.h"
+#include "TestKit/ByteReference.h"
 
 #include <gtest/gtest.h>
 
@@ -303,35 +304,6 @@ TEST_F(IntegerLogicShiftTest, ShfRightHiGivesTheHighWordOfThe64BitShift) {
     }
 }
 
-// PRMT against the byte rule: bytes 0-3 are a's, 4-7 are c's; the tables list, for each mode and
-// selector value n (its low two bits), the source byte of result bytes 0 to 3.
-std::uint32_t PermuteReference(int mode, std::uint32_t a, std::uint32_t c, std::uint32_t selector) {
-    static const int Modes[6][4][4] = {
-        {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}, {3, 4, 5, 6}}, // F4E
-        {{0, 7, 6, 5}, {1, 0, 7, 6}, {2, 1, 0, 7}, {3, 2, 1, 0}}, // B4E
-        {{0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}}, // RC8
-        {{0, 1, 2, 3}, {1, 1, 2, 3}, {2, 2, 2, 3}, {3, 3, 3, 3}}, // ECL
-        {{0, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 2, 2}, {0, 1, 2, 3}}, // ECR
-        {{0, 1, 0, 1}, {2, 3, 2, 3}, {0, 1, 0, 1}, {2, 3, 2, 3}}, // RC16
-    };
-    const std::uint64_t pair = (std::uint64_t{c} << 32) | a;
-    std::uint32_t result = 0;
-    for (int i = 0; i < 4; i++) {
-        std::uint32_t byte = 0;
-        if (mode == 0) {
-            const std::uint32_t nibble = (selector >> (4 * i)) & 0xF;
-            byte = static_cast<std::uint32_t>(pair >> (8 * (nibble & 7))) & 0xFF;
-            if ((nibble & 8) != 0) {
-                byte = (byte & 0x80) != 0 ? 0xFF : 0;
-            }
-        } else {
-            byte = static_cast<std::uint32_t>(pair >> (8 * Modes[mode - 1][selector & 3][i])) & 0xFF;
-        }
-        result |= byte << (8 * i);
-    }
-    return result;
-}
-
 TEST_F(IntegerLogicShiftTest, PrmtPermutesBytesInEveryModeAndForm) {
     constexpr std::string_view PrmtR = "010110111100xx";
     constexpr std::string_view PrmtI = "0011011x1100xx";
@@ -356,7 +328,7 @@ TEST_F(IntegerLogicShiftTest, PrmtPermutesBytesInEveryModeAndForm) {
             // The Rc form takes the selector from Rc and the high word from the buffer.
             Emit(C(PrmtRc, 13, 1, 1, 4).Set(39, 8, 2).Set(48, 3, mode));
             Run();
-            const std::uint32_t expected = PermuteReference(mode, a, c, selector);
+            const std::uint32_t expected = TestKit::ByteReference::Permute(mode, a, c, selector);
             EXPECT_EQ(machine.Gpr[10], expected);
             EXPECT_EQ(machine.Gpr[11], expected);
             EXPECT_EQ(machine.Gpr[12], expected);

@@ -24,18 +24,6 @@ constexpr std::size_t PointSizeOffset = 1392;
 // A constant buffer is declared as 4096 vectors: bind all of it, the listed words first.
 constexpr std::size_t ConstantBufferBytes = 65536;
 
-const nlohmann::json* FindBinding(const nlohmann::json& list, std::uint32_t binding) {
-    if (!list.is_array()) {
-        return nullptr;
-    }
-    for (const nlohmann::json& entry : list) {
-        if (entry.value("binding", -1) == static_cast<std::int64_t>(binding)) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 VkShaderStageFlagBits GraphicsRendering::StageFlag(const std::string& stage) {
@@ -130,7 +118,7 @@ DrawResult GraphicsRendering::Render(const std::vector<StageProgram>& programs, 
                 }
                 descriptor.Words = SupportBuffer(request.Width, request.Height);
                 descriptor.Bytes = SupportBufferBytes;
-            } else if (const nlohmann::json* cbuf = FindBinding(resources["cbufs"], declared.Number)) {
+            } else if (const nlohmann::json* cbuf = ShaderExecution::FindBinding(resources["cbufs"], declared.Number)) {
                 if (declared.Type != ModuleBindings::Kind::UniformBuffer) {
                     throw std::runtime_error(where + " is a constant buffer in the result file but no uniform block");
                 }
@@ -142,7 +130,8 @@ DrawResult GraphicsRendering::Render(const std::vector<StageProgram>& programs, 
                 }
                 descriptor.Words = contents->second;
                 descriptor.Bytes = ConstantBufferBytes;
-            } else if (const nlohmann::json* texture = FindBinding(resources["textures"], declared.Number)) {
+            } else if (const nlohmann::json* texture =
+                           ShaderExecution::FindBinding(resources["textures"], declared.Number)) {
                 if (declared.Type != ModuleBindings::Kind::Other || texture->value("separate", false)) {
                     throw std::runtime_error(where + " is not a combined texture and sampler");
                 }

@@ -92,7 +92,9 @@ int RunTool(const std::vector<std::string>& arguments, const std::string& out, c
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-const nlohmann::json* FindBinding(const nlohmann::json& list, std::uint32_t binding) {
+} // namespace
+
+const nlohmann::json* ShaderExecution::FindBinding(const nlohmann::json& list, std::uint32_t binding) {
     if (!list.is_array()) {
         return nullptr;
     }
@@ -103,8 +105,6 @@ const nlohmann::json* FindBinding(const nlohmann::json& list, std::uint32_t bind
     }
     return nullptr;
 }
-
-} // namespace
 
 Translation ShaderExecution::Translate(const std::vector<std::uint8_t>& code, const nlohmann::json& job) {
     TempFolder folder;
@@ -152,7 +152,8 @@ std::vector<StorageBuffer> ShaderExecution::Run(const Translation& translation, 
                 throw std::runtime_error(where + " is not the support buffer's uniform block");
             }
             binding.Bytes = SupportBufferBytes;
-        } else if (const nlohmann::json* cbuf = FindBinding(translation.Resources["cbufs"], declared.Number)) {
+        } else if (const nlohmann::json* cbuf =
+                       ShaderExecution::FindBinding(translation.Resources["cbufs"], declared.Number)) {
             if (declared.Type != ModuleBindings::Kind::UniformBuffer) {
                 throw std::runtime_error(where + " is a constant buffer in the result file but no uniform block");
             }
@@ -164,7 +165,8 @@ std::vector<StorageBuffer> ShaderExecution::Run(const Translation& translation, 
             }
             binding.Words = contents->second;
             binding.Bytes = ConstantBufferBytes;
-        } else if (const nlohmann::json* sbuf = FindBinding(translation.Resources["sbufs"], declared.Number)) {
+        } else if (const nlohmann::json* sbuf =
+                       ShaderExecution::FindBinding(translation.Resources["sbufs"], declared.Number)) {
             if (declared.Type != ModuleBindings::Kind::StorageBuffer) {
                 throw std::runtime_error(where + " is a storage buffer in the result file but no buffer block");
             }

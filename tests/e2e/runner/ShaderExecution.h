@@ -45,6 +45,10 @@ public:
     // storage buffers by the "cb_slot"/"cb_offset" of "sbufs", dispatches, and returns the storage
     // buffers as they are afterwards (a buffer the module does not use keeps its contents).
     static std::vector<StorageBuffer> Run(const Translation& translation, const DispatchInput& input);
+
+    // The entry of a result-file resource list ("cbufs", "sbufs", "textures") with the given
+    // binding, or null.
+    static const nlohmann::json* FindBinding(const nlohmann::json& list, std::uint32_t binding);
 };
 
 } // namespace E2e

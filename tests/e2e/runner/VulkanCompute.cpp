@@ -1,5 +1,7 @@
 #include "VulkanCompute.h"
 
+#include "VulkanObjects.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -12,41 +14,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace E2e {
-
-namespace {
-
-void Check(VkResult result, const char* what) {
-    if (result != VK_SUCCESS) {
-        throw std::runtime_error(std::string(what) + " failed with VkResult " + std::to_string(result));
-    }
-}
-
-// Undoes the steps of a run in reverse order, also when one of them throws.
-class Cleanup {
-public:
-    ~Cleanup() {
-        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
-            (*step)();
-        }
-    }
-    void Add(std::function<void()> step) { steps_.push_back(std::move(step)); }
-    void Abandon() { steps_.clear(); }
-
-private:
-    std::vector<std::function<void()>> steps_;
-};
-
-// A zeroed Vulkan structure of the given type.
-template <typename T> T Make(VkStructureType type) {
-    T value{};
-    value.sType = type;
-    return value;
-}
-
-// A fence wait that cannot hang the test run when a translated program never ends.
-constexpr std::uint64_t FenceTimeoutNs = 60ull * 1000 * 1000 * 1000;
-
-} // namespace
 
 struct VulkanCompute::State {
     VkInstance Instance = VK_NULL_HANDLE;
@@ -171,52 +138,13 @@ std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std
                                                            const std::vector<BufferBinding>& bindings,
                                                            const std::array<std::uint32_t, 3>& groups) {
     VkDevice device = state_->Device;
-    Cleanup cleanup;
+    VulkanObjects objects(Device());
 
-    // Buffers in host-visible, coherent memory: on the CPU device that is all memory there is.
-    struct Allocated {
-        VkBuffer Buffer = VK_NULL_HANDLE;
-        VkDeviceMemory Memory = VK_NULL_HANDLE;
-        void* Mapped = nullptr;
-        std::size_t Bytes = 0;
-    };
-    std::vector<Allocated> buffers(bindings.size());
-    for (std::size_t i = 0; i < bindings.size(); i++) {
-        const BufferBinding& binding = bindings[i];
-        Allocated& allocated = buffers[i];
-        allocated.Bytes = std::max<std::size_t>({binding.Bytes, binding.Words.size() * 4, 16});
-        auto bufferInfo = Make<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
-        bufferInfo.size = allocated.Bytes;
-        bufferInfo.usage = binding.Storage ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT : VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
-        bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-        Check(vkCreateBuffer(device, &bufferInfo, nullptr, &allocated.Buffer), "vkCreateBuffer");
-        cleanup.Add([device, buffer = allocated.Buffer] { vkDestroyBuffer(device, buffer, nullptr); });
-
-        VkMemoryRequirements requirements{};
-        vkGetBufferMemoryRequirements(device, allocated.Buffer, &requirements);
-        const VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        std::uint32_t type = UINT32_MAX;
-        for (std::uint32_t t = 0; t < state_->Memory.memoryTypeCount; t++) {
-            if ((requirements.memoryTypeBits & (1u << t)) != 0 &&
-                (state_->Memory.memoryTypes[t].propertyFlags & wanted) == wanted) {
-                type = t;
-                break;
-            }
-        }
-        if (type == UINT32_MAX) {
-            throw std::runtime_error("no host-visible coherent memory on " + state_->Name);
-        }
-        auto allocateInfo = Make<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
-        allocateInfo.allocationSize = requirements.size;
-        allocateInfo.memoryTypeIndex = type;
-        Check(vkAllocateMemory(device, &allocateInfo, nullptr, &allocated.Memory), "vkAllocateMemory");
-        cleanup.Add([device, memory = allocated.Memory] { vkFreeMemory(device, memory, nullptr); });
-        Check(vkBindBufferMemory(device, allocated.Buffer, allocated.Memory, 0), "vkBindBufferMemory");
-        Check(vkMapMemory(device, allocated.Memory, 0, VK_WHOLE_SIZE, 0, &allocated.Mapped), "vkMapMemory");
-        std::memset(allocated.Mapped, 0, allocated.Bytes);
-        if (!binding.Words.empty()) {
-            std::memcpy(allocated.Mapped, binding.Words.data(), binding.Words.size() * 4);
-        }
+    std::vector<VulkanObjects::Buffer> buffers;
+    for (const BufferBinding& binding : bindings) {
+        buffers.push_back(objects.MakeBuffer(
+            binding.Bytes, binding.Storage ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT : VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+            binding.Words.data(), binding.Words.size() * 4));
     }
 
     std::vector<VkDescriptorSetLayoutBinding> layoutBindings;
@@ -232,37 +160,12 @@ std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std
         layoutBindings.push_back(layoutBinding);
         (binding.Storage ? storageCount : uniformCount)++;
     }
-    auto setLayoutInfo = Make<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
-    setLayoutInfo.bindingCount = static_cast<std::uint32_t>(layoutBindings.size());
-    setLayoutInfo.pBindings = layoutBindings.data();
-    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
-    Check(vkCreateDescriptorSetLayout(device, &setLayoutInfo, nullptr, &setLayout), "vkCreateDescriptorSetLayout");
-    cleanup.Add([device, setLayout] { vkDestroyDescriptorSetLayout(device, setLayout, nullptr); });
+    VkDescriptorSetLayout setLayout =
+        objects.MakeSetLayout(layoutBindings.data(), static_cast<std::uint32_t>(layoutBindings.size()));
+    VkPipelineLayout pipelineLayout = objects.MakePipelineLayout(&setLayout, 1);
 
-    auto pipelineLayoutInfo = Make<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
-    pipelineLayoutInfo.setLayoutCount = 1;
-    pipelineLayoutInfo.pSetLayouts = &setLayout;
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    Check(vkCreatePipelineLayout(device, &pipelineLayoutInfo, nullptr, &pipelineLayout), "vkCreatePipelineLayout");
-    cleanup.Add([device, pipelineLayout] { vkDestroyPipelineLayout(device, pipelineLayout, nullptr); });
-
-    auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
-    moduleInfo.codeSize = spirv.size() * 4;
-    moduleInfo.pCode = spirv.data();
-    VkShaderModule shaderModule = VK_NULL_HANDLE;
-    Check(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
-    cleanup.Add([device, shaderModule] { vkDestroyShaderModule(device, shaderModule, nullptr); });
-
-    auto pipelineInfo = Make<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
-    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-    pipelineInfo.stage.module = shaderModule;
-    pipelineInfo.stage.pName = "main";
-    pipelineInfo.layout = pipelineLayout;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    Check(vkCreateComputePipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
-          "vkCreateComputePipelines");
-    cleanup.Add([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });
+    VkShaderModule shaderModule = objects.MakeShaderModule(spirv.data(), spirv.size());
+    VkPipeline pipeline = objects.MakeComputePipeline(shaderModule, pipelineLayout);
 
     std::vector<VkDescriptorPoolSize> poolSizes;
     if (uniformCount > 0) {
@@ -274,25 +177,13 @@ std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std
     if (poolSizes.empty()) {
         poolSizes.push_back({VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1});
     }
-    auto poolInfo = Make<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
-    poolInfo.maxSets = 1;
-    poolInfo.poolSizeCount = static_cast<std::uint32_t>(poolSizes.size());
-    poolInfo.pPoolSizes = poolSizes.data();
-    VkDescriptorPool pool = VK_NULL_HANDLE;
-    Check(vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool), "vkCreateDescriptorPool");
-    cleanup.Add([device, pool] { vkDestroyDescriptorPool(device, pool, nullptr); });
-
-    auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-    setInfo.descriptorPool = pool;
-    setInfo.descriptorSetCount = 1;
-    setInfo.pSetLayouts = &setLayout;
     VkDescriptorSet set = VK_NULL_HANDLE;
-    Check(vkAllocateDescriptorSets(device, &setInfo, &set), "vkAllocateDescriptorSets");
+    objects.AllocateSets(poolSizes.data(), static_cast<std::uint32_t>(poolSizes.size()), &setLayout, 1, &set);
 
     std::vector<VkDescriptorBufferInfo> bufferInfos(bindings.size());
     std::vector<VkWriteDescriptorSet> writes(bindings.size());
     for (std::size_t i = 0; i < bindings.size(); i++) {
-        bufferInfos[i] = {buffers[i].Buffer, 0, VK_WHOLE_SIZE};
+        bufferInfos[i] = {buffers[i].Handle, 0, VK_WHOLE_SIZE};
         writes[i] = Make<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
         writes[i].dstSet = set;
         writes[i].dstBinding = bindings[i].Binding;
@@ -302,46 +193,12 @@ std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std
     }
     vkUpdateDescriptorSets(device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
 
-    auto commandPoolInfo = Make<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
-    commandPoolInfo.queueFamilyIndex = state_->QueueFamily;
-    VkCommandPool commandPool = VK_NULL_HANDLE;
-    Check(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
-    cleanup.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
-    auto commandInfo = Make<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-    commandInfo.commandPool = commandPool;
-    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    commandInfo.commandBufferCount = 1;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    Check(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
-
-    auto beginInfo = Make<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    Check(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+    VkCommandBuffer commands = objects.BeginCommands();
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
     vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipelineLayout, 0, 1, &set, 0, nullptr);
     vkCmdDispatch(commands, groups[0], groups[1], groups[2]);
-    auto barrier = Make<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-    barrier.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT;
-    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0,
-                         nullptr, 0, nullptr);
-    Check(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
-
-    auto fenceInfo = Make<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
-    VkFence fence = VK_NULL_HANDLE;
-    Check(vkCreateFence(device, &fenceInfo, nullptr, &fence), "vkCreateFence");
-    cleanup.Add([device, fence] { vkDestroyFence(device, fence, nullptr); });
-    auto submit = Make<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &commands;
-    Check(vkQueueSubmit(state_->Queue, 1, &submit, fence), "vkQueueSubmit");
-    VkResult waited = vkWaitForFences(device, 1, &fence, VK_TRUE, FenceTimeoutNs);
-    if (waited == VK_TIMEOUT) {
-        // The queue still runs the program: leave its objects alone rather than free them under it.
-        cleanup.Abandon();
-        throw std::runtime_error("the dispatch did not finish within 60 seconds");
-    }
-    Check(waited, "vkWaitForFences");
+    VulkanObjects::ComputeToHostBarrier(commands);
+    objects.SubmitAndWait(commands, "the dispatch");
 
     std::vector<std::vector<std::uint32_t>> results(bindings.size());
     for (std::size_t i = 0; i < bindings.size(); i++) {

@@ -1,6 +1,7 @@
 #include "VulkanGraphics.h"
 
 #include "VulkanCompute.h"
+#include "VulkanObjects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,133 +14,8 @@ namespace E2e {
 
 namespace {
 
-void Check(VkResult result, const char* what) {
-    if (result != VK_SUCCESS) {
-        throw std::runtime_error(std::string(what) + " failed with VkResult " + std::to_string(result));
-    }
-}
-
-template <typename T> T Make(VkStructureType type) {
-    T value{};
-    value.sType = type;
-    return value;
-}
-
-constexpr std::uint64_t FenceTimeoutNs = 60ull * 1000 * 1000 * 1000;
 constexpr VkFormat ColourFormat = VK_FORMAT_R32G32B32A32_SFLOAT;
 constexpr VkFormat DepthFormat = VK_FORMAT_D32_SFLOAT;
-
-// Every object of one draw, destroyed in reverse order of creation, also when a step throws.
-class Objects {
-public:
-    explicit Objects(const VulkanCompute::Handles& handles) : handles_(handles) {}
-    ~Objects() {
-        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
-            (*step)();
-        }
-    }
-    Objects(const Objects&) = delete;
-    Objects& operator=(const Objects&) = delete;
-
-    void Add(std::function<void()> step) { steps_.push_back(std::move(step)); }
-    // The queue may still use everything: leaking is better than freeing under it.
-    void Abandon() { steps_.clear(); }
-
-    VkDeviceMemory Allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted) {
-        std::uint32_t type = UINT32_MAX;
-        for (std::uint32_t t = 0; t < handles_.Memory->memoryTypeCount; t++) {
-            if ((requirements.memoryTypeBits & (1u << t)) != 0 &&
-                (handles_.Memory->memoryTypes[t].propertyFlags & wanted) == wanted) {
-                type = t;
-                break;
-            }
-        }
-        if (type == UINT32_MAX) {
-            throw std::runtime_error("no suitable memory type for a draw");
-        }
-        auto info = Make<VkMemoryAllocateInfo>(VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO);
-        info.allocationSize = requirements.size;
-        info.memoryTypeIndex = type;
-        VkDeviceMemory memory = VK_NULL_HANDLE;
-        Check(vkAllocateMemory(handles_.Device, &info, nullptr, &memory), "vkAllocateMemory");
-        VkDevice device = handles_.Device;
-        Add([device, memory] { vkFreeMemory(device, memory, nullptr); });
-        return memory;
-    }
-
-    struct Buffer {
-        VkBuffer Handle = VK_NULL_HANDLE;
-        void* Mapped = nullptr;
-        std::size_t Bytes = 0;
-    };
-
-    // A host-visible buffer holding `bytes` bytes, zeroed, the data first.
-    Buffer MakeBuffer(std::size_t bytes, VkBufferUsageFlags usage, const void* data, std::size_t dataBytes) {
-        VkDevice device = handles_.Device;
-        Buffer buffer;
-        buffer.Bytes = std::max<std::size_t>({bytes, dataBytes, 16});
-        auto info = Make<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
-        info.size = buffer.Bytes;
-        info.usage = usage;
-        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-        Check(vkCreateBuffer(device, &info, nullptr, &buffer.Handle), "vkCreateBuffer");
-        Add([device, handle = buffer.Handle] { vkDestroyBuffer(device, handle, nullptr); });
-        VkMemoryRequirements requirements{};
-        vkGetBufferMemoryRequirements(device, buffer.Handle, &requirements);
-        VkDeviceMemory memory =
-            Allocate(requirements, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-        Check(vkBindBufferMemory(device, buffer.Handle, memory, 0), "vkBindBufferMemory");
-        Check(vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &buffer.Mapped), "vkMapMemory");
-        std::memset(buffer.Mapped, 0, buffer.Bytes);
-        if (dataBytes > 0) {
-            std::memcpy(buffer.Mapped, data, dataBytes);
-        }
-        return buffer;
-    }
-
-    VkImage MakeImage(VkImageType type, VkFormat format, VkExtent3D extent, std::uint32_t levels, std::uint32_t layers,
-                      std::uint32_t samples, VkImageUsageFlags usage, VkImageCreateFlags flags) {
-        VkDevice device = handles_.Device;
-        auto info = Make<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
-        info.flags = flags;
-        info.imageType = type;
-        info.format = format;
-        info.extent = extent;
-        info.mipLevels = levels;
-        info.arrayLayers = layers;
-        info.samples = static_cast<VkSampleCountFlagBits>(samples);
-        info.tiling = VK_IMAGE_TILING_OPTIMAL;
-        info.usage = usage;
-        info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-        info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        VkImage image = VK_NULL_HANDLE;
-        Check(vkCreateImage(device, &info, nullptr, &image), "vkCreateImage");
-        Add([device, image] { vkDestroyImage(device, image, nullptr); });
-        VkMemoryRequirements requirements{};
-        vkGetImageMemoryRequirements(device, image, &requirements);
-        VkDeviceMemory memory = Allocate(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-        Check(vkBindImageMemory(device, image, memory, 0), "vkBindImageMemory");
-        return image;
-    }
-
-    VkImageView MakeView(VkImage image, VkImageViewType type, VkFormat format, VkImageAspectFlags aspect,
-                         std::uint32_t levels, std::uint32_t layers) {
-        VkDevice device = handles_.Device;
-        auto info = Make<VkImageViewCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO);
-        info.image = image;
-        info.viewType = type;
-        info.format = format;
-        info.subresourceRange = {aspect, 0, levels, 0, layers};
-        VkImageView view = VK_NULL_HANDLE;
-        Check(vkCreateImageView(device, &info, nullptr, &view), "vkCreateImageView");
-        Add([device, view] { vkDestroyImageView(device, view, nullptr); });
-        return view;
-    }
-
-private:
-    VulkanCompute::Handles handles_;
-    std::vector<std::function<void()>> steps_;
-};
 
 void Transition(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
                 VkImageLayout to, VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkPipelineStageFlags srcStage,
@@ -154,6 +30,21 @@ void Transition(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspe
     barrier.image = image;
     barrier.subresourceRange = {aspect, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
     vkCmdPipelineBarrier(commands, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+}
+
+// An attachment that starts undefined and is stored, without stencil.
+VkAttachmentDescription Attachment(VkFormat format, std::uint32_t samples, VkAttachmentLoadOp load,
+                                   VkImageLayout finalLayout) {
+    VkAttachmentDescription description{};
+    description.format = format;
+    description.samples = static_cast<VkSampleCountFlagBits>(samples);
+    description.loadOp = load;
+    description.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    description.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    description.finalLayout = finalLayout;
+    return description;
 }
 
 std::uint32_t LevelSize(std::uint32_t size, std::uint32_t level) {
@@ -231,42 +122,21 @@ const std::uint32_t MultisampleFillWords[] = {
 
 // Records the writes of every sample of a multisample texture: the image goes to the general
 // layout, the fill program stores each sample's texel, and the image ends ready for shader reads.
-void FillMultisample(Objects& objects, VkDevice device, VkCommandBuffer commands, VkImage image, VkImageView view,
+void FillMultisample(VulkanObjects& objects, VkDevice device, VkCommandBuffer commands, VkImage image, VkImageView view,
                      const TextureImage& texture) {
     const std::vector<float>& texels = texture.Levels[0];
-    Objects::Buffer source =
+    VulkanObjects::Buffer source =
         objects.MakeBuffer(texels.size() * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, texels.data(), texels.size() * 4);
 
     const VkDescriptorSetLayoutBinding bindings[2] = {
         {0, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr},
         {1, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr}};
-    auto setLayoutInfo = Make<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
-    setLayoutInfo.bindingCount = 2;
-    setLayoutInfo.pBindings = bindings;
-    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
-    Check(vkCreateDescriptorSetLayout(device, &setLayoutInfo, nullptr, &setLayout), "vkCreateDescriptorSetLayout");
-    objects.Add([device, setLayout] { vkDestroyDescriptorSetLayout(device, setLayout, nullptr); });
-    auto layoutInfo = Make<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
-    layoutInfo.setLayoutCount = 1;
-    layoutInfo.pSetLayouts = &setLayout;
-    VkPipelineLayout layout = VK_NULL_HANDLE;
-    Check(vkCreatePipelineLayout(device, &layoutInfo, nullptr, &layout), "vkCreatePipelineLayout");
-    objects.Add([device, layout] { vkDestroyPipelineLayout(device, layout, nullptr); });
+    VkDescriptorSetLayout setLayout = objects.MakeSetLayout(bindings, 2);
+    VkPipelineLayout layout = objects.MakePipelineLayout(&setLayout, 1);
     const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1},
                                            {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}};
-    auto poolInfo = Make<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
-    poolInfo.maxSets = 1;
-    poolInfo.poolSizeCount = 2;
-    poolInfo.pPoolSizes = sizes;
-    VkDescriptorPool pool = VK_NULL_HANDLE;
-    Check(vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool), "vkCreateDescriptorPool");
-    objects.Add([device, pool] { vkDestroyDescriptorPool(device, pool, nullptr); });
-    auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-    setInfo.descriptorPool = pool;
-    setInfo.descriptorSetCount = 1;
-    setInfo.pSetLayouts = &setLayout;
     VkDescriptorSet set = VK_NULL_HANDLE;
-    Check(vkAllocateDescriptorSets(device, &setInfo, &set), "vkAllocateDescriptorSets");
+    objects.AllocateSets(sizes, 2, &setLayout, 1, &set);
     const VkDescriptorImageInfo imageInfo{VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_GENERAL};
     const VkDescriptorBufferInfo bufferInfo{source.Handle, 0, VK_WHOLE_SIZE};
     VkWriteDescriptorSet writes[2] = {Make<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET),
@@ -283,22 +153,9 @@ void FillMultisample(Objects& objects, VkDevice device, VkCommandBuffer commands
     writes[1].pBufferInfo = &bufferInfo;
     vkUpdateDescriptorSets(device, 2, writes, 0, nullptr);
 
-    auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
-    moduleInfo.codeSize = sizeof MultisampleFillWords;
-    moduleInfo.pCode = MultisampleFillWords;
-    VkShaderModule shaderModule = VK_NULL_HANDLE;
-    Check(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
-    objects.Add([device, shaderModule] { vkDestroyShaderModule(device, shaderModule, nullptr); });
-    auto pipelineInfo = Make<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
-    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-    pipelineInfo.stage.module = shaderModule;
-    pipelineInfo.stage.pName = "main";
-    pipelineInfo.layout = layout;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    Check(vkCreateComputePipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
-          "vkCreateComputePipelines");
-    objects.Add([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });
+    VkShaderModule shaderModule =
+        objects.MakeShaderModule(MultisampleFillWords, sizeof MultisampleFillWords / sizeof MultisampleFillWords[0]);
+    VkPipeline pipeline = objects.MakeComputePipeline(shaderModule, layout);
 
     Transition(commands, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, 0,
                VK_ACCESS_SHADER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
@@ -327,8 +184,8 @@ std::int64_t LocationBeyondLimits(const std::vector<std::uint32_t>& words, VkSha
         break;
     case VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT:
         components = std::min({limits.maxTessellationControlPerVertexInputComponents,
-                                limits.maxTessellationControlPerVertexOutputComponents,
-                                limits.maxTessellationControlPerPatchOutputComponents});
+                               limits.maxTessellationControlPerVertexOutputComponents,
+                               limits.maxTessellationControlPerPatchOutputComponents});
         break;
     case VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT:
         components =
@@ -361,10 +218,10 @@ std::int64_t LocationBeyondLimits(const std::vector<std::uint32_t>& words, VkSha
 struct BoundDescriptors {
     VkPipelineLayout Layout = VK_NULL_HANDLE;
     std::vector<VkDescriptorSet> Sets;
-    std::vector<Objects::Buffer> Buffers; // by descriptor; empty for textures
+    std::vector<VulkanObjects::Buffer> Buffers; // by descriptor; empty for textures
 };
 
-BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuffer commands,
+BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkCommandBuffer commands,
                                  const std::vector<DrawDescriptor>& descriptors) {
     BoundDescriptors bound;
     bound.Buffers.resize(descriptors.size());
@@ -382,7 +239,7 @@ BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuf
         binding.stageFlags = VK_SHADER_STAGE_ALL_GRAPHICS | VK_SHADER_STAGE_COMPUTE_BIT;
         if (descriptor.Type == DrawDescriptor::Kind::UniformTexelBuffer) {
             binding.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
-            Objects::Buffer buffer =
+            VulkanObjects::Buffer buffer =
                 objects.MakeBuffer(descriptor.Words.size() * 4, VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT,
                                    descriptor.Words.data(), descriptor.Words.size() * 4);
             auto viewInfo = Make<VkBufferViewCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO);
@@ -442,8 +299,8 @@ BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuf
                                              std::to_string(texels.size()) + " values instead of " +
                                              std::to_string(expected));
                 }
-                Objects::Buffer staging = objects.MakeBuffer(texels.size() * 4, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                                             texels.data(), texels.size() * 4);
+                VulkanObjects::Buffer staging = objects.MakeBuffer(texels.size() * 4, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                                                   texels.data(), texels.size() * 4);
                 VkBufferImageCopy copy{};
                 copy.imageSubresource = {aspect, level, 0, threeD ? 1 : texture.Layers};
                 copy.imageExtent = {w, h, threeD ? LevelSize(texture.Layers, level) : 1};
@@ -472,7 +329,7 @@ BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuf
         } else {
             const bool storage = descriptor.Type == DrawDescriptor::Kind::StorageBuffer;
             binding.descriptorType = storage ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-            Objects::Buffer buffer = objects.MakeBuffer(
+            VulkanObjects::Buffer buffer = objects.MakeBuffer(
                 descriptor.Bytes, storage ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT : VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                 descriptor.Words.data(), descriptor.Words.size() * 4);
             bufferInfos[i] = {buffer.Handle, 0, VK_WHOLE_SIZE};
@@ -486,18 +343,9 @@ BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuf
     std::vector<VkDescriptorSetLayout> setLayouts(setCount, VK_NULL_HANDLE);
     for (std::uint32_t set = 0; set < setCount; set++) {
         const std::vector<VkDescriptorSetLayoutBinding>& bindings = layoutBindings[set];
-        auto info = Make<VkDescriptorSetLayoutCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO);
-        info.bindingCount = static_cast<std::uint32_t>(bindings.size());
-        info.pBindings = bindings.data();
-        Check(vkCreateDescriptorSetLayout(device, &info, nullptr, &setLayouts[set]), "vkCreateDescriptorSetLayout");
-        objects.Add([device, layout = setLayouts[set]] { vkDestroyDescriptorSetLayout(device, layout, nullptr); });
+        setLayouts[set] = objects.MakeSetLayout(bindings.data(), static_cast<std::uint32_t>(bindings.size()));
     }
-    auto pipelineLayoutInfo = Make<VkPipelineLayoutCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO);
-    pipelineLayoutInfo.setLayoutCount = setCount;
-    pipelineLayoutInfo.pSetLayouts = setLayouts.data();
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-    Check(vkCreatePipelineLayout(device, &pipelineLayoutInfo, nullptr, &pipelineLayout), "vkCreatePipelineLayout");
-    objects.Add([device, pipelineLayout] { vkDestroyPipelineLayout(device, pipelineLayout, nullptr); });
+    VkPipelineLayout pipelineLayout = objects.MakePipelineLayout(setLayouts.data(), setCount);
 
     std::vector<VkDescriptorSet>& sets = bound.Sets;
     sets.assign(setCount, VK_NULL_HANDLE);
@@ -506,18 +354,8 @@ BoundDescriptors BindDescriptors(Objects& objects, VkDevice device, VkCommandBuf
         for (const auto& [type, count] : typeCounts) {
             poolSizes.push_back({type, count});
         }
-        auto poolInfo = Make<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
-        poolInfo.maxSets = setCount;
-        poolInfo.poolSizeCount = static_cast<std::uint32_t>(poolSizes.size());
-        poolInfo.pPoolSizes = poolSizes.data();
-        VkDescriptorPool pool = VK_NULL_HANDLE;
-        Check(vkCreateDescriptorPool(device, &poolInfo, nullptr, &pool), "vkCreateDescriptorPool");
-        objects.Add([device, pool] { vkDestroyDescriptorPool(device, pool, nullptr); });
-        auto setInfo = Make<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
-        setInfo.descriptorPool = pool;
-        setInfo.descriptorSetCount = setCount;
-        setInfo.pSetLayouts = setLayouts.data();
-        Check(vkAllocateDescriptorSets(device, &setInfo, sets.data()), "vkAllocateDescriptorSets");
+        objects.AllocateSets(poolSizes.data(), static_cast<std::uint32_t>(poolSizes.size()), setLayouts.data(),
+                             setCount, sets.data());
         std::vector<VkWriteDescriptorSet> writes;
         for (std::size_t i = 0; i < descriptors.size(); i++) {
             const DrawDescriptor& descriptor = descriptors[i];
@@ -560,7 +398,7 @@ std::array<float, 4> DrawResult::Pixel(std::uint32_t target, std::uint32_t x, st
 DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
     VkDevice device = handles.Device;
-    Objects objects(handles);
+    VulkanObjects objects(handles);
 
     if (request.Samples != 1 && request.Samples != 4) {
         throw std::runtime_error("draws take 1 or 4 samples");
@@ -569,20 +407,7 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
         throw std::runtime_error("draws take 1 to 8 colour targets");
     }
 
-    auto commandPoolInfo = Make<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
-    commandPoolInfo.queueFamilyIndex = handles.QueueFamily;
-    VkCommandPool commandPool = VK_NULL_HANDLE;
-    Check(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
-    objects.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
-    auto commandInfo = Make<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-    commandInfo.commandPool = commandPool;
-    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    commandInfo.commandBufferCount = 1;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    Check(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
-    auto beginInfo = Make<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    Check(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+    VkCommandBuffer commands = objects.BeginCommands();
 
     const BoundDescriptors bound = BindDescriptors(objects, device, commands, request.Descriptors);
     const std::uint32_t setCount = static_cast<std::uint32_t>(bound.Sets.size());
@@ -602,19 +427,11 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
                                           VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, 0);
         attachmentViews.push_back(
             objects.MakeView(image, VK_IMAGE_VIEW_TYPE_2D, ColourFormat, VK_IMAGE_ASPECT_COLOR_BIT, 1, 1));
-        VkAttachmentDescription description{};
-        description.format = ColourFormat;
-        description.samples = static_cast<VkSampleCountFlagBits>(request.Samples);
-        description.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        description.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        description.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        description.finalLayout =
-            resolve ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
         colourRefs.push_back(
             {static_cast<std::uint32_t>(attachments.size()), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL});
-        attachments.push_back(description);
+        attachments.push_back(
+            Attachment(ColourFormat, request.Samples, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                       resolve ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL));
         if (!resolve) {
             colourImages.push_back(image);
         }
@@ -625,18 +442,10 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
                                               VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, 0);
             attachmentViews.push_back(
                 objects.MakeView(image, VK_IMAGE_VIEW_TYPE_2D, ColourFormat, VK_IMAGE_ASPECT_COLOR_BIT, 1, 1));
-            VkAttachmentDescription description{};
-            description.format = ColourFormat;
-            description.samples = VK_SAMPLE_COUNT_1_BIT;
-            description.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-            description.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-            description.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-            description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-            description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-            description.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
             resolveRefs.push_back(
                 {static_cast<std::uint32_t>(attachments.size()), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL});
-            attachments.push_back(description);
+            attachments.push_back(
+                Attachment(ColourFormat, 1, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL));
             colourImages.push_back(image);
         }
     }
@@ -648,17 +457,9 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
                               VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, 0);
         attachmentViews.push_back(
             objects.MakeView(depthImage, VK_IMAGE_VIEW_TYPE_2D, DepthFormat, VK_IMAGE_ASPECT_DEPTH_BIT, 1, 1));
-        VkAttachmentDescription description{};
-        description.format = DepthFormat;
-        description.samples = static_cast<VkSampleCountFlagBits>(request.Samples);
-        description.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        description.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        description.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        description.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        description.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        description.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
         depthRef = {static_cast<std::uint32_t>(attachments.size()), VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
-        attachments.push_back(description);
+        attachments.push_back(Attachment(DepthFormat, request.Samples, VK_ATTACHMENT_LOAD_OP_CLEAR,
+                                         VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL));
     }
 
     VkSubpassDescription subpass{};
@@ -701,7 +502,8 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(handles.Physical, &properties);
     for (const StageModule& stage : request.Stages) {
-        if (const std::int64_t location = LocationBeyondLimits(stage.Words, stage.Stage, properties.limits); location >= 0) {
+        if (const std::int64_t location = LocationBeyondLimits(stage.Words, stage.Stage, properties.limits);
+            location >= 0) {
             static const std::map<VkShaderStageFlagBits, const char*> names = {
                 {VK_SHADER_STAGE_VERTEX_BIT, "vertex"},
                 {VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, "tessellation control"},
@@ -713,12 +515,7 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
                                      " module declares location " + std::to_string(location) +
                                      ", beyond the interface limits of the device");
         }
-        auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
-        moduleInfo.codeSize = stage.Words.size() * 4;
-        moduleInfo.pCode = stage.Words.data();
-        VkShaderModule shaderModule = VK_NULL_HANDLE;
-        Check(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
-        objects.Add([device, shaderModule] { vkDestroyShaderModule(device, shaderModule, nullptr); });
+        VkShaderModule shaderModule = objects.MakeShaderModule(stage.Words.data(), stage.Words.size());
         auto info = Make<VkPipelineShaderStageCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO);
         info.stage = stage.Stage;
         info.module = shaderModule;
@@ -742,8 +539,9 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
         const auto binding = static_cast<std::uint32_t>(vertexBindings.size());
         vertexBindings.push_back({binding, attribute.Components * 4, VK_VERTEX_INPUT_RATE_VERTEX});
         vertexAttributes.push_back({attribute.Location, binding, AttributeFormats[attribute.Components - 1], 0});
-        Objects::Buffer buffer = objects.MakeBuffer(attribute.Values.size() * 4, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                                                    attribute.Values.data(), attribute.Values.size() * 4);
+        VulkanObjects::Buffer buffer =
+            objects.MakeBuffer(attribute.Values.size() * 4, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, attribute.Values.data(),
+                               attribute.Values.size() * 4);
         vertexBuffers.push_back(buffer.Handle);
         vertexOffsets.push_back(0);
     }
@@ -847,7 +645,7 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
 
     // Read-back.
     const std::size_t pixels = static_cast<std::size_t>(request.Width) * request.Height;
-    std::vector<Objects::Buffer> readbacks;
+    std::vector<VulkanObjects::Buffer> readbacks;
     for (VkImage image : colourImages) {
         readbacks.push_back(objects.MakeBuffer(pixels * 16, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, 0));
         VkBufferImageCopy copy{};
@@ -870,22 +668,7 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
     vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0,
                          nullptr, 0, nullptr);
-    Check(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
-
-    auto fenceInfo = Make<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
-    VkFence fence = VK_NULL_HANDLE;
-    Check(vkCreateFence(device, &fenceInfo, nullptr, &fence), "vkCreateFence");
-    objects.Add([device, fence] { vkDestroyFence(device, fence, nullptr); });
-    auto submit = Make<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &commands;
-    Check(vkQueueSubmit(handles.Queue, 1, &submit, fence), "vkQueueSubmit");
-    VkResult waited = vkWaitForFences(device, 1, &fence, VK_TRUE, FenceTimeoutNs);
-    if (waited == VK_TIMEOUT) {
-        objects.Abandon();
-        throw std::runtime_error("the draw did not finish within 60 seconds");
-    }
-    Check(waited, "vkWaitForFences");
+    objects.SubmitAndWait(commands, "the draw");
 
     DrawResult result;
     result.Width = request.Width;
@@ -910,41 +693,14 @@ std::vector<std::vector<std::uint32_t>> VulkanGraphics::Dispatch(const std::vect
                                                                  const std::array<std::uint32_t, 3>& groups) {
     const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
     VkDevice device = handles.Device;
-    Objects objects(handles);
+    VulkanObjects objects(handles);
 
-    auto commandPoolInfo = Make<VkCommandPoolCreateInfo>(VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO);
-    commandPoolInfo.queueFamilyIndex = handles.QueueFamily;
-    VkCommandPool commandPool = VK_NULL_HANDLE;
-    Check(vkCreateCommandPool(device, &commandPoolInfo, nullptr, &commandPool), "vkCreateCommandPool");
-    objects.Add([device, commandPool] { vkDestroyCommandPool(device, commandPool, nullptr); });
-    auto commandInfo = Make<VkCommandBufferAllocateInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO);
-    commandInfo.commandPool = commandPool;
-    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    commandInfo.commandBufferCount = 1;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    Check(vkAllocateCommandBuffers(device, &commandInfo, &commands), "vkAllocateCommandBuffers");
-    auto beginInfo = Make<VkCommandBufferBeginInfo>(VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO);
-    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    Check(vkBeginCommandBuffer(commands, &beginInfo), "vkBeginCommandBuffer");
+    VkCommandBuffer commands = objects.BeginCommands();
 
     const BoundDescriptors bound = BindDescriptors(objects, device, commands, descriptors);
 
-    auto moduleInfo = Make<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);
-    moduleInfo.codeSize = module.size() * 4;
-    moduleInfo.pCode = module.data();
-    VkShaderModule shaderModule = VK_NULL_HANDLE;
-    Check(vkCreateShaderModule(device, &moduleInfo, nullptr, &shaderModule), "vkCreateShaderModule");
-    objects.Add([device, shaderModule] { vkDestroyShaderModule(device, shaderModule, nullptr); });
-    auto pipelineInfo = Make<VkComputePipelineCreateInfo>(VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO);
-    pipelineInfo.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    pipelineInfo.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-    pipelineInfo.stage.module = shaderModule;
-    pipelineInfo.stage.pName = "main";
-    pipelineInfo.layout = bound.Layout;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    Check(vkCreateComputePipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline),
-          "vkCreateComputePipelines");
-    objects.Add([device, pipeline] { vkDestroyPipeline(device, pipeline, nullptr); });
+    VkShaderModule shaderModule = objects.MakeShaderModule(module.data(), module.size());
+    VkPipeline pipeline = objects.MakeComputePipeline(shaderModule, bound.Layout);
 
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
     if (!bound.Sets.empty()) {
@@ -952,31 +708,12 @@ std::vector<std::vector<std::uint32_t>> VulkanGraphics::Dispatch(const std::vect
                                 static_cast<std::uint32_t>(bound.Sets.size()), bound.Sets.data(), 0, nullptr);
     }
     vkCmdDispatch(commands, groups[0], groups[1], groups[2]);
-    auto toHost = Make<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
-    toHost.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT;
-    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0,
-                         nullptr, 0, nullptr);
-    Check(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
-
-    auto fenceInfo = Make<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
-    VkFence fence = VK_NULL_HANDLE;
-    Check(vkCreateFence(device, &fenceInfo, nullptr, &fence), "vkCreateFence");
-    objects.Add([device, fence] { vkDestroyFence(device, fence, nullptr); });
-    auto submit = Make<VkSubmitInfo>(VK_STRUCTURE_TYPE_SUBMIT_INFO);
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &commands;
-    Check(vkQueueSubmit(handles.Queue, 1, &submit, fence), "vkQueueSubmit");
-    VkResult waited = vkWaitForFences(device, 1, &fence, VK_TRUE, FenceTimeoutNs);
-    if (waited == VK_TIMEOUT) {
-        objects.Abandon();
-        throw std::runtime_error("the dispatch did not finish within 60 seconds");
-    }
-    Check(waited, "vkWaitForFences");
+    VulkanObjects::ComputeToHostBarrier(commands);
+    objects.SubmitAndWait(commands, "the dispatch");
 
     std::vector<std::vector<std::uint32_t>> results(descriptors.size());
     for (std::size_t i = 0; i < descriptors.size(); i++) {
-        const Objects::Buffer& buffer = bound.Buffers[i];
+        const VulkanObjects::Buffer& buffer = bound.Buffers[i];
         if (buffer.Mapped != nullptr) {
             results[i].resize(buffer.Bytes / 4);
             std::memcpy(results[i].data(), buffer.Mapped, results[i].size() * 4);
