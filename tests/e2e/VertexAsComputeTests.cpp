@@ -23,7 +23,6 @@ constexpr std::size_t VertexInfoWords = 1056 / 4;
 constexpr std::size_t VertexCountsWord = 0;
 constexpr std::size_t GeometryCountsWord = 4;
 constexpr std::size_t VertexStridesWord = 8;
-constexpr std::size_t VertexOffsetsWord = 136;
 constexpr std::uint32_t Poison = 0xDEADBEEF;
 
 std::uint32_t Bits(float value) {
