@@ -669,6 +669,19 @@ RenderSetup IndexedVertexAttributes() {
     return setup;
 }
 
+// The IPA idiom (each input times 1 / FragCoord.w) with clip w = 2 at every vertex: the program
+// means the attribute itself, so a constant colour comes out unchanged, not doubled or halved.
+RenderSetup PerspectiveInputs() {
+    RenderSetup setup;
+    setup.Programs.push_back(AttributeColourFragment(false));
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    for (float& value : setup.Request.Attributes[0].Values) {
+        value *= 2.0f;
+    }
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t, std::uint32_t) { return Blue; });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -679,6 +692,7 @@ std::vector<RenderCase> RenderCases() {
         {"fs_discard_4_samples", DiscardLeftHalfFourSamples},
         {"fs_depth", WritesDepth},
         {"fs_two_targets", TwoTargets},
+        {"fs_perspective_inputs", PerspectiveInputs},
         {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
         {"vs_transform_fs_gather_size", GatheredQuad},
