@@ -107,8 +107,17 @@ AstBlock* GlslGeneratorTest::Fill(AstBlock* block, std::initializer_list<IAstNod
 }
 
 GlslGeneratorTest::ContextHolder::ContextHolder(GlslGeneratorTest& test)
-    : Capabilities(test.reducedPrecision, test.fragmentInterlock, false, false, test.ballot, test.barrierDivergence,
-                   true, true, test.shadowLod, false),
+    : Capabilities{
+          .UseReducedPrecision = test.reducedPrecision,
+          .HasFragmentInterlock = test.fragmentInterlock,
+          .HasFragmentOrderingIntel = false,
+          .HasGeometryPassthrough = false,
+          .HasBallot = test.ballot,
+          .HasBarrierDivergence = test.barrierDivergence,
+          .HasFloat64 = true,
+          .HasDescriptorIndexing = true,
+          .HasShadowTextureLod = test.shadowLod,
+          .HasViewportMask = false},
       Parameters{test.attributeUsage, *test.definitions, test.properties, Capabilities, test.accessor, test.targetApi},
       Context(test.info, Parameters) {
     if (!test.info.Functions.empty()) {

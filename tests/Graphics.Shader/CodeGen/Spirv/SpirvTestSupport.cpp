@@ -449,8 +449,17 @@ void SpirvGeneratorTest::UseIo(IR::StorageKind kind, IR::IoVariable variable, st
 }
 
 SpirvGeneratorTest::ContextHolder::ContextHolder(SpirvGeneratorTest& test)
-    : Capabilities(test.reducedPrecision, test.fragmentInterlock, false, test.geometryPassthrough, true,
-                   test.barrierDivergence, test.float64, test.descriptorIndexing, true, true),
+    : Capabilities{
+          .UseReducedPrecision = test.reducedPrecision,
+          .HasFragmentInterlock = test.fragmentInterlock,
+          .HasFragmentOrderingIntel = false,
+          .HasGeometryPassthrough = test.geometryPassthrough,
+          .HasBallot = true,
+          .HasBarrierDivergence = test.barrierDivergence,
+          .HasFloat64 = test.float64,
+          .HasDescriptorIndexing = test.descriptorIndexing,
+          .HasShadowTextureLod = true,
+          .HasViewportMask = true},
       Parameters{test.attributeUsage, *test.definitions, test.properties, Capabilities, test.accessor, test.targetApi},
       Context(test.info, Parameters, nullptr, nullptr) {}
 
