@@ -10,6 +10,7 @@
 #include "Graphics.Shader/Translation/HostCapabilities.h"
 #include "TestKit/IrDump.h"
 #include "TestKit/SpirvValidator.h"
+#include "TestKit/TestHost.h"
 
 #include <random>
 
@@ -197,18 +198,7 @@ protected:
     // The structured program as a SPIR-V module, checked by the validator: its loops and
     // conditionals must make well-formed structured control flow.
     std::string Validate(StructuredProgramInfo& info) {
-        Shader::Translation::HostCapabilities capabilities{
-            .UseReducedPrecision = false,
-            .HasFragmentInterlock = true,
-            .HasFragmentOrderingIntel = false,
-            .HasGeometryPassthrough = true,
-            .HasBallot = true,
-            .HasBarrierDivergence = true,
-            .HasFloat64 = true,
-            .HasDescriptorIndexing = false,
-            .HasShadowTextureLod = true,
-            .HasViewportMask = true,
-        };
+        Shader::Translation::HostCapabilities capabilities = TestKit::CapableHost();
         Shader::Translation::CodeGenParameters parameters{
             attributeUsage, definitions, resources.Properties(),
             capabilities,   accessor,    Shader::Translation::TargetGraphicsApi::Vulkan};

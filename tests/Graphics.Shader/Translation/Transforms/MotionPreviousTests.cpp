@@ -11,6 +11,7 @@
 #include "TestKit/IrInterpreter.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
+#include "TestKit/TestHost.h"
 #include "TransformFixture.h"
 
 #include <bit>
@@ -262,18 +263,7 @@ TEST_F(MotionPreviousTest, TheRewrittenVertexShaderIsAValidModule) {
     std::vector<Shader::IR::Function*> program{IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0)};
     Shader::StructuredIr::StructuredProgramInfo info = Shader::StructuredIr::StructuredProgram::MakeStructuredProgram(
         program, attributeUsage, *definitions, *resources, TargetLanguage::Spirv, false);
-    Shader::Translation::HostCapabilities capabilities{
-        .UseReducedPrecision = false,
-        .HasFragmentInterlock = true,
-        .HasFragmentOrderingIntel = false,
-        .HasGeometryPassthrough = true,
-        .HasBallot = true,
-        .HasBarrierDivergence = true,
-        .HasFloat64 = true,
-        .HasDescriptorIndexing = false,
-        .HasShadowTextureLod = true,
-        .HasViewportMask = true,
-    };
+    Shader::Translation::HostCapabilities capabilities = TestKit::CapableHost();
     Shader::Translation::CodeGenParameters parameters{attributeUsage, *definitions, resources->Properties(),
                                                       capabilities,   accessor,     TargetGraphicsApi::Vulkan};
     EXPECT_EQ(TestKit::SpirvValidator::Validate(Shader::CodeGen::Spirv::SpirvGenerator::Generate(info, parameters)),
