@@ -67,14 +67,8 @@ EShLanguage GlslangStage(Shader::ShaderStage stage) {
 
 // The Debian glslang does not know the extension that a level-of-detail sample of a layered
 // depth texture needs; that one form is allowed to fail.
-// A constant index outside a declared array (shared memory past the job's size, an input vertex
-// past the primitive) is still printed as it is: glslang refuses it while the SPIR-V module is
-// valid. Until that is mended it does not stop a run; its inputs wait in fuzz/open/.
 bool KnownGlslangGap(const std::string& text, const std::string& log) {
-    if (text.find("sampler2DArrayShadow") != std::string::npos && log.find("textureLod") != std::string::npos) {
-        return true;
-    }
-    return log.find("index out of range") != std::string::npos;
+    return text.find("sampler2DArrayShadow") != std::string::npos && log.find("textureLod") != std::string::npos;
 }
 
 } // namespace

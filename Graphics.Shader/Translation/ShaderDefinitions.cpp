@@ -120,6 +120,11 @@ bool ShaderDefinitions::HasTransformFeedbackOutputs(bool isOutput) const noexcep
     return TransformFeedbackEnabled() && (isOutput ? stageBeforeFragment_ : stage_ == ShaderStage::Fragment);
 }
 
+std::int32_t ShaderDefinitions::InputVertexCount() const {
+    return stage_ == ShaderStage::Geometry ? InputTopologyExtensions::get_InputVertexCount(get_InputTopology())
+                                           : MaxPatchVertices;
+}
+
 bool ShaderDefinitions::HasPerLocationInputOrOutput(IR::IoVariable ioVariable, bool isOutput,
                                                     bool isPerPatch) const noexcept {
     if (ioVariable == IR::IoVariable::UserDefined) {

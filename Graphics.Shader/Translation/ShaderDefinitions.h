@@ -40,6 +40,10 @@ public:
     // them from the host or the program header (fixtures may build other definitions freely).
     static constexpr std::int32_t MaxWorkgroupInvocations = 1024;
     static constexpr std::int32_t MaxSharedMemorySize = 48 * 1024;
+    // Per-vertex inputs of tessellation programs are declared for the largest patch.
+    static constexpr std::int32_t MaxPatchVertices = 32;
+    // User attributes reached through an index register are declared as one array this long.
+    static constexpr std::int32_t IndexedAttributeCount = 16;
     // Fails with ArgumentOutOfRangeException unless each dimension is 1 to 1024 and their product
     // at most 1024.
     static void CheckComputeLocalSize(std::int32_t x, std::int32_t y, std::int32_t z);
@@ -83,6 +87,9 @@ public:
     std::int32_t ComputeLocalSizeZ() const noexcept { return computeLocalSizeZ_; }
 
     InputTopology get_InputTopology() const noexcept { return graphicsState_.Topology; }
+    // Length of the per-vertex input arrays of a tessellation or geometry program: the vertices of
+    // the geometry input primitive, or the largest patch.
+    std::int32_t InputVertexCount() const;
 
     bool HasTransformFeedbackOutputs() const noexcept;
     bool HasTransformFeedbackOutputs(bool isOutput) const noexcept;

@@ -25,6 +25,7 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/Ssa.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
+#include "Graphics.Shader/Translation/Transforms/ConstantIndexBounds.h"
 #include "Graphics.Shader/Translation/Transforms/DrawParametersReplace.h"
 #include "Graphics.Shader/Translation/Transforms/ForcePreciseEnable.h"
 #include "Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
@@ -181,6 +182,9 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
                                      usedFeatures};
 
             Optimizations::Optimizer::RunPass(context);
+            // Before the passes that turn shared accesses into helper calls, whose bodies no
+            // longer show the constant.
+            Transforms::ConstantIndexBounds::Run(context);
 
             TransformPasses::RunPass<Transforms::DrawParametersReplace>(context);
             TransformPasses::RunPass<Transforms::ForcePreciseEnable>(context);

@@ -796,14 +796,73 @@ ProgramCase GenericMemory() {
     return program;
 }
 
+// --- cs_constant_bounds: accesses at constant indices beyond shared memory, local memory and
+// constant buffer 0 beside in-range ones; those beyond read 0, and the stores and atomics beyond
+// change nothing. Nine result words per thread (stride 16).
+ProgramCase ConstantBounds() {
+    ProgramCase program = NewProgram("cs_constant_bounds");
+    program.Job["shared"] = 4 * LocalSize;
+    program.Input.ConstantBuffers[0][0] = 0x600DF00D;
+    Numbers numbers;
+    std::vector<std::uint32_t> src(Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        src[t] = numbers.Next();
+    }
+    const std::uint32_t srcAt = AddBuffer(program, "src", src);
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(16 * Threads, Untouched));
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 2);
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B32)); // w
+    AddressOf(code, 8, dstAt, 6);
+    code.Add(IaddI(5, 4, 1));            // w + 1
+    code.Add(ShlI(20, 0, 2));            // own shared word
+    code.Add(Mov32i(21, 0x8000));        // word 0x2000
+    code.Add(Mov32i(22, 4 * LocalSize)); // the first word past the end
+    code.Add(Mov32i(23, 0x10000));       // vector 0x1000 of a constant buffer
+    code.Add(Sts(4, 20, 0, B32));
+    code.Add(Sts(5, 21, 0, B32));
+    code.Add(Sts(5, 22, 0, B32));
+    code.Add(Stl(4, RZ, 0, B32));
+    code.Add(Stl(5, 21, 0, B32));
+    code.Add(BarSync());
+    code.Add(Atoms(15, 21, 5, 0, AtomAdd, AtomU32));
+    code.Add(AtomsCas(16, 22, 4, 0));
+    code.Add(BarSync());
+    code.Add(Lds(12, 20, 0, B32));
+    code.Add(Lds(13, 21, 0, B32));
+    code.Add(Lds(14, 22, 0, B32));
+    code.Add(Stg(12, 8, 0, B128));
+    code.Add(Ldc(17, 23, 0, 0, B32));
+    code.Add(Ldl(18, RZ, 0, B32));
+    code.Add(Ldl(19, 21, 0, B32));
+    code.Add(Stg(16, 8, 16, B128));
+    // Beside the one beyond, a read inside the constant buffer.
+    code.Add(Ldc(24, RZ, 0, 0, B32));
+    code.Add(Stg(24, 8, 32, B32));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 1, "src", 1}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& w = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t out[9] = {w[gid], 0, 0, 0, 0, 0, w[gid], 0, 0x600DF00D};
+            std::copy(std::begin(out), std::end(out), dst.begin() + 16 * gid);
+        }
+    };
+    return program;
+}
+
 } // namespace
 
 std::vector<ProgramEntry> WrittenPrograms() {
     return {
-        {"cs_int_extra", IntExtra, {2, 7, 20}},
-        {"cs_memory_extra", MemoryExtra, {3, 9}},
-        {"cs_flow_extra", FlowExtra, {1, 8, 30}},
-        {"cs_generic_memory", GenericMemory, {5, 77}},
+        {"cs_int_extra", IntExtra, {2, 7, 20}},      {"cs_memory_extra", MemoryExtra, {3, 9}},
+        {"cs_flow_extra", FlowExtra, {1, 8, 30}},    {"cs_generic_memory", GenericMemory, {5, 77}},
+        {"cs_constant_bounds", ConstantBounds, {6}},
     };
 }
 

@@ -405,7 +405,8 @@ void Declarations::DeclareInputAttributes(CodeGenContext& context, const IoDefin
     if (definitions.InputsIndexed()) {
         // Per-vertex inputs keep their vertex dimension ahead of the attribute index.
         std::string suffix = IsArrayAttributeGlsl(definitions.Stage(), false) ? "[]" : "";
-        context.AppendLine("layout (location = 0) in vec4 in_attr" + suffix + "[16];");
+        context.AppendLine("layout (location = 0) in vec4 in_attr" + suffix + "[" +
+                           Dec(Translation::ShaderDefinitions::IndexedAttributeCount) + "];");
         context.AppendLine();
         return;
     }
@@ -460,7 +461,8 @@ void Declarations::DeclareOutputAttributes(CodeGenContext& context, const IoDefi
     const auto& definitions = context.Definitions();
     if (definitions.OutputsIndexed()) {
         std::string suffix = IsArrayAttributeGlsl(definitions.Stage(), true) ? "[]" : "";
-        context.AppendLine("layout (location = 0) out vec4 out_attr" + suffix + "[16];");
+        context.AppendLine("layout (location = 0) out vec4 out_attr" + suffix + "[" +
+                           Dec(Translation::ShaderDefinitions::IndexedAttributeCount) + "];");
         context.AppendLine();
         return;
     }

@@ -4,7 +4,6 @@
 
 #include "Common/EnumFlags.h"
 #include "Common/Exception.h"
-#include "Graphics.Shader/InputTopologyExtensions.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/AttributeUsage.h"
 #include "Graphics.Shader/Translation/HostCapabilities.h"
@@ -33,14 +32,6 @@ LiteralInteger Int(std::int32_t value) {
 bool IsVertexPipelineStage(ShaderStage stage) {
     return stage == ShaderStage::Vertex || stage == ShaderStage::TessellationControl ||
            stage == ShaderStage::TessellationEvaluation || stage == ShaderStage::Geometry;
-}
-
-// Inputs that exist once per vertex of the input primitive: as many as the geometry input
-// primitive has vertices, or the largest patch for tessellation.
-std::int32_t InputVertexCount(const Translation::ShaderDefinitions& definitions) {
-    return definitions.Stage() == ShaderStage::Geometry
-               ? InputTopologyExtensions::get_InputVertexCount(definitions.get_InputTopology())
-               : 32;
 }
 
 void DecorateTransformFeedback(CodeGenContext& context, Instruction* variable,
@@ -171,7 +162,7 @@ void Declarations::DeclareInputOrOutput(CodeGenContext& context, const IoDefinit
 
     bool builtInPassthrough = false;
     if (!isPerPatch && IoMap::IsPerVertex(ioVariable, stage, isOutput)) {
-        std::int32_t arraySize = InputVertexCount(definitions);
+        std::int32_t arraySize = definitions.InputVertexCount();
         spvType = context.TypeArray(spvType, context.ConstantU32(static_cast<std::uint32_t>(arraySize)));
         if (definitions.GpPassthrough() && context.HostCapabilities().HasGeometryPassthrough) {
             builtInPassthrough = true;
@@ -256,7 +247,7 @@ void Declarations::DeclarePerVertexBlock(CodeGenContext& context) {
 
     if (stage != ShaderStage::Vertex) {
         Instruction* perVertexInputStructType = CreatePerVertexStructType(context);
-        std::int32_t arraySize = InputVertexCount(definitions);
+        std::int32_t arraySize = definitions.InputVertexCount();
         Instruction* perVertexInputArrayType =
             context.TypeArray(perVertexInputStructType, context.ConstantU32(static_cast<std::uint32_t>(arraySize)));
         Instruction* perVertexInputPointerType = context.TypePointer(E::StorageClass::Input, perVertexInputArrayType);

@@ -1,6 +1,7 @@
 #include "Graphics.Shader/CodeGen/Spirv/IoMap.h"
 
 #include "Common/Exception.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 namespace Shader::CodeGen::Spirv {
 
@@ -100,7 +101,7 @@ std::int32_t IoMap::GetSpirvBuiltInArrayLength(IoVariable ioVariable) {
     case IoVariable::TessellationLevelOuter:
         return 4;
     case IoVariable::UserDefined:
-        return 16;
+        return Translation::ShaderDefinitions::IndexedAttributeCount;
     default:
         return 1;
     }

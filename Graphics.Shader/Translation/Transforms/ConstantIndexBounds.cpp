@@ -1,0 +1,218 @@
+#include "Graphics.Shader/Translation/Transforms/ConstantIndexBounds.h"
+
+#include "Common/EnumFlags.h"
+#include "Common/StringFormat.h"
+#include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/StructuredIr/ShaderProperties.h"
+#include "Graphics.Shader/Translation/Optimizations/Utils.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
+#include "Graphics.Shader/Translation/TransformContext.h"
+#include "Graphics.Shader/Translation/Transforms/NodeInserter.h"
+
+#include <vector>
+
+namespace Shader::Translation::Transforms {
+
+using IR::Instruction;
+using IR::IoVariable;
+using IR::NodeCell;
+using IR::Operand;
+using IR::OperandType;
+using IR::Operation;
+using IR::StorageKind;
+
+namespace {
+
+// The inputs that both generators declare with one element per vertex of the input primitive
+// in these stages; the vertex is then the first index of every access.
+bool IsPerVertexInput(ShaderStage stage, IoVariable variable) {
+    if (stage != ShaderStage::TessellationControl && stage != ShaderStage::TessellationEvaluation &&
+        stage != ShaderStage::Geometry) {
+        return false;
+    }
+    switch (variable) {
+    case IoVariable::ClipDistance:
+    case IoVariable::Layer:
+    case IoVariable::PointCoord:
+    case IoVariable::PointSize:
+    case IoVariable::Position:
+    case IoVariable::UserDefined:
+    case IoVariable::ViewportIndex:
+    case IoVariable::ViewportMask:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Sources before this one address the storage; the ones from here on are values.
+std::int32_t AddressEnd(const Operation& operation) {
+    const Instruction inst = operation.Inst() & Instruction::Mask;
+    std::int32_t end = operation.SourcesCount();
+    if (inst == Instruction::Store || IR::InstructionExtensions::IsAtomic(inst)) {
+        end--;
+    }
+    if (inst == Instruction::AtomicCompareAndSwap) {
+        end--;
+    }
+    if (inst == Instruction::InterpolateAtOffset) {
+        end -= 2;
+    }
+    return end;
+}
+
+bool IsConstant(const Operand* operand) {
+    return operand != nullptr && operand->Type() == OperandType::Constant;
+}
+
+} // namespace
+
+void ConstantIndexBounds::Run(TransformContext& context) {
+    for (IR::BasicBlock* block : context.Blocks) {
+        NodeCell* next = nullptr;
+        for (NodeCell* cell = block->Operations().First(); cell != nullptr; cell = next) {
+            next = cell->Next();
+            Operation* operation = cell->Value()->AsOperation();
+            if (operation == nullptr) {
+                continue;
+            }
+            if (std::optional<Finding> finding = FindOutOfBounds(context, *operation)) {
+                LeaveOut(context, cell, operation, *finding);
+            }
+        }
+    }
+    IR::IrVerifier::AfterPass(context.Blocks, "ConstantIndexBounds");
+}
+
+std::optional<ConstantIndexBounds::Finding> ConstantIndexBounds::FindOutOfBounds(const TransformContext& context,
+                                                                                 const Operation& operation) {
+    const Instruction inst = operation.Inst() & Instruction::Mask;
+    if (inst != Instruction::Load && inst != Instruction::Store && inst != Instruction::InterpolateAtCentroid &&
+        inst != Instruction::InterpolateAtOffset && !IR::InstructionExtensions::IsAtomic(inst)) {
+        return std::nullopt;
+    }
+    const std::int32_t end = AddressEnd(operation);
+    if (end < 1 || !IsConstant(operation.GetSource(0))) {
+        return std::nullopt;
+    }
+    const std::int32_t first = operation.GetSource(0)->Value();
+    // The constant index at the position when it lies beyond the length.
+    auto beyond = [&](std::int32_t position, std::int64_t length) -> std::optional<std::uint32_t> {
+        if (position >= end || length <= 0 || !IsConstant(operation.GetSource(position))) {
+            return std::nullopt;
+        }
+        const auto index = static_cast<std::uint32_t>(operation.GetSource(position)->Value());
+        if (index < static_cast<std::uint64_t>(length)) {
+            return std::nullopt;
+        }
+        return index;
+    };
+
+    const StructuredIr::ShaderProperties& properties = context.ResourceManager.Properties();
+    const StorageKind kind = operation.StorageKind();
+    switch (kind) {
+    case StorageKind::LocalMemory:
+    case StorageKind::SharedMemory:
+    case StorageKind::SharedMemory8:
+    case StorageKind::SharedMemory16: {
+        const bool local = kind == StorageKind::LocalMemory;
+        const auto* memory = (local ? properties.LocalMemories() : properties.SharedMemories()).find(first);
+        if (memory == nullptr || !Common::HasFlag(memory->Type, AggregateType::Array)) {
+            return std::nullopt;
+        }
+        const char* array = local ? "Local memory" : "Shared memory";
+        if (kind == StorageKind::SharedMemory8 || kind == StorageKind::SharedMemory16) {
+            // Small stores address bytes; the word that holds the byte is what must exist.
+            if (auto index = beyond(1, std::int64_t{memory->ArrayLength} * 4)) {
+                return Finding{array, "byte", *index};
+            }
+            return std::nullopt;
+        }
+        if (auto index = beyond(1, memory->ArrayLength)) {
+            return Finding{array, "word", *index};
+        }
+        return std::nullopt;
+    }
+    case StorageKind::ConstantBuffer: {
+        const auto* buffer = properties.ConstantBuffers().find(first);
+        if (buffer == nullptr || end < 2 || !IsConstant(operation.GetSource(1))) {
+            return std::nullopt;
+        }
+        const auto& fields = buffer->Type.Fields();
+        const std::int32_t fieldIndex = operation.GetSource(1)->Value();
+        if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= fields.size()) {
+            return std::nullopt;
+        }
+        const auto& field = fields[static_cast<std::size_t>(fieldIndex)];
+        if (!Common::HasFlag(field.Type, AggregateType::Array)) {
+            return std::nullopt;
+        }
+        if (auto index = beyond(2, field.ArrayLength)) {
+            const bool vector = (field.Type & AggregateType::ElementCountMask) != static_cast<AggregateType>(0);
+            return Finding{"Constant buffer " + buffer->Name, vector ? "vector" : "element", *index};
+        }
+        return std::nullopt;
+    }
+    case StorageKind::Input:
+    case StorageKind::InputPerPatch:
+    case StorageKind::Output:
+    case StorageKind::OutputPerPatch: {
+        const ShaderDefinitions& definitions = context.Definitions;
+        const auto variable = static_cast<IoVariable>(first);
+        const bool isOutput = kind == StorageKind::Output || kind == StorageKind::OutputPerPatch;
+        const bool isPerPatch = kind == StorageKind::InputPerPatch || kind == StorageKind::OutputPerPatch;
+        const bool perLocation = definitions.HasPerLocationInputOrOutput(variable, isOutput, isPerPatch);
+        auto finding = [&](const char* unit, std::uint32_t index) {
+            return Finding{IR::ToString(variable) + (isOutput ? " output" : " input"), unit, index};
+        };
+        std::int32_t position = perLocation ? 2 : 1;
+        if (!isPerPatch && !isOutput && IsPerVertexInput(definitions.Stage(), variable)) {
+            if (auto index = beyond(position, definitions.InputVertexCount())) {
+                return finding("vertex", *index);
+            }
+            position++;
+        } else if (!isPerPatch && isOutput && definitions.Stage() == ShaderStage::TessellationControl) {
+            // An invocation's own vertex, never a constant.
+            position++;
+        }
+        if (variable == IoVariable::UserDefined && !isPerPatch && !perLocation) {
+            if (auto index = beyond(position, ShaderDefinitions::IndexedAttributeCount)) {
+                return finding("location", *index);
+            }
+        }
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void ConstantIndexBounds::LeaveOut(TransformContext& context, NodeCell* cell, Operation* operation,
+                                   const Finding& finding) {
+    const Instruction inst = operation->Inst() & Instruction::Mask;
+    const char* effect = "reads 0.";
+    if (inst == Instruction::Store) {
+        effect = "is left out.";
+    } else if (IR::InstructionExtensions::IsAtomic(inst)) {
+        effect = "is left out; its result is 0.";
+    }
+    context.GpuAccessor.Log(finding.Array + " access at " + finding.Unit + " 0x" +
+                            Common::StringFormat::Hex(finding.Index) + " is beyond the declared size and " + effect);
+
+    // Whatever the access wrote into its destinations is 0 from here on.
+    std::vector<Operand*> dests(operation->Dests().begin(), operation->Dests().end());
+    for (Operand* dest : dests) {
+        NodeInserter::BeforeInto(cell, Instruction::Copy, StorageKind::None, dest, {NodeInserter::Const(0)});
+    }
+    Optimizations::Utils::DeleteNode(cell, operation);
+}
+
+} // namespace Shader::Translation::Transforms
