@@ -52,6 +52,16 @@ std::uint64_t Ast(int rs, int ra, std::uint32_t offset, int count) {
         .Value();
 }
 
+// Interpolated attribute read through an index register (IPA.IDX, pass mode) into rd.
+std::uint64_t IpaIndexed(int rd, int ra) {
+    return MaxwellCode::Word(0xE003FF87CFF7FF00ull)
+        .Set(0, 8, static_cast<std::uint64_t>(rd))
+        .Set(8, 8, static_cast<std::uint64_t>(ra))
+        .Set(28, 10, 0)
+        .SetBit(38, true)
+        .Value();
+}
+
 // The program header of a shared test program of the stage, so the graphics cases run under the
 // interface a real program of that stage declares.
 std::array<std::uint32_t, 20> HeaderOf(const std::string& program) {
@@ -148,6 +158,11 @@ std::vector<BoundsCase> Cases() {
          {Mov32i(0, 0x80 + 16 * 16), Ald(4, 0, 0, RZ, 4), Ast(4, RZ, 0x70, 4), Ast(4, 0, 0, 4), Exit()},
          {"UserDefined input access at location 0x10 is beyond the declared size and reads 0.",
           "UserDefined output access at location 0x10 is beyond the declared size and is left out."}},
+        {"IndexedFragmentAttribute",
+         R"({"stage": "fs"})",
+         "fs_textured",
+         {Mov32i(1, 0x80 + 16 * 16), IpaIndexed(0, 1), Exit()},
+         {"UserDefined input access at location 0x10 is beyond the declared size and reads 0."}},
     };
 }
 
