@@ -65,10 +65,18 @@ EShLanguage GlslangStage(Shader::ShaderStage stage) {
     }
 }
 
-// The Debian glslang does not know the extension that a level-of-detail sample of a layered
-// depth texture needs; that one form is allowed to fail.
+// The Debian glslang does not know the extension that a level-of-detail sample of a layered or
+// cube depth texture needs (GL_EXT_texture_shadow_lod); those forms are allowed to fail.
 bool KnownGlslangGap(const std::string& text, const std::string& log) {
-    return text.find("sampler2DArrayShadow") != std::string::npos && log.find("textureLod") != std::string::npos;
+    if (log.find("'textureLod' : no matching overloaded function") == std::string::npos) {
+        return false;
+    }
+    for (const char* type : {"sampler2DArrayShadow", "samplerCubeShadow", "samplerCubeArrayShadow"}) {
+        if (text.find(type) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
