@@ -152,6 +152,17 @@ std::vector<std::uint8_t> IoPrograms::PatchTessellationControl(std::uint32_t per
     return code.Build(ControlHeader());
 }
 
+std::vector<std::uint8_t> IoPrograms::ClipDistanceTessellationControl() {
+    MaxwellCode code;
+    code.Add(InvocationId(0))
+        .Add(Ald(4, RZ, 0x70, false, 0, 4))
+        .Add(Ast(4, RZ, 0x70, false, 4))
+        .Add(Ast(4, RZ, 0x2C4, false, 2)); // clip distances 1 and 2
+    AddLevels(code);
+    code.Add(Exit);
+    return code.Build(ControlHeader());
+}
+
 std::vector<std::uint8_t> IoPrograms::ExtremeTessellationEvaluation() {
     MaxwellCode code;
     code.Add(Mov32i(20, 0))

@@ -46,6 +46,12 @@ public:
     static std::vector<std::uint8_t> PatchTessellationControl(std::uint32_t perVertexLocation,
                                                               std::uint32_t perPatchIndex);
 
+    // Tessellation control program (3 output vertices) writing clip distances of its own vertex:
+    //   gl_out[i].position = gl_in[i].position
+    //   gl_out[i].clip distance 1 = gl_in[i].position x, clip distance 2 = gl_in[i].position y
+    //   outer levels = inner levels = 4.0
+    static std::vector<std::uint8_t> ClipDistanceTessellationControl();
+
     // Tessellation evaluation program (triangles) reading what ExtremeTessellationControl writes:
     //   position   = attribute 31 of vertex 0
     //   out attr 0 = (per-patch 0 .x, per-patch 29 .x, 0, 1)

@@ -73,6 +73,80 @@ bool IsConstant(const Operand* operand) {
     return operand != nullptr && operand->Type() == OperandType::Constant;
 }
 
+// Integer steps of address arithmetic that the optimizer leaves alone when one side is undefined.
+constexpr int ValueDepth = 8;
+
+// The value of an index operand when it follows from constants and undefined values alone. Both
+// generators print an undefined value as 0, so such an index is a constant in either output (and
+// a GLSL compiler folds it as one); the depth bounds the walk.
+std::optional<std::uint32_t> ValueOf(const Operand* operand, int depth) {
+    if (operand == nullptr) {
+        return std::nullopt;
+    }
+    if (operand->Type() == OperandType::Constant) {
+        return static_cast<std::uint32_t>(operand->Value());
+    }
+    if (operand->Type() == OperandType::Undefined) {
+        return 0u;
+    }
+    if (depth == 0 || operand->Type() != OperandType::LocalVariable || operand->AsgOp() == nullptr) {
+        return std::nullopt;
+    }
+    const Operation* operation = operand->AsgOp()->AsOperation();
+    if (operation == nullptr || operation->DestsCount() != 1 || operation->SourcesCount() < 1) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> a = ValueOf(operation->GetSource(0), depth - 1);
+    if (!a) {
+        return std::nullopt;
+    }
+    const Instruction inst = operation->Inst();
+    if (operation->SourcesCount() == 1) {
+        switch (inst) {
+        case Instruction::Copy:
+            return *a;
+        case Instruction::BitwiseNot:
+            return ~*a;
+        case Instruction::Negate:
+            return 0u - *a;
+        default:
+            return std::nullopt;
+        }
+    }
+    if (operation->SourcesCount() != 2) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> b = ValueOf(operation->GetSource(1), depth - 1);
+    if (!b) {
+        return std::nullopt;
+    }
+    switch (inst) {
+    case Instruction::Add:
+        return *a + *b;
+    case Instruction::Subtract:
+        return *a - *b;
+    case Instruction::Multiply:
+        return *a * *b;
+    case Instruction::BitwiseAnd:
+        return *a & *b;
+    case Instruction::BitwiseOr:
+        return *a | *b;
+    case Instruction::BitwiseExclusiveOr:
+        return *a ^ *b;
+    case Instruction::ShiftLeft:
+        return *a << (*b & 31u);
+    case Instruction::ShiftRightU32:
+        return *a >> (*b & 31u);
+    case Instruction::ShiftRightS32: {
+        const std::uint32_t shift = *b & 31u;
+        const std::uint32_t sign = (*a & 0x80000000u) != 0 && shift != 0 ? ~(0xFFFFFFFFu >> shift) : 0u;
+        return (*a >> shift) | sign;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void ConstantIndexBounds::Run(TransformContext& context) {
@@ -106,11 +180,11 @@ std::optional<ConstantIndexBounds::Finding> ConstantIndexBounds::FindOutOfBounds
     const std::int32_t first = operation.GetSource(0)->Value();
     // The constant index at the position when it lies beyond the length.
     auto beyond = [&](std::int32_t position, std::int64_t length) -> std::optional<std::uint32_t> {
-        if (position >= end || length <= 0 || !IsConstant(operation.GetSource(position))) {
+        if (position >= end || length <= 0) {
             return std::nullopt;
         }
-        const auto index = static_cast<std::uint32_t>(operation.GetSource(position)->Value());
-        if (index < static_cast<std::uint64_t>(length)) {
+        const std::optional<std::uint32_t> index = ValueOf(operation.GetSource(position), ValueDepth);
+        if (!index || *index < static_cast<std::uint64_t>(length)) {
             return std::nullopt;
         }
         return index;

@@ -110,6 +110,7 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
     std::string reference;
     AggregateType varType = AggregateType::Invalid;
     std::int32_t srcIndex = 0;
+    bool vertexIndexed = false;
     switch (kind) {
     case StorageKind::ConstantBuffer:
     case StorageKind::StorageBuffer: {
@@ -176,6 +177,7 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
                 // gives always holds the invocation id; the compiler accepts only the built-in.
                 srcIndex++;
                 reference.insert(0, "gl_out[gl_InvocationID].");
+                vertexIndexed = true;
             }
         }
         break;
@@ -184,8 +186,9 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
         throw Common::InvalidOperationException("Invalid storage kind " + IR::ToString(kind) + ".");
     }
 
-    bool isTessControlOutput =
-        context.Definitions().Stage() == ShaderStage::TessellationControl && kind == StorageKind::Output;
+    // The vertex of a control program's output is its own; a block member's vertex went above.
+    bool isTessControlOutput = context.Definitions().Stage() == ShaderStage::TessellationControl &&
+                               kind == StorageKind::Output && !vertexIndexed;
     std::int32_t firstIndex = srcIndex;
     for (; srcIndex < count; srcIndex++) {
         IAstNode* source = operation.GetSource(srcIndex);

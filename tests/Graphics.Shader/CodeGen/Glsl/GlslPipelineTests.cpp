@@ -77,6 +77,8 @@ std::vector<PipelineCase> Cases() {
     cases.push_back({"indexed_vertex", TestKit::IoPrograms::IndexedVertex, StageJob("vs"), std::nullopt});
     cases.push_back({"indexed_tcs", TestKit::IoPrograms::IndexedTessellationControl, StageJob("tcs"), std::nullopt});
     cases.push_back({"extreme_tcs", TestKit::IoPrograms::ExtremeTessellationControl, StageJob("tcs"), std::nullopt});
+    cases.push_back(
+        {"clip_distance_tcs", TestKit::IoPrograms::ClipDistanceTessellationControl, StageJob("tcs"), std::nullopt});
     cases.push_back({"extreme_tes", TestKit::IoPrograms::ExtremeTessellationEvaluation, StageJob("tes"), std::nullopt});
     cases.push_back({"indexed_tes", TestKit::IoPrograms::IndexedTessellationEvaluation, StageJob("tes"), std::nullopt});
     return cases;

@@ -99,6 +99,12 @@ std::vector<BoundsCase> Cases() {
          "",
          {Mov32i(0, FarBytes), Lds(1, 0, 0, B32), Sts(1, RZ, 0, B32), Exit()},
          {"Shared memory access at word 0x2000 is beyond the declared size and reads 0."}},
+        // r7 is never written: both generators read it as 0, so the address is a constant.
+        {"SharedLoadThroughAnUnwrittenRegister",
+         compute,
+         "",
+         {Lds(1, 7, FarBytes, B32), Sts(1, RZ, 0, B32), Exit()},
+         {"Shared memory access at word 0x2000 is beyond the declared size and reads 0."}},
         {"SharedStore",
          compute,
          "",
