@@ -132,6 +132,10 @@ void SetUserAttributeUses(Translation::ShaderDefinitions& definitions, Context& 
     }
 
     if (indexed) {
+        if (isStore && definitions.Stage() == ShaderStage::Fragment) {
+            // Left out when emitted: a fragment program writes colours, not attributes.
+            return;
+        }
         if (isStore) {
             context.AttributeUsage.SetAllOutputUserAttributes();
             definitions.SetOutputsIndexed(true);

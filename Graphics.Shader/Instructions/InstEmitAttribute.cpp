@@ -221,6 +221,15 @@ void InstEmit::Ald(EmitterContext& context) {
         primVertex = Insts::Copy(context, Reg(op.Rc()));
     }
 
+    if (indexed && outputFlag && stage == ShaderStage::Fragment) {
+        // A fragment program's outputs are its colour registers, not attributes to read back.
+        LogLeftOut(context, "fragment programs have no output attributes; the registers get 0");
+        for (std::int32_t i = 0; i < count && op.Rd() + i != RegisterZero; i++) {
+            Insts::Copy(context, Reg(op.Rd() + i), Const(0));
+        }
+        return;
+    }
+
     if (indexed) {
         Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
         const StorageKind kind = outputFlag ? StorageKind::Output : StorageKind::Input;
@@ -291,6 +300,13 @@ void InstEmit::Ast(EmitterContext& context) {
     const std::int32_t count = op.Size() + 1;
     const bool indexed = !perPatch && attr == 0 && op.Ra() != RegisterZero;
     const Translation::AttributeUsage& attributeUsage = translatorContext.Program().AttributeUsage();
+
+    if (indexed && stage == ShaderStage::Fragment) {
+        // A fragment program's outputs are its colour registers; an indexed store would declare
+        // attributes on the locations the colours hold.
+        LogLeftOut(context, "fragment programs have no output attributes");
+        return;
+    }
 
     Operand* userOffset = nullptr;
     if (indexed) {

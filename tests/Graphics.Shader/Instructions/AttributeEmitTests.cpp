@@ -213,6 +213,17 @@ TEST_F(AttributeEmitTest, IndexedAstOfAControlShaderWritesEachComponentAtItsInvo
     EXPECT_EQ(Run(machine), (Strings{"37 0 0 2 11", "37 0 0 3 22"}));
 }
 
+TEST_F(AttributeEmitTest, IndexedOutputAccessesOfAFragmentProgramAreLeftOutWithANote) {
+    setup.Stage = ShaderStage::Fragment;
+    EXPECT_EQ(EmitDump(Ast(4, 0, 2, 3)), "");
+    EXPECT_EQ(accessor.LogLines,
+              Strings{"Shader instruction Ast at 0x0000 is left out: fragment programs have no output attributes."});
+    // Reading outputs back gives 0.
+    EXPECT_EQ(EmitDump(Ald(4, 0, 2, RZ, 3).SetBit(32, true)), "r4 = Copy 0x0\nr5 = Copy 0x0\n");
+    EXPECT_EQ(accessor.LogLines, Strings{"Shader instruction Ald at 0x0008 is left out: fragment programs have no "
+                                         "output attributes; the registers get 0."});
+}
+
 TEST_F(AttributeEmitTest, PerPatchOffsetsAreNotMovedToUserAttributes) {
     setup.Stage = ShaderStage::TessellationControl;
     EXPECT_EQ(EmitDump(Ast(4, 0x300, 1).SetBit(31, true)), "");
