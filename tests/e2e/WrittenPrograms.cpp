@@ -800,7 +800,9 @@ ProgramCase GenericMemory() {
 // (reached through an address 8 bytes below it and the instruction's offset), then tries three
 // stale compares: the same pair again, one differing in the high word only, one in the low word
 // only. All threads add gid + 1 to one 64-bit counter through a compare-and-swap loop whose low
-// word wraps into the high one. 8 result words per thread.
+// word wraps into the high one; then again, odd threads to a second counter, with the address a
+// choice between the two buffers (the helper that tells them apart at run time). 8 result words
+// per thread.
 ProgramCase Cas64() {
     ProgramCase program = NewProgram("cs_cas64");
     Numbers numbers;
@@ -811,6 +813,7 @@ ProgramCase Cas64() {
     const std::uint32_t pairsAt = AddBuffer(program, "pairs", pairs);
     const std::uint32_t outAt = AddBuffer(program, "out", std::vector<std::uint32_t>(8 * Threads, Untouched));
     const std::uint32_t cntAt = AddBuffer(program, "cnt", {0xFFFFF000, 7, Untouched, Untouched});
+    const std::uint32_t cnt2At = AddBuffer(program, "cnt2", {0xFFFFFF00, 0xFFFFFFFF});
 
     ProgramBuilder code;
     Prologue(code);
@@ -854,6 +857,24 @@ ProgramCase Cas64() {
     code.Add(LopR(44, 44, 45, 1));
     code.Add(IsetpI(0, 44, 0, Ne, false));
     code.Add(Guard(Bra(), 0), retry);
+    // the same on cnt for even threads, cnt2 for odd ones
+    code.Add(MovC(34, 0, cntAt));
+    code.Add(MovC(35, 0, cntAt + 4));
+    code.Add(LopI(48, 2, 1, 0));
+    code.Add(IsetpI(1, 48, 0, Ne, false));
+    code.Add(Guard(MovC(34, 0, cnt2At), 1));
+    code.Add(Guard(MovC(35, 0, cnt2At + 4), 1));
+    ProgramBuilder::Label retry2 = code.NewLabel();
+    code.Bind(retry2);
+    code.Add(Ld(36, 34, 0, B64));
+    code.Add(IaddR(38, 36, 40, 0, false, true));
+    code.Add(IaddR(39, 37, RZ, 0, true));
+    code.Add(AtomCas64(42, 34, 36, 0));
+    code.Add(LopR(44, 42, 36, 2));
+    code.Add(LopR(45, 43, 37, 2));
+    code.Add(LopR(44, 44, 45, 1));
+    code.Add(IsetpI(0, 44, 0, Ne, false));
+    code.Add(Guard(Bra(), 0), retry2);
     code.Add(Exit());
     program.Instructions = code.Finish();
 
@@ -861,7 +882,9 @@ ProgramCase Cas64() {
         std::vector<std::uint32_t>& pairs = WordsOf(buffers, "pairs");
         std::vector<std::uint32_t>& out = WordsOf(buffers, "out");
         std::vector<std::uint32_t>& cnt = WordsOf(buffers, "cnt");
+        std::vector<std::uint32_t>& cnt2 = WordsOf(buffers, "cnt2");
         std::uint64_t counter = (std::uint64_t{cnt[1]} << 32) | cnt[0];
+        std::uint64_t counter2 = (std::uint64_t{cnt2[1]} << 32) | cnt2[0];
         for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
             const std::uint32_t a = pairs[2 * gid], b = pairs[2 * gid + 1];
             const std::uint32_t words[] = {a, b, ~a, gid, ~a, gid, ~a, gid};
@@ -869,9 +892,12 @@ ProgramCase Cas64() {
             pairs[2 * gid] = ~a;
             pairs[2 * gid + 1] = gid;
             counter += gid + 1;
+            (gid % 2 == 0 ? counter : counter2) += gid + 1;
         }
         cnt[0] = static_cast<std::uint32_t>(counter);
         cnt[1] = static_cast<std::uint32_t>(counter >> 32);
+        cnt2[0] = static_cast<std::uint32_t>(counter2);
+        cnt2[1] = static_cast<std::uint32_t>(counter2 >> 32);
     };
     return program;
 }
