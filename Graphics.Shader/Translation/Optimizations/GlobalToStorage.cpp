@@ -934,6 +934,7 @@ void GlobalToStorage::RunPass(HelperFunctionManager& hfm, std::span<BasicBlock* 
                     // Each word of a 64-bit result reads 0.
                     Operand* high = operation->GetDest(1);
                     operation->SetDest(operation->Dest());
+                    operation->SetIndex(0);
                     cell->List()->AddAfter(cell, IrArena::New<Operation>(Instruction::Copy, high,
                                                                          std::initializer_list<Operand*>{Const(0)}));
                     next = cell->Next();
