@@ -163,10 +163,10 @@ Operand* EmitterContextInsts::AtomicXor(EmitterContext& context, StorageKind sto
     return Emit(context, Instruction::AtomicXor, storageKind, {Const(binding), a, b, value});
 }
 std::pair<Operand*, Operand*> EmitterContextInsts::AtomicCompareAndSwap64(EmitterContext& context,
-                                                                         StorageKind storageKind,
-                                                                         std::span<Operand* const> address,
-                                                                         std::pair<Operand*, Operand*> compare,
-                                                                         std::pair<Operand*, Operand*> value) {
+                                                                          StorageKind storageKind,
+                                                                          std::span<Operand* const> address,
+                                                                          std::pair<Operand*, Operand*> compare,
+                                                                          std::pair<Operand*, Operand*> value) {
     std::array<Operand*, 7> sources{};
     if (address.size() > 3) {
         throw Common::ArgumentException("A compare-and-swap address has at most three operands.");
@@ -181,9 +181,9 @@ std::pair<Operand*, Operand*> EmitterContextInsts::AtomicCompareAndSwap64(Emitte
     sources[count++] = value.second;
     Operand* low = OperandHelper::Local();
     Operand* high = OperandHelper::Local();
-    Operation* operation = IrArena::New<Operation>(
-        Instruction::AtomicCompareAndSwap, IR::InstructionExtensions::CompareAndSwap64Index,
-        std::initializer_list<Operand*>{low, high}, Operation::Operands(sources.data(), count));
+    Operation* operation =
+        IrArena::New<Operation>(Instruction::AtomicCompareAndSwap, IR::InstructionExtensions::CompareAndSwap64Index,
+                                std::initializer_list<Operand*>{low, high}, Operation::Operands(sources.data(), count));
     operation->SetStorageKind(storageKind);
     context.Add(operation);
     return {low, high};

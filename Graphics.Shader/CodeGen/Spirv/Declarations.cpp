@@ -228,13 +228,13 @@ void Declarations::DeclareStorageBuffers64(CodeGenContext& context, const Struct
     Instruction* pointerType = context.TypePointer(E::StorageClass::Uniform, structType);
 
     for (std::int32_t binding : info.StorageBuffers64) {
-        const StructuredIr::BufferDefinition& buffer = CodeGenContext::Lookup(context.Properties().StorageBuffers(), binding);
+        const StructuredIr::BufferDefinition& buffer =
+            CodeGenContext::Lookup(context.Properties().StorageBuffers(), binding);
         const auto& fields = buffer.Type.Fields();
         // The view reads the same bytes as 64-bit words only where the buffer is one array of words.
         if (fields.size() != 1 || (fields[0].Type & AggregateType::ElementTypeMask) != AggregateType::U32 ||
             !Common::HasFlag(fields[0].Type, AggregateType::Array)) {
-            throw Common::InvalidOperationException("The storage buffer \"" + buffer.Name +
-                                                    "\" has no 64-bit view.");
+            throw Common::InvalidOperationException("The storage buffer \"" + buffer.Name + "\" has no 64-bit view.");
         }
         Instruction* variable = context.Variable(pointerType, E::StorageClass::Uniform);
         DecorateResource(context, variable, buffer.Name + "_64", buffer.Set, buffer.Binding);

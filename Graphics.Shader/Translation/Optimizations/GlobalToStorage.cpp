@@ -106,8 +106,8 @@ public:
                           std::int32_t& functionId) const {
         for (const Entry& entry : entries_) {
             if (entry.Inst == operation->Inst() && entry.Index == operation->Index() &&
-                entry.StorageKind == operation->StorageKind() &&
-                entry.IsMultiTarget == isMultiTarget && entry.TargetWords == targetWords) {
+                entry.StorageKind == operation->StorageKind() && entry.IsMultiTarget == isMultiTarget &&
+                entry.TargetWords == targetWords) {
                 functionId = entry.FunctionId;
                 return true;
             }
@@ -464,8 +464,8 @@ bool TryGenerateStorageOp(ResourceManager& resourceManager, TargetLanguage targe
 
     if (data.Wide) {
         Operand* const address[] = {Const(binding), Const(0), wordOffset};
-        std::tie(produced, producedHigh) = Insts::AtomicCompareAndSwap64(
-            context, Sb, address, {compare, data.CompareHigh}, {value, data.ValueHigh});
+        std::tie(produced, producedHigh) =
+            Insts::AtomicCompareAndSwap64(context, Sb, address, {compare, data.CompareHigh}, {value, data.ValueHigh});
         return true;
     }
 
@@ -650,8 +650,8 @@ bool TryGenerateSingleTargetStorageOp(PassState& state, Operation* operation, co
         ReturnNoValue(context);
     }
 
-    IR::Function* function = MakeFunction(context, GetFunctionName(operation, false, targetWords),
-                                          produced != nullptr, inArgumentsCount, data.Wide ? 1 : 0);
+    IR::Function* function = MakeFunction(context, GetFunctionName(operation, false, targetWords), produced != nullptr,
+                                          inArgumentsCount, data.Wide ? 1 : 0);
     functionId = state.Gts.AddFunction(operation, false, std::move(targetWords), function);
     return true;
 }
@@ -833,7 +833,8 @@ NodeCell* GenerateCallStorageOp(NodeCell* cell, Operation* operation, Operand* o
     if (IsWide(operation)) {
         // The helper returns the low word and hands the high word out through its out-argument,
         // which the call's second destination receives.
-        Operation* call = IrArena::New<Operation>(Instruction::Call, 0, operation->Dests(), Operation::Operands(sources));
+        Operation* call =
+            IrArena::New<Operation>(Instruction::Call, 0, operation->Dests(), Operation::Operands(sources));
         NodeCell* callCell = InsertBefore(cell, call);
         Utils::DeleteNode(cell, operation);
         return callCell;

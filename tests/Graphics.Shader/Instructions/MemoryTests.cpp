@@ -614,8 +614,8 @@ TEST(MemoryTest, GlobalCompareAndSwapOn64BitsReplacesOnlyAnEqualPair) {
         std::uint32_t CompareLow, CompareHigh;
         bool Swaps;
     };
-    for (const Case& c : {Case{oldLow, oldHigh, true}, Case{oldLow, oldHigh + 1, false},
-                          Case{oldLow - 1, oldHigh, false}}) {
+    for (const Case& c :
+         {Case{oldLow, oldHigh, true}, Case{oldLow, oldHigh + 1, false}, Case{oldLow - 1, oldHigh, false}}) {
         SCOPED_TRACE(c.CompareHigh - oldHigh + 2 * (oldLow - c.CompareLow));
         Program program;
         program.Emit({AtomCas(12, 4, 6, 0xFFFF8, true, 1), Exit()});
