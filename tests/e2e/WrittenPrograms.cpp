@@ -818,7 +818,7 @@ ProgramCase Cas64() {
     ProgramBuilder code;
     Prologue(code);
     AddressOf(code, 10, pairsAt, 3);
-    code.Add(Ld(4, 10, 0, B64)); // a, b
+    const std::size_t load = code.Add(Ld(4, 10, 0, B64)); // a, b
     code.Add(IaddI(30, 10, -8, false, true));
     code.Add(IaddI(31, 11, -1, true));
     // compare (a, b), new (~a, gid): succeeds and returns (a, b)
@@ -877,6 +877,7 @@ ProgramCase Cas64() {
     code.Add(Guard(Bra(), 0), retry2);
     code.Add(Exit());
     program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 2, "pairs", 2}};
 
     program.Reference = [](const ProgramCase& p, Buffers& buffers) {
         std::vector<std::uint32_t>& pairs = WordsOf(buffers, "pairs");
@@ -910,7 +911,7 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_memory_extra", MemoryExtra, {3, 9}},
         {"cs_flow_extra", FlowExtra, {1, 8, 30}},
         {"cs_generic_memory", GenericMemory, {5, 77}},
-        {"cs_cas64", Cas64, {}},
+        {"cs_cas64", Cas64, {3}},
     };
 }
 
