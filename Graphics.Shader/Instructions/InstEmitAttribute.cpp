@@ -14,6 +14,7 @@
 #include "Graphics.Shader/Decoders/InstPixld.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/AttributeMap.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -36,7 +37,6 @@ using IR::Instruction;
 using IR::IoVariable;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using IR::StorageKind;
 using Translation::EmitterContext;
 using Translation::ShaderDefinitions;
@@ -66,14 +66,6 @@ constexpr std::int32_t AttributeTexCoordEnd = 0x3A0; // exclusive
 
 // Fixed-function attributes take the user attributes left free, but only the first 16.
 constexpr std::int32_t FixedFuncUserAttributeCount = 16;
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 TranslatorContext& RequireTranslatorContext(EmitterContext& context) {
     TranslatorContext* translatorContext = context.GetTranslatorContext();

@@ -13,8 +13,8 @@
 #include "Graphics.Shader/Decoders/InstPopcC.h"
 #include "Graphics.Shader/Decoders/InstPopcI.h"
 #include "Graphics.Shader/Decoders/InstPopcR.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -22,29 +22,10 @@ namespace Shader::Instructions {
 
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
 
 // The field position (bits 0-7) and length (bits 8-15) that BFE and BFI take from one operand.
 std::pair<Operand*, Operand*> FieldOf(EmitterContext& context, Operand* field) {

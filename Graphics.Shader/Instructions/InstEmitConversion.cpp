@@ -16,7 +16,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -37,28 +37,10 @@ using Decoders::RoundMode2;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The integer I-form immediate, sign-extended from its bit 19.
-Operand* IntImm20(std::int32_t imm20) {
-    return Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12);
-}
 
 // The floating-point I-form immediate: the top 20 bits of a float (or of a double's high word).
 std::int32_t FloatImm20Bits(std::int32_t imm20) {
@@ -353,7 +335,7 @@ void InstEmit::I2fR(EmitterContext& context) {
 
 void InstEmit::I2fI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2fI>();
-    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), IntImm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
+    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Imm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
 }
 
 void InstEmit::I2fC(EmitterContext& context) {
@@ -408,7 +390,7 @@ void InstEmit::I2iR(EmitterContext& context) {
 
 void InstEmit::I2iI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2iI>();
-    EmitI2I(context, op.ISrcFmt(), op.IDstFmt(), IntImm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB(),
+    EmitI2I(context, op.ISrcFmt(), op.IDstFmt(), Imm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB(),
             op.Sat(), op.WriteCC());
 }
 

@@ -26,6 +26,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -39,62 +40,10 @@ using Decoders::MultiplyScale;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The single-precision I-form immediate: the 20 bits are the top of the float, bit 19 its sign.
-Operand* FloatImm20(std::int32_t imm20) {
-    return Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12));
-}
-
-Operand* Imm32(std::uint32_t imm32) {
-    return Const(static_cast<std::int32_t>(imm32));
-}
-
-// A double in the register pair r (low word), r | 1 (high word).
-Operand* DoubleReg(EmitterContext& context, std::int32_t r) {
-    Operand* low = Reg(r);
-    Operand* high = Reg(r | 1);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-// The double I-form immediate: the top 20 bits of the high word; the low word is 0.
-Operand* DoubleImm20(EmitterContext& context, std::int32_t imm20) {
-    Operand* low = Const(0);
-    Operand* high = FloatImm20(imm20);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* DoubleCbuf(EmitterContext& context, std::int32_t slot, std::int32_t offset) {
-    Operand* low = Cbuf(slot, offset);
-    Operand* high = Cbuf(slot, offset + 1);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* AbsNeg(EmitterContext& context, Operand* value, bool absolute, bool negate, Instruction fpType) {
-    if (absolute) {
-        value = Insts::FPAbsolute(context, value, fpType);
-    }
-    if (negate) {
-        value = Insts::FPNegate(context, value, fpType);
-    }
-    return value;
-}
 
 void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, bool absoluteA, bool negateA,
               bool absoluteB, bool negateB, bool saturate, bool writeCC) {

@@ -25,6 +25,7 @@
 #include "Graphics.Shader/Decoders/InstHsetp2R.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -43,7 +44,6 @@ using Decoders::HalfSwizzle;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 using HalfLanes = InstEmit::HalfLanes;
@@ -51,54 +51,6 @@ using HalfLanes = InstEmit::HalfLanes;
 namespace {
 
 constexpr std::int32_t OneFloatBits = 0x3F800000;
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Pred(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Predicate);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-Operand* FloatImm20(std::int32_t imm20) {
-    return Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12));
-}
-
-Operand* DoubleReg(EmitterContext& context, std::int32_t r) {
-    Operand* low = Reg(r);
-    Operand* high = Reg(r | 1);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* DoubleImm20(EmitterContext& context, std::int32_t imm20) {
-    Operand* low = Const(0);
-    Operand* high = FloatImm20(imm20);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* DoubleCbuf(EmitterContext& context, std::int32_t slot, std::int32_t offset) {
-    Operand* low = Cbuf(slot, offset);
-    Operand* high = Cbuf(slot, offset + 1);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* AbsNeg(EmitterContext& context, Operand* value, bool absolute, bool negate, Instruction fpType) {
-    if (absolute) {
-        value = Insts::FPAbsolute(context, value, fpType);
-    }
-    if (negate) {
-        value = Insts::FPNegate(context, value, fpType);
-    }
-    return value;
-}
 
 HalfLanes Lanes(EmitterContext& context, Operand* source, HalfSwizzle swizzle, bool absolute, bool negate) {
     HalfLanes lanes = InstEmitHelper::GetHalfUnpacked(context, source, swizzle);

@@ -14,7 +14,7 @@
 #include "Graphics.Shader/Decoders/InstHmul2I.h"
 #include "Graphics.Shader/Decoders/InstHmul2R.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -30,20 +30,11 @@ using Decoders::OFmt;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 using HalfLanes = InstEmit::HalfLanes;
 
 namespace {
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
 
 // The lanes of a register or constant-buffer word, then their absolute value and negation.
 HalfLanes Lanes(EmitterContext& context, Operand* source, HalfSwizzle swizzle, bool absolute, bool negate) {

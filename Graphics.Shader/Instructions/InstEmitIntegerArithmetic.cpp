@@ -31,8 +31,8 @@
 #include "Graphics.Shader/Decoders/InstXmadRc.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -46,37 +46,10 @@ using Decoders::XmadCop2;
 using IR::Operand;
 using IR::OperandHelper;
 using IR::OperandType;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Flag(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Flag);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
-
-Operand* Imm32(std::uint32_t imm32) {
-    return OperandHelper::Constant(static_cast<std::int32_t>(imm32));
-}
 
 // The incoming carry flag as the integer 0 or 1.
 Operand* CarryIn(EmitterContext& context) {

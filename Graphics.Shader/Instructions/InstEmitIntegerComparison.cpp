@@ -17,6 +17,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -31,42 +32,15 @@ using Decoders::IComp;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Pred(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Predicate);
-}
-
 // The extended modes of IMNMX.
 constexpr int XModeLo = 1;
 constexpr int XModeMed = 2;
 constexpr int XModeHi = 3;
-
-Operand* Flag(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Flag);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
 
 // One comparison into a new local; the builders do not cover every signed and unsigned form.
 Operand* Compare(EmitterContext& context, Instruction inst, Operand* a, Operand* b) {

@@ -14,6 +14,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/Lop3Expression.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -36,20 +37,6 @@ namespace {
 
 constexpr int NoPredicate = IR::Register::PredicateTrueIndex;
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
-
 void EmitLop3(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int table, PredicateOp predOp,
               int pred, int rd, bool extended, bool writeCC) {
     Operand* res = Lop3Expression::GetFromTruthTable(context, srcA, srcB, srcC, table);
@@ -68,10 +55,6 @@ enum class PermuteMode {
     EdgeClampRight,
     Replicate16
 };
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 // Which of the eight source bytes (0-3 from a, 4-7 from c) byte i of the result takes, and whether
 // it is replaced by the replicated sign of that byte; for a selector known at translation time.

@@ -18,6 +18,7 @@
 #include "Graphics.Shader/Decoders/InstSts.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -51,14 +52,6 @@ using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 // Sign-extends the low bits of a field.
 std::int32_t SignExtend(int field, int bits) {

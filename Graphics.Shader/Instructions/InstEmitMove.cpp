@@ -17,6 +17,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/InputTopologyExtensions.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -37,14 +38,6 @@ using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 // Flag registers 0 to 3 with ccpr (Z, N, C, V), predicates 0 to 6 otherwise.
 Operand* PredicateOrFlag(int index, bool ccpr) {

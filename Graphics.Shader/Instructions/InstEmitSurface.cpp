@@ -20,9 +20,9 @@
 #include "Graphics.Shader/Decoders/InstSustDB.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/Instructions/RegisterCursor.h"
 #include "Graphics.Shader/Instructions/TextureSources.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/StructuredIr/ShaderProperties.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -44,7 +44,6 @@ using Decoders::SuSize;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using IR::TextureFlags;
 using StructuredIr::ShaderProperties;
 using Translation::EmitterContext;
@@ -53,14 +52,6 @@ using Insts = Translation::EmitterContextInsts;
 namespace {
 
 constexpr int RZ = IR::Register::ZeroIndex;
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
 
 SetBindingPair ImageBinding(EmitterContext& context, Instruction inst, SamplerType type, TextureFormat format,
                             TextureFlags flags, int handle) {

@@ -22,6 +22,7 @@
 #include "Graphics.Shader/Decoders/InstTxq.h"
 #include "Graphics.Shader/Decoders/InstTxqB.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/Instructions/RegisterCursor.h"
 #include "Graphics.Shader/Instructions/TextureSources.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
@@ -51,7 +52,6 @@ using Decoders::TldsTarget;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using IR::TextureFlags;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
@@ -59,14 +59,6 @@ using Insts = Translation::EmitterContextInsts;
 namespace {
 
 constexpr int RZ = IR::Register::ZeroIndex;
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
 
 Translation::ResourceManager& Resources(EmitterContext& context) {
     Translation::ResourceManager* resources = context.GetResourceManager();

@@ -5,6 +5,7 @@
 #include "Graphics.Shader/Decoders/InstVsetp.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -28,14 +29,6 @@ constexpr std::int32_t SelectSigned = 8;
 // Selections 6, 7, 14 and 15 take the whole register.
 constexpr std::int32_t SelectWholeWord = 6;
 constexpr std::int32_t SelectS32 = 14;
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 bool IsSigned(VectorSelect select) {
     return (static_cast<std::int32_t>(select) & SelectSigned) != 0;

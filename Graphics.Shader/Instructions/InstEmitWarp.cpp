@@ -6,8 +6,8 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -20,7 +20,6 @@ using Decoders::VoteMode;
 using IR::IoVariable;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using IR::StorageKind;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
@@ -28,18 +27,6 @@ using Insts = Translation::EmitterContextInsts;
 namespace {
 
 constexpr int RegisterZero = 255;
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Pred(int index) {
-    return OperandHelper::Register(index, RegisterType::Predicate);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 } // namespace
 
