@@ -2,6 +2,7 @@
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
+#include "Graphics.Shader/Decoders/AttributeOffsets.h"
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
 #include "Graphics.Shader/Decoders/InstAl2p.h"
 #include "Graphics.Shader/Decoders/InstAld.h"
@@ -33,6 +34,7 @@
 
 namespace Shader::Instructions {
 
+using Decoders::AttributeOffsets;
 using IR::Instruction;
 using IR::IoVariable;
 using IR::Operand;
@@ -47,23 +49,6 @@ namespace {
 
 constexpr int RegisterZero = 255;
 
-constexpr std::int32_t AttributePrimitiveId = 0x060;
-constexpr std::int32_t AttributePositionX = 0x070;
-constexpr std::int32_t AttributePositionY = 0x074;
-constexpr std::int32_t AttributePositionW = 0x07C;
-constexpr std::int32_t AttributeUserBase = 0x080;
-constexpr std::int32_t AttributeUserEnd = 0x280; // exclusive
-constexpr std::int32_t AttributeFrontColorBase = 0x280;
-constexpr std::int32_t AttributeBackColorBase = 0x2A0;
-constexpr std::int32_t AttributeColorEnd = 0x2C0; // exclusive
-constexpr std::int32_t AttributeFogCoord = 0x2E8;
-constexpr std::int32_t AttributeTessCoordX = 0x2F0;
-constexpr std::int32_t AttributeTessCoordY = 0x2F4;
-constexpr std::int32_t AttributeInstanceId = 0x2F8;
-constexpr std::int32_t AttributeVertexId = 0x2FC;
-constexpr std::int32_t AttributeTexCoordBase = 0x300;
-constexpr std::int32_t AttributeTexCoordEnd = 0x3A0; // exclusive
-
 // Fixed-function attributes take the user attributes left free, but only the first 16.
 constexpr std::int32_t FixedFuncUserAttributeCount = 16;
 
@@ -76,7 +61,7 @@ TranslatorContext& RequireTranslatorContext(EmitterContext& context) {
 }
 
 bool IsUserAttribute(std::int32_t attr) {
-    return attr >= AttributeUserBase && attr < AttributeUserEnd;
+    return attr >= AttributeOffsets::UserBase && attr < AttributeOffsets::UserEnd;
 }
 
 // An indexed access: the register holds a user attribute byte offset, to which component i of a
@@ -130,8 +115,10 @@ Operand* EncodePixelOffsetComponent(EmitterContext& context, Operand* position) 
 
 // User attributes, and the fixed-function ones that fragment programs read from user attributes.
 bool ReadsUserAttribute(std::int32_t attr) {
-    return IsUserAttribute(attr) || (attr >= AttributeFrontColorBase && attr < AttributeBackColorBase) ||
-           attr == AttributeFogCoord || (attr >= AttributeTexCoordBase && attr < AttributeTexCoordEnd);
+    return IsUserAttribute(attr) ||
+           (attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::BackColorBase) ||
+           attr == AttributeOffsets::FogCoord ||
+           (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd);
 }
 
 // The load of a user input at a constant location that produced value, or null.
@@ -214,7 +201,7 @@ void InstEmit::Ald(EmitterContext& context) {
     }
 
     if (indexed) {
-        Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
+        Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeOffsets::UserBase));
         const StorageKind kind = outputFlag ? StorageKind::Output : StorageKind::Input;
 
         for (std::int32_t i = 0; i < count && op.Rd() + i != RegisterZero; i++) {
@@ -240,7 +227,8 @@ void InstEmit::Ald(EmitterContext& context) {
         if (!perPatch) {
             offset = FixedFuncToUserAttribute(translatorContext, offset, outputFlag);
         }
-        const bool isOutput = outputFlag && offset != AttributeTessCoordX && offset != AttributeTessCoordY;
+        const bool isOutput =
+            outputFlag && offset != AttributeOffsets::TessCoordX && offset != AttributeOffsets::TessCoordY;
 
         Operand* value = nullptr;
         if (op.Rc() == RegisterZero || perPatch) {
@@ -251,13 +239,13 @@ void InstEmit::Ald(EmitterContext& context) {
                 if (!isOutput && stage == ShaderStage::Vertex && IsUserAttribute(offset) && scaledFormatsEmulated) {
                     const AttributeType type =
                         definitions.GraphicsState()
-                            .AttributeTypes[static_cast<std::size_t>((offset - AttributeUserBase) >> 4)];
+                            .AttributeTypes[static_cast<std::size_t>((offset - AttributeOffsets::UserBase) >> 4)];
                     if (type == AttributeType::Sscaled) {
                         value = Insts::IConvertS32ToFP32(context, value);
                     } else if (type == AttributeType::Uscaled) {
                         value = Insts::IConvertU32ToFP32(context, value);
                     }
-                } else if (offset == AttributePrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
+                } else if (offset == AttributeOffsets::PrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
                     value = Insts::ShiftRightS32(context, value, Const(1));
                 }
             }
@@ -286,7 +274,7 @@ void InstEmit::Ast(EmitterContext& context) {
 
     Operand* userOffset = nullptr;
     if (indexed) {
-        userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
+        userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeOffsets::UserBase));
     }
 
     // RZ itself stores 0; the registers end there.
@@ -338,7 +326,7 @@ void InstEmit::Ipa(EmitterContext& context) {
     }
 
     if (op.Idx()) {
-        Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
+        Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeOffsets::UserBase));
         std::array<Operand*, 2> place = GetIndexedLocation(context, userOffset, 0);
         Operand* value = Insts::Load(context, StorageKind::Input, IoVariable::UserDefined, place[0], place[1]);
         Operand* w = Insts::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
@@ -360,7 +348,7 @@ void InstEmit::Ipa(EmitterContext& context) {
             IR::Operation* load = UserInputLoad(result, definitions);
             const bool sameEverywhere = result->Type() == IR::OperandType::Constant ||
                                         (load != nullptr && ImapOf(*load, definitions) == Translation::PixelImap::Flat);
-            if (attr != AttributePositionW && !sameEverywhere) {
+            if (attr != AttributeOffsets::PositionW && !sameEverywhere) {
                 context.GpuAccessor().Log("IPA at the " + where + " of attribute offset 0x" +
                                           Common::StringFormat::Hex(attr) +
                                           " is not supported; it is read at the pixel centre.");
@@ -368,22 +356,23 @@ void InstEmit::Ipa(EmitterContext& context) {
         }
     }
 
-    if (attr == AttributePrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
+    if (attr == AttributeOffsets::PrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
         result = Insts::ShiftRightS32(context, result, Const(1));
-    } else if (attr == AttributePositionX || attr == AttributePositionY) {
+    } else if (attr == AttributeOffsets::PositionX || attr == AttributeOffsets::PositionY) {
         // The host renders at its own scale; positions are reported at the game's.
         Operand* scale =
             Insts::Load(context, StorageKind::ConstantBuffer, 0, Const(SupportBuffer::RenderScaleField), Const(0));
         result = Insts::FPDivide(context, result, scale, Instruction::FP32);
 
-        if (attr == AttributePositionY && context.Options().TargetApi != Translation::TargetGraphicsApi::OpenGL &&
+        if (attr == AttributeOffsets::PositionY &&
+            context.Options().TargetApi != Translation::TargetGraphicsApi::OpenGL &&
             definitions.GraphicsState().YNegateEnabled) {
             Operand* height =
                 Insts::Load(context, StorageKind::ConstantBuffer, 0, Const(SupportBuffer::ViewportSizeField), Const(1));
             result = Insts::FPSubtract(context, height, result, Instruction::FP32);
         }
     } else if (IsUserAttribute(attr)) {
-        const std::size_t location = static_cast<std::size_t>((attr - AttributeUserBase) >> 4);
+        const std::size_t location = static_cast<std::size_t>((attr - AttributeOffsets::UserBase) >> 4);
         if (definitions.ImapTypes()[location].GetFirstUsedType() == Translation::PixelImap::Perspective) {
             Operand* w = Insts::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
             result = Insts::FPMultiply(context, result, w, Instruction::FP32);
@@ -487,19 +476,20 @@ void InstEmit::EmitOut(EmitterContext& context, bool emit, bool cut) {
 }
 
 bool InstEmit::HasPrimitiveVertex(std::int32_t attr) {
-    return attr != AttributePrimitiveId && attr != AttributeTessCoordX && attr != AttributeTessCoordY;
+    return attr != AttributeOffsets::PrimitiveId && attr != AttributeOffsets::TessCoordX &&
+           attr != AttributeOffsets::TessCoordY;
 }
 
 std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr,
                                                 bool isOutput) {
-    if (attr == AttributeFogCoord) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeFogCoord, 0, isOutput);
+    if (attr == AttributeOffsets::FogCoord) {
+        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::FogCoord, 0, isOutput);
     }
-    if (attr >= AttributeFrontColorBase && attr < AttributeColorEnd) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeFrontColorBase, 1, isOutput);
+    if (attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::ColorEnd) {
+        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::FrontColorBase, 1, isOutput);
     }
-    if (attr >= AttributeTexCoordBase && attr < AttributeTexCoordEnd) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeTexCoordBase, 5, isOutput);
+    if (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd) {
+        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::TexCoordBase, 5, isOutput);
     }
     return attr;
 }
@@ -510,7 +500,7 @@ std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorCon
     const std::int32_t userAttr = translatorContext.Program().AttributeUsage().GetFreeUserAttribute(isOutput, index);
 
     if (userAttr >= 0 && userAttr < FixedFuncUserAttributeCount) {
-        return AttributeUserBase + userAttr * 16 + (attr & 0xF);
+        return AttributeOffsets::UserBase + userAttr * 16 + (attr & 0xF);
     }
 
     translatorContext.GpuAccessor().Log("No enough user attributes for fixed attribute offset 0x" +
@@ -519,13 +509,14 @@ std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorCon
 }
 
 bool InstEmit::TryFixedFuncToUserAttributeIpa(EmitterContext& context, std::int32_t attr, Operand*& selectedAttr) {
-    if ((attr >= AttributeFrontColorBase && attr < AttributeBackColorBase) || attr == AttributeFogCoord ||
-        (attr >= AttributeTexCoordBase && attr < AttributeTexCoordEnd)) {
+    if ((attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::BackColorBase) ||
+        attr == AttributeOffsets::FogCoord ||
+        (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd)) {
         const std::int32_t userAttr = FixedFuncToUserAttribute(RequireTranslatorContext(context), attr, false);
         selectedAttr = AttributeMap::GenerateAttributeLoad(context, nullptr, userAttr, false, false);
         return true;
     }
-    if (attr >= AttributeBackColorBase && attr < AttributeColorEnd) {
+    if (attr >= AttributeOffsets::BackColorBase && attr < AttributeOffsets::ColorEnd) {
         // Back colours are not interpolated by the host: they read as opaque black.
         selectedAttr = OperandHelper::ConstantFloat(((attr >> 2) & 3) == 3 ? 1.0f : 0.0f);
         return true;
@@ -540,13 +531,13 @@ bool InstEmit::TryConvertIdToIndexForVulkan(EmitterContext& context, std::int32_
         context.Definitions().Stage() != ShaderStage::Vertex) {
         return false;
     }
-    if (attr == AttributeInstanceId) {
+    if (attr == AttributeOffsets::InstanceId) {
         Operand* instanceIndex = Insts::Load(context, StorageKind::Input, IoVariable::InstanceIndex);
         Operand* baseInstance = Insts::Load(context, StorageKind::Input, IoVariable::BaseInstance);
         value = Insts::ISubtract(context, instanceIndex, baseInstance);
         return true;
     }
-    if (attr == AttributeVertexId) {
+    if (attr == AttributeOffsets::VertexId) {
         value = Insts::Load(context, StorageKind::Input, IoVariable::VertexIndex);
         return true;
     }
