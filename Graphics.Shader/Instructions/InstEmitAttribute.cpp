@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
@@ -15,6 +15,7 @@
 #include "Graphics.Shader/Decoders/InstPixld.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/AttributeMap.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
@@ -46,6 +47,21 @@ using Translation::TranslatorContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
+
+// Workers of the attribute emitters.
+
+// Moves a colour, fog or texture coordinate offset to a free user attribute; other offsets
+// are returned unchanged.
+std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,
+                                      bool isOutput);
+std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,
+                                      std::int32_t baseAttr, std::int32_t baseIndex, bool isOutput);
+// The input value for IPA; true when it came from a fixed-function attribute.
+bool TryFixedFuncToUserAttributeIpa(Translation::EmitterContext& context, std::int32_t attr,
+                                    IR::Operand*& selectedAttr);
+// Instance and vertex ids as Vulkan numbers them; false for other offsets and hosts.
+bool TryConvertIdToIndexForVulkan(Translation::EmitterContext& context, std::int32_t attr, IR::Operand*& value);
+void EmitOut(Translation::EmitterContext& context, bool emit, bool cut);
 
 constexpr int RegisterZero = 255;
 
@@ -168,24 +184,24 @@ void AddNoOperands(EmitterContext& context, Instruction inst) {
 
 void EmitOutForm(EmitterContext& context, Decoders::OutType type) {
     const auto bits = static_cast<std::int32_t>(type);
-    InstEmit::EmitOut(context, (bits & 1) != 0, (bits & 2) != 0);
+    EmitOut(context, (bits & 1) != 0, (bits & 2) != 0);
 }
 
 } // namespace
 
-void InstEmit::Al2p(EmitterContext& context) {
+void Al2p(EmitterContext& context) {
     Decoders::InstAl2p op = context.GetOp<Decoders::InstAl2p>();
     Operand* address = Insts::IAdd(context, Reg(op.Ra()), Const(op.Imm11()));
     Insts::Copy(context, Reg(op.Rd()), address);
 }
 
-void InstEmit::Ald(EmitterContext& context) {
+void Ald(EmitterContext& context) {
     Decoders::InstAld op = context.GetOp<Decoders::InstAld>();
     TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderDefinitions& definitions = context.Definitions();
     const ShaderStage stage = definitions.Stage();
     if (stage == ShaderStage::Compute) {
-        LogLeftOut(context, "compute programs have no attributes");
+        InstEmit::LogLeftOut(context, "compute programs have no attributes");
         return;
     }
 
@@ -196,7 +212,8 @@ void InstEmit::Ald(EmitterContext& context) {
     const bool indexed = !perPatch && attr == 0 && op.Ra() != RegisterZero;
 
     Operand* primVertex = nullptr;
-    if (AttributeMap::HasPrimitiveVertex(stage, outputFlag) && !perPatch && (indexed || HasPrimitiveVertex(attr))) {
+    if (AttributeMap::HasPrimitiveVertex(stage, outputFlag) && !perPatch &&
+        (indexed || InstEmit::HasPrimitiveVertex(attr))) {
         primVertex = Insts::Copy(context, Reg(op.Rc()));
     }
 
@@ -257,12 +274,12 @@ void InstEmit::Ald(EmitterContext& context) {
     }
 }
 
-void InstEmit::Ast(EmitterContext& context) {
+void Ast(EmitterContext& context) {
     Decoders::InstAst op = context.GetOp<Decoders::InstAst>();
     TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderStage stage = context.Definitions().Stage();
     if (stage == ShaderStage::Compute) {
-        LogLeftOut(context, "compute programs have no attributes");
+        InstEmit::LogLeftOut(context, "compute programs have no attributes");
         return;
     }
 
@@ -299,12 +316,12 @@ void InstEmit::Ast(EmitterContext& context) {
     }
 }
 
-void InstEmit::Ipa(EmitterContext& context) {
+void Ipa(EmitterContext& context) {
     Decoders::InstIpa op = context.GetOp<Decoders::InstIpa>();
     const ShaderDefinitions& definitions = context.Definitions();
     // Interpolation happens between the vertices of what is rasterised: fragments only.
     if (definitions.Stage() != ShaderStage::Fragment) {
-        LogLeftOut(context, "the " + ToString(definitions.Stage()) + " stage interpolates nothing");
+        InstEmit::LogLeftOut(context, "the " + ToString(definitions.Stage()) + " stage interpolates nothing");
         return;
     }
     const std::int32_t attr = op.Offset();
@@ -392,7 +409,7 @@ void InstEmit::Ipa(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), result);
 }
 
-void InstEmit::Pixld(EmitterContext& context) {
+void Pixld(EmitterContext& context) {
     Decoders::InstPixld op = context.GetOp<Decoders::InstPixld>();
     const PixldMode mode = PixldModeOf(op);
     Operand* value = nullptr;
@@ -426,29 +443,31 @@ void InstEmit::Pixld(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), value);
 }
 
-void InstEmit::Isberd(EmitterContext& context) {
+void Isberd(EmitterContext& context) {
     Decoders::InstIsberd op = context.GetOp<Decoders::InstIsberd>();
     Insts::Copy(context, Reg(op.Rd()), Reg(op.Ra()));
 }
 
-void InstEmit::OutR(EmitterContext& context) {
+void OutR(EmitterContext& context) {
     EmitOutForm(context, context.GetOp<Decoders::InstOutR>().OutType());
 }
 
-void InstEmit::OutI(EmitterContext& context) {
+void OutI(EmitterContext& context) {
     EmitOutForm(context, context.GetOp<Decoders::InstOutI>().OutType());
 }
 
-void InstEmit::OutC(EmitterContext& context) {
+void OutC(EmitterContext& context) {
     EmitOutForm(context, context.GetOp<Decoders::InstOutC>().OutType());
 }
 
-void InstEmit::EmitOut(EmitterContext& context, bool emit, bool cut) {
+namespace {
+
+void EmitOut(EmitterContext& context, bool emit, bool cut) {
     // Vertices and primitives are emitted by geometry programs only; elsewhere the host has no
     // such operation.
     const ShaderStage stage = context.Definitions().Stage();
     if ((emit || cut) && stage != ShaderStage::Geometry) {
-        LogLeftOut(context, "the " + ToString(stage) + " stage emits no vertices or primitives");
+        InstEmit::LogLeftOut(context, "the " + ToString(stage) + " stage emits no vertices or primitives");
         return;
     }
     if (emit) {
@@ -475,13 +494,16 @@ void InstEmit::EmitOut(EmitterContext& context, bool emit, bool cut) {
     }
 }
 
+} // namespace
+
 bool InstEmit::HasPrimitiveVertex(std::int32_t attr) {
     return attr != AttributeOffsets::PrimitiveId && attr != AttributeOffsets::TessCoordX &&
            attr != AttributeOffsets::TessCoordY;
 }
 
-std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr,
-                                                bool isOutput) {
+namespace {
+
+std::int32_t FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr, bool isOutput) {
     if (attr == AttributeOffsets::FogCoord) {
         return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::FogCoord, 0, isOutput);
     }
@@ -494,8 +516,8 @@ std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorCon
     return attr;
 }
 
-std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr,
-                                                std::int32_t baseAttr, std::int32_t baseIndex, bool isOutput) {
+std::int32_t FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr, std::int32_t baseAttr,
+                                      std::int32_t baseIndex, bool isOutput) {
     const std::int32_t index = (attr - baseAttr) / 16 + baseIndex;
     const std::int32_t userAttr = translatorContext.Program().AttributeUsage().GetFreeUserAttribute(isOutput, index);
 
@@ -508,7 +530,7 @@ std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorCon
     return attr;
 }
 
-bool InstEmit::TryFixedFuncToUserAttributeIpa(EmitterContext& context, std::int32_t attr, Operand*& selectedAttr) {
+bool TryFixedFuncToUserAttributeIpa(EmitterContext& context, std::int32_t attr, Operand*& selectedAttr) {
     if ((attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::BackColorBase) ||
         attr == AttributeOffsets::FogCoord ||
         (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd)) {
@@ -525,7 +547,7 @@ bool InstEmit::TryFixedFuncToUserAttributeIpa(EmitterContext& context, std::int3
     return false;
 }
 
-bool InstEmit::TryConvertIdToIndexForVulkan(EmitterContext& context, std::int32_t attr, Operand*& value) {
+bool TryConvertIdToIndexForVulkan(EmitterContext& context, std::int32_t attr, Operand*& value) {
     // The ids exist only as vertex shader inputs; other stages get the attribute map's answer.
     if (context.Options().TargetApi != Translation::TargetGraphicsApi::Vulkan ||
         context.Definitions().Stage() != ShaderStage::Vertex) {
@@ -543,5 +565,7 @@ bool InstEmit::TryConvertIdToIndexForVulkan(EmitterContext& context, std::int32_
     }
     return false;
 }
+
+} // namespace
 
 } // namespace Shader::Instructions

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstBfeC.h"
 #include "Graphics.Shader/Decoders/InstBfeI.h"
@@ -27,6 +27,14 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// Workers of the memory emitters.
+
+void EmitBfe(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool bitReverse,
+             bool isSigned);
+void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC, int rd);
+void EmitFlo(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert, bool shift, bool isSigned);
+void EmitPopc(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert);
+
 // The field position (bits 0-7) and length (bits 8-15) that BFE and BFI take from one operand.
 std::pair<Operand*, Operand*> FieldOf(EmitterContext& context, Operand* field) {
     Operand* position = Insts::BitwiseAnd(context, field, Const(0xFF));
@@ -38,7 +46,9 @@ std::pair<Operand*, Operand*> FieldOf(EmitterContext& context, Operand* field) {
 
 // BFE
 
-void InstEmit::EmitBfe(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool bitReverse, bool isSigned) {
+namespace {
+
+void EmitBfe(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool bitReverse, bool isSigned) {
     Operand* a = srcA;
     if (bitReverse) {
         a = Insts::BitfieldReverse(context, a);
@@ -49,21 +59,23 @@ void InstEmit::EmitBfe(EmitterContext& context, Operand* srcA, Operand* srcB, in
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::BfeR(EmitterContext& context) {
+} // namespace
+
+void BfeR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfeR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitBfe(context, srcA, srcB, op.Rd(), op.Brev(), op.Signed());
 }
 
-void InstEmit::BfeI(EmitterContext& context) {
+void BfeI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfeI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitBfe(context, srcA, srcB, op.Rd(), op.Brev(), op.Signed());
 }
 
-void InstEmit::BfeC(EmitterContext& context) {
+void BfeC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfeC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -72,13 +84,17 @@ void InstEmit::BfeC(EmitterContext& context) {
 
 // BFI
 
-void InstEmit::EmitBfi(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
+namespace {
+
+void EmitBfi(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
     auto [position, length] = FieldOf(context, srcB);
     Operand* res = Insts::BitfieldInsert(context, srcC, srcA, position, length);
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::BfiR(EmitterContext& context) {
+} // namespace
+
+void BfiR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfiR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -86,7 +102,7 @@ void InstEmit::BfiR(EmitterContext& context) {
     EmitBfi(context, srcA, srcB, srcC, op.Rd());
 }
 
-void InstEmit::BfiI(EmitterContext& context) {
+void BfiI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfiI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -94,7 +110,7 @@ void InstEmit::BfiI(EmitterContext& context) {
     EmitBfi(context, srcA, srcB, srcC, op.Rd());
 }
 
-void InstEmit::BfiC(EmitterContext& context) {
+void BfiC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfiC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -102,7 +118,7 @@ void InstEmit::BfiC(EmitterContext& context) {
     EmitBfi(context, srcA, srcB, srcC, op.Rd());
 }
 
-void InstEmit::BfiRc(EmitterContext& context) {
+void BfiRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfiRc>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rc());
@@ -112,7 +128,9 @@ void InstEmit::BfiRc(EmitterContext& context) {
 
 // FLO
 
-void InstEmit::EmitFlo(EmitterContext& context, Operand* src, int rd, bool invert, bool shift, bool isSigned) {
+namespace {
+
+void EmitFlo(EmitterContext& context, Operand* src, int rd, bool invert, bool shift, bool isSigned) {
     Operand* value = src;
     if (invert) {
         value = Insts::BitwiseNot(context, value);
@@ -128,24 +146,28 @@ void InstEmit::EmitFlo(EmitterContext& context, Operand* src, int rd, bool inver
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::FloR(EmitterContext& context) {
+} // namespace
+
+void FloR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFloR>();
     EmitFlo(context, Reg(op.Rb()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
 }
 
-void InstEmit::FloI(EmitterContext& context) {
+void FloI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFloI>();
     EmitFlo(context, Imm20(op.Imm20()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
 }
 
-void InstEmit::FloC(EmitterContext& context) {
+void FloC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFloC>();
     EmitFlo(context, Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
 }
 
 // POPC
 
-void InstEmit::EmitPopc(EmitterContext& context, Operand* src, int rd, bool invert) {
+namespace {
+
+void EmitPopc(EmitterContext& context, Operand* src, int rd, bool invert) {
     Operand* value = src;
     if (invert) {
         value = Insts::BitwiseNot(context, value);
@@ -154,17 +176,19 @@ void InstEmit::EmitPopc(EmitterContext& context, Operand* src, int rd, bool inve
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::PopcR(EmitterContext& context) {
+} // namespace
+
+void PopcR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPopcR>();
     EmitPopc(context, Reg(op.Rb()), op.Rd(), op.NegB());
 }
 
-void InstEmit::PopcI(EmitterContext& context) {
+void PopcI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPopcI>();
     EmitPopc(context, Imm20(op.Imm20()), op.Rd(), op.NegB());
 }
 
-void InstEmit::PopcC(EmitterContext& context) {
+void PopcC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPopcC>();
     EmitPopc(context, Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.NegB());
 }

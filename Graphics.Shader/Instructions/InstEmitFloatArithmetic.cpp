@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstDaddC.h"
 #include "Graphics.Shader/Decoders/InstDaddI.h"
@@ -44,6 +44,11 @@ using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
+
+// Workers of the memory emitters.
+
+void EmitFmul(Translation::EmitterContext& context, IR::Instruction fpType, Decoders::MultiplyScale scale,
+              IR::Operand* srcA, IR::Operand* srcB, int rd, bool negate, bool saturate, bool writeCC);
 
 void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, bool absoluteA, bool negateA,
               bool absoluteB, bool negateB, bool saturate, bool writeCC) {
@@ -100,28 +105,28 @@ void EmitDfma(EmitterContext& context, Operand* a, Operand* b, Operand* c, std::
 
 // FADD
 
-void InstEmit::FaddR(EmitterContext& context) {
+void FaddR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFaddR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FaddI(EmitterContext& context) {
+void FaddI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFaddI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FaddC(EmitterContext& context) {
+void FaddC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFaddC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::Fadd32i(EmitterContext& context) {
+void Fadd32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFadd32i>();
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
@@ -130,7 +135,7 @@ void InstEmit::Fadd32i(EmitterContext& context) {
 
 // FFMA
 
-void InstEmit::FfmaR(EmitterContext& context) {
+void FfmaR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfmaR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
@@ -138,7 +143,7 @@ void InstEmit::FfmaR(EmitterContext& context) {
     EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FfmaI(EmitterContext& context) {
+void FfmaI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfmaI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
@@ -146,7 +151,7 @@ void InstEmit::FfmaI(EmitterContext& context) {
     EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FfmaC(EmitterContext& context) {
+void FfmaC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfmaC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -154,7 +159,7 @@ void InstEmit::FfmaC(EmitterContext& context) {
     EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FfmaRc(EmitterContext& context) {
+void FfmaRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfmaRc>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rc());
@@ -162,7 +167,7 @@ void InstEmit::FfmaRc(EmitterContext& context) {
     EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::Ffma32i(EmitterContext& context) {
+void Ffma32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfma32i>();
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
@@ -172,57 +177,59 @@ void InstEmit::Ffma32i(EmitterContext& context) {
 
 // FMUL and DMUL
 
-void InstEmit::FmulR(EmitterContext& context) {
+void FmulR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FmulI(EmitterContext& context) {
+void FmulI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FmulC(EmitterContext& context) {
+void FmulC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::Fmul32i(EmitterContext& context) {
+void Fmul32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmul32i>();
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
     EmitFmul(context, Instruction::FP32, MultiplyScale::NoScale, a, b, op.Rd(), false, op.Sat(), op.WriteCC());
 }
 
-void InstEmit::DmulR(EmitterContext& context) {
+void DmulR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmulR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
 }
 
-void InstEmit::DmulI(EmitterContext& context) {
+void DmulI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmulI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
 }
 
-void InstEmit::DmulC(EmitterContext& context) {
+void DmulC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmulC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
     EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
 }
 
-void InstEmit::EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, Operand* srcA, Operand* srcB,
-                        int rd, bool negate, bool saturate, bool writeCC) {
+namespace {
+
+void EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, Operand* srcA, Operand* srcB, int rd,
+              bool negate, bool saturate, bool writeCC) {
     if (negate) {
         srcB = Insts::FPNegate(context, srcB, fpType);
     }
@@ -268,23 +275,25 @@ void InstEmit::EmitFmul(EmitterContext& context, Instruction fpType, MultiplySca
     InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, fpType);
 }
 
+} // namespace
+
 // DADD
 
-void InstEmit::DaddR(EmitterContext& context) {
+void DaddR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDaddR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitDadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.WriteCC());
 }
 
-void InstEmit::DaddI(EmitterContext& context) {
+void DaddI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDaddI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitDadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.WriteCC());
 }
 
-void InstEmit::DaddC(EmitterContext& context) {
+void DaddC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDaddC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
@@ -293,7 +302,7 @@ void InstEmit::DaddC(EmitterContext& context) {
 
 // DFMA
 
-void InstEmit::DfmaR(EmitterContext& context) {
+void DfmaR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDfmaR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
@@ -301,7 +310,7 @@ void InstEmit::DfmaR(EmitterContext& context) {
     EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
 }
 
-void InstEmit::DfmaI(EmitterContext& context) {
+void DfmaI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDfmaI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
@@ -309,7 +318,7 @@ void InstEmit::DfmaI(EmitterContext& context) {
     EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
 }
 
-void InstEmit::DfmaC(EmitterContext& context) {
+void DfmaC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDfmaC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
@@ -317,7 +326,7 @@ void InstEmit::DfmaC(EmitterContext& context) {
     EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
 }
 
-void InstEmit::DfmaRc(EmitterContext& context) {
+void DfmaRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDfmaRc>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rc());

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstDmnmxC.h"
 #include "Graphics.Shader/Decoders/InstDmnmxI.h"
@@ -40,42 +40,42 @@ template <typename Op> void EmitMinMax(EmitterContext& context, const Op& op, Op
 
 } // namespace
 
-void InstEmit::FmnmxR(EmitterContext& context) {
+void FmnmxR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmnmxR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitMinMax(context, op, a, b, false);
 }
 
-void InstEmit::FmnmxI(EmitterContext& context) {
+void FmnmxI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmnmxI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitMinMax(context, op, a, b, false);
 }
 
-void InstEmit::FmnmxC(EmitterContext& context) {
+void FmnmxC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmnmxC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitMinMax(context, op, a, b, false);
 }
 
-void InstEmit::DmnmxR(EmitterContext& context) {
+void DmnmxR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmnmxR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitMinMax(context, op, a, b, true);
 }
 
-void InstEmit::DmnmxI(EmitterContext& context) {
+void DmnmxI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmnmxI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitMinMax(context, op, a, b, true);
 }
 
-void InstEmit::DmnmxC(EmitterContext& context) {
+void DmnmxC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmnmxC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstIcmpC.h"
@@ -15,6 +15,7 @@
 #include "Graphics.Shader/Decoders/InstIsetpI.h"
 #include "Graphics.Shader/Decoders/InstIsetpR.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"
@@ -36,6 +37,23 @@ using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
+
+// Workers of the memory emitters.
+
+// Workers of the integer comparison, logic, shift and bit-field emitters.
+void EmitIcmp(Translation::EmitterContext& context, Decoders::IComp cmp, IR::Operand* srcA, IR::Operand* srcB,
+              IR::Operand* srcC, int rd, bool isSigned);
+void EmitIset(Translation::EmitterContext& context, Decoders::IComp cmp, Decoders::BoolOp logicOp, IR::Operand* srcA,
+              IR::Operand* srcB, int srcPred, bool srcPredInv, int rd, bool boolFloat, bool isSigned, bool extended,
+              bool writeCC);
+void EmitIsetp(Translation::EmitterContext& context, Decoders::IComp cmp, Decoders::BoolOp logicOp, IR::Operand* srcA,
+               IR::Operand* srcB, int srcPred, bool srcPredInv, int destPred, int destPredInv, bool isSigned,
+               bool extended);
+// xMode is the extended-mode field: 0 a plain 32-bit minimum or maximum, 1 (XLO) the low word
+// of a 64-bit one whose high words an XHI step compared, 2 (XMED) unsupported, 3 (XHI) the high
+// word, passing its comparison on in the condition flags.
+void EmitImnmx(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcPred, int rd,
+               bool isSigned, bool writeCC, int xMode = 0);
 
 // The extended modes of IMNMX.
 constexpr int XModeLo = 1;
@@ -144,14 +162,17 @@ Operand* InstEmit::GetIntComparisonExtended(EmitterContext& context, IComp cmp, 
 
 // ICMP
 
-void InstEmit::EmitIcmp(EmitterContext& context, IComp cmp, Operand* srcA, Operand* srcB, Operand* srcC, int rd,
-                        bool isSigned) {
-    Operand* condition = GetIntComparison(context, cmp, srcC, Const(0), isSigned);
+namespace {
+
+void EmitIcmp(EmitterContext& context, IComp cmp, Operand* srcA, Operand* srcB, Operand* srcC, int rd, bool isSigned) {
+    Operand* condition = InstEmit::GetIntComparison(context, cmp, srcC, Const(0), isSigned);
     Operand* res = Insts::ConditionalSelect(context, condition, srcA, srcB);
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::IcmpR(EmitterContext& context) {
+} // namespace
+
+void IcmpR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIcmpR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -159,7 +180,7 @@ void InstEmit::IcmpR(EmitterContext& context) {
     EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
 }
 
-void InstEmit::IcmpI(EmitterContext& context) {
+void IcmpI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIcmpI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -167,7 +188,7 @@ void InstEmit::IcmpI(EmitterContext& context) {
     EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
 }
 
-void InstEmit::IcmpC(EmitterContext& context) {
+void IcmpC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIcmpC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -175,7 +196,7 @@ void InstEmit::IcmpC(EmitterContext& context) {
     EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
 }
 
-void InstEmit::IcmpRc(EmitterContext& context) {
+void IcmpRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIcmpRc>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rc());
@@ -185,8 +206,10 @@ void InstEmit::IcmpRc(EmitterContext& context) {
 
 // ISET
 
-void InstEmit::EmitIset(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
-                        bool srcPredInv, int rd, bool boolFloat, bool isSigned, bool extended, bool writeCC) {
+namespace {
+
+void EmitIset(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
+              bool srcPredInv, int rd, bool boolFloat, bool isSigned, bool extended, bool writeCC) {
     Operand* res = GetComparison(context, cmp, srcA, srcB, isSigned, extended);
     Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
     res = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
@@ -207,7 +230,9 @@ void InstEmit::EmitIset(EmitterContext& context, IComp cmp, BoolOp logicOp, Oper
     }
 }
 
-void InstEmit::IsetR(EmitterContext& context) {
+} // namespace
+
+void IsetR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -215,7 +240,7 @@ void InstEmit::IsetR(EmitterContext& context) {
              op.Signed(), op.X(), op.WriteCC());
 }
 
-void InstEmit::IsetI(EmitterContext& context) {
+void IsetI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -223,7 +248,7 @@ void InstEmit::IsetI(EmitterContext& context) {
              op.Signed(), op.X(), op.WriteCC());
 }
 
-void InstEmit::IsetC(EmitterContext& context) {
+void IsetC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -233,8 +258,10 @@ void InstEmit::IsetC(EmitterContext& context) {
 
 // ISETP
 
-void InstEmit::EmitIsetp(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
-                         bool srcPredInv, int destPred, int destPredInv, bool isSigned, bool extended) {
+namespace {
+
+void EmitIsetp(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
+               bool srcPredInv, int destPred, int destPredInv, bool isSigned, bool extended) {
     Operand* res = GetComparison(context, cmp, srcA, srcB, isSigned, extended);
     Operand* inverted = Insts::BitwiseNot(context, res);
     Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
@@ -244,7 +271,9 @@ void InstEmit::EmitIsetp(EmitterContext& context, IComp cmp, BoolOp logicOp, Ope
     Insts::Copy(context, Pred(destPredInv), second);
 }
 
-void InstEmit::IsetpR(EmitterContext& context) {
+} // namespace
+
+void IsetpR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetpR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -252,7 +281,7 @@ void InstEmit::IsetpR(EmitterContext& context) {
               op.Signed(), op.X());
 }
 
-void InstEmit::IsetpI(EmitterContext& context) {
+void IsetpI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetpI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -260,7 +289,7 @@ void InstEmit::IsetpI(EmitterContext& context) {
               op.Signed(), op.X());
 }
 
-void InstEmit::IsetpC(EmitterContext& context) {
+void IsetpC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetpC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -270,8 +299,10 @@ void InstEmit::IsetpC(EmitterContext& context) {
 
 // IMNMX
 
-void InstEmit::EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcPred, int rd, bool isSigned,
-                         bool writeCC, int xMode) {
+namespace {
+
+void EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcPred, int rd, bool isSigned,
+               bool writeCC, int xMode) {
     if (xMode == XModeMed) {
         context.GpuAccessor().Log("Shader instruction Imnmx.XMED is not supported.");
         return;
@@ -308,7 +339,9 @@ void InstEmit::EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, 
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
 }
 
-void InstEmit::ImnmxR(EmitterContext& context) {
+} // namespace
+
+void ImnmxR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImnmxR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -316,7 +349,7 @@ void InstEmit::ImnmxR(EmitterContext& context) {
     EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC(), op.XMode());
 }
 
-void InstEmit::ImnmxI(EmitterContext& context) {
+void ImnmxI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImnmxI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -324,7 +357,7 @@ void InstEmit::ImnmxI(EmitterContext& context) {
     EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC(), op.XMode());
 }
 
-void InstEmit::ImnmxC(EmitterContext& context) {
+void ImnmxC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImnmxC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstLop32i.h"
 #include "Graphics.Shader/Decoders/InstLop3C.h"
@@ -12,6 +12,7 @@
 #include "Graphics.Shader/Decoders/InstPrmtR.h"
 #include "Graphics.Shader/Decoders/InstPrmtRc.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/Lop3Expression.h"
 #include "Graphics.Shader/Instructions/Operands.h"
@@ -35,12 +36,23 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// Workers of the memory emitters.
+
+void EmitLop(Translation::EmitterContext& context, Decoders::LogicOp op, Decoders::PredicateOp predOp,
+             IR::Operand* srcA, IR::Operand* srcB, int rd, int destPred, bool invertA, bool invertB, bool extended,
+             bool writeCC);
+void EmitLopPredWrite(Translation::EmitterContext& context, IR::Operand* result, Decoders::PredicateOp predOp,
+                      int pred);
+// The byte permutation of the pair c:a by the selector; mode is the PRMT mode field.
+void EmitPrmt(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* selector, IR::Operand* srcC, int rd,
+              int mode);
+
 constexpr int NoPredicate = IR::Register::PredicateTrueIndex;
 
 void EmitLop3(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int table, PredicateOp predOp,
               int pred, int rd, bool extended, bool writeCC) {
     Operand* res = Lop3Expression::GetFromTruthTable(context, srcA, srcB, srcC, table);
-    InstEmit::EmitLopPredWrite(context, res, predOp, pred);
+    EmitLopPredWrite(context, res, predOp, pred);
     Insts::Copy(context, Reg(rd), res);
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, extended);
 }
@@ -154,7 +166,9 @@ Operand* FetchByte(EmitterContext& context, Operand* a, Operand* c, const ByteCh
 
 // PRMT
 
-void InstEmit::EmitPrmt(EmitterContext& context, Operand* srcA, Operand* selector, Operand* srcC, int rd, int mode) {
+namespace {
+
+void EmitPrmt(EmitterContext& context, Operand* srcA, Operand* selector, Operand* srcC, int rd, int mode) {
     if (mode < 0 || mode > static_cast<int>(PermuteMode::Replicate16)) {
         context.GpuAccessor().Log("Invalid PRMT mode: " + std::to_string(mode) + ".");
         return;
@@ -180,30 +194,34 @@ void InstEmit::EmitPrmt(EmitterContext& context, Operand* srcA, Operand* selecto
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::PrmtR(EmitterContext& context) {
+} // namespace
+
+void PrmtR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPrmtR>();
     EmitPrmt(context, Reg(op.Ra()), Reg(op.Rb()), Reg(op.Rc()), op.Rd(), op.PMode());
 }
 
-void InstEmit::PrmtI(EmitterContext& context) {
+void PrmtI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPrmtI>();
     EmitPrmt(context, Reg(op.Ra()), Imm20(op.Imm20()), Reg(op.Rc()), op.Rd(), op.PMode());
 }
 
-void InstEmit::PrmtC(EmitterContext& context) {
+void PrmtC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPrmtC>();
     EmitPrmt(context, Reg(op.Ra()), Cbuf(op.CbufSlot(), op.CbufOffset()), Reg(op.Rc()), op.Rd(), op.PMode());
 }
 
-void InstEmit::PrmtRc(EmitterContext& context) {
+void PrmtRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPrmtRc>();
     EmitPrmt(context, Reg(op.Ra()), Reg(op.Rc()), Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.PMode());
 }
 
 // LOP, LOP32I
 
-void InstEmit::EmitLop(EmitterContext& context, LogicOp op, PredicateOp predOp, Operand* srcA, Operand* srcB, int rd,
-                       int destPred, bool invertA, bool invertB, bool extended, bool writeCC) {
+namespace {
+
+void EmitLop(EmitterContext& context, LogicOp op, PredicateOp predOp, Operand* srcA, Operand* srcB, int rd,
+             int destPred, bool invertA, bool invertB, bool extended, bool writeCC) {
     Operand* a = srcA;
     Operand* b = srcB;
     if (invertA) {
@@ -234,7 +252,7 @@ void InstEmit::EmitLop(EmitterContext& context, LogicOp op, PredicateOp predOp, 
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, extended);
 }
 
-void InstEmit::EmitLopPredWrite(EmitterContext& context, Operand* result, PredicateOp predOp, int pred) {
+void EmitLopPredWrite(EmitterContext& context, Operand* result, PredicateOp predOp, int pred) {
     if (pred == NoPredicate) {
         return;
     }
@@ -256,7 +274,9 @@ void InstEmit::EmitLopPredWrite(EmitterContext& context, Operand* result, Predic
     Insts::Copy(context, OperandHelper::Register(pred, RegisterType::Predicate), value);
 }
 
-void InstEmit::LopR(EmitterContext& context) {
+} // namespace
+
+void LopR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLopR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -264,7 +284,7 @@ void InstEmit::LopR(EmitterContext& context) {
             op.WriteCC());
 }
 
-void InstEmit::LopI(EmitterContext& context) {
+void LopI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLopI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -272,7 +292,7 @@ void InstEmit::LopI(EmitterContext& context) {
             op.WriteCC());
 }
 
-void InstEmit::LopC(EmitterContext& context) {
+void LopC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLopC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -280,7 +300,7 @@ void InstEmit::LopC(EmitterContext& context) {
             op.WriteCC());
 }
 
-void InstEmit::Lop32i(EmitterContext& context) {
+void Lop32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLop32i>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = OperandHelper::Constant(static_cast<std::int32_t>(op.Imm32()));
@@ -290,7 +310,7 @@ void InstEmit::Lop32i(EmitterContext& context) {
 
 // LOP3
 
-void InstEmit::Lop3R(EmitterContext& context) {
+void Lop3R(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLop3R>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -298,7 +318,7 @@ void InstEmit::Lop3R(EmitterContext& context) {
     EmitLop3(context, srcA, srcB, srcC, op.Imm(), op.PredicateOp(), op.Pd(), op.Rd(), op.X(), op.WriteCC());
 }
 
-void InstEmit::Lop3I(EmitterContext& context) {
+void Lop3I(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLop3I>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -306,7 +326,7 @@ void InstEmit::Lop3I(EmitterContext& context) {
     EmitLop3(context, srcA, srcB, srcC, op.Imm(), PredicateOp::F, NoPredicate, op.Rd(), false, op.WriteCC());
 }
 
-void InstEmit::Lop3C(EmitterContext& context) {
+void Lop3C(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLop3C>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());

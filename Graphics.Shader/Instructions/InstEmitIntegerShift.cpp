@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstShfLI.h"
 #include "Graphics.Shader/Decoders/InstShfLR.h"
@@ -26,6 +26,15 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// Workers of the memory emitters.
+
+// high (the right shift's .HI) asks for the high word of c:a >> count instead of the low one.
+void EmitShf(Translation::EmitterContext& context, Decoders::MaxShift maxShift, IR::Operand* srcA, IR::Operand* srcB,
+             IR::Operand* srcC, int rd, bool mask, bool left, bool writeCC, bool high = false);
+void EmitShl(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool mask);
+void EmitShr(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool mask,
+             bool bitReverse, bool isSigned);
+
 // The bits a funnel shift moves from one word into the other. For a count of 0 the complementary
 // shift would be by 32, which the target takes modulo 32 and so would merge the whole word in;
 // nothing crosses over then.
@@ -38,8 +47,10 @@ Operand* CrossTerm(EmitterContext& context, Operand* crossed, Operand* count) {
 
 // SHF
 
-void InstEmit::EmitShf(EmitterContext& context, MaxShift maxShift, Operand* srcA, Operand* srcB, Operand* srcC, int rd,
-                       bool mask, bool left, bool writeCC, bool high) {
+namespace {
+
+void EmitShf(EmitterContext& context, MaxShift maxShift, Operand* srcA, Operand* srcB, Operand* srcC, int rd, bool mask,
+             bool left, bool writeCC, bool high) {
     bool isLong = maxShift == MaxShift::U64 || maxShift == MaxShift::S64;
     std::int32_t width = isLong ? 64 : 32;
     Operand* count = srcB;
@@ -96,7 +107,9 @@ void InstEmit::EmitShf(EmitterContext& context, MaxShift maxShift, Operand* srcA
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
 }
 
-void InstEmit::ShfLR(EmitterContext& context) {
+} // namespace
+
+void ShfLR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShfLR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -104,7 +117,7 @@ void InstEmit::ShfLR(EmitterContext& context) {
     EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), true, op.WriteCC());
 }
 
-void InstEmit::ShfRR(EmitterContext& context) {
+void ShfRR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShfRR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -112,7 +125,7 @@ void InstEmit::ShfRR(EmitterContext& context) {
     EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), false, op.WriteCC(), op.Hi());
 }
 
-void InstEmit::ShfLI(EmitterContext& context) {
+void ShfLI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShfLI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Const(op.Imm6());
@@ -120,7 +133,7 @@ void InstEmit::ShfLI(EmitterContext& context) {
     EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), true, op.WriteCC());
 }
 
-void InstEmit::ShfRI(EmitterContext& context) {
+void ShfRI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShfRI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Const(op.Imm6());
@@ -130,7 +143,9 @@ void InstEmit::ShfRI(EmitterContext& context) {
 
 // SHL
 
-void InstEmit::EmitShl(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool mask) {
+namespace {
+
+void EmitShl(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool mask) {
     Operand* count = srcB;
     if (mask) {
         count = Insts::BitwiseAnd(context, count, Const(31));
@@ -143,21 +158,23 @@ void InstEmit::EmitShl(EmitterContext& context, Operand* srcA, Operand* srcB, in
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::ShlR(EmitterContext& context) {
+} // namespace
+
+void ShlR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShlR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitShl(context, srcA, srcB, op.Rd(), op.M());
 }
 
-void InstEmit::ShlI(EmitterContext& context) {
+void ShlI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShlI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitShl(context, srcA, srcB, op.Rd(), op.M());
 }
 
-void InstEmit::ShlC(EmitterContext& context) {
+void ShlC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShlC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -166,8 +183,9 @@ void InstEmit::ShlC(EmitterContext& context) {
 
 // SHR
 
-void InstEmit::EmitShr(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool mask, bool bitReverse,
-                       bool isSigned) {
+namespace {
+
+void EmitShr(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool mask, bool bitReverse, bool isSigned) {
     Operand* a = srcA;
     if (bitReverse) {
         a = Insts::BitfieldReverse(context, a);
@@ -186,21 +204,23 @@ void InstEmit::EmitShr(EmitterContext& context, Operand* srcA, Operand* srcB, in
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::ShrR(EmitterContext& context) {
+} // namespace
+
+void ShrR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShrR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitShr(context, srcA, srcB, op.Rd(), op.M(), op.Brev(), op.Signed());
 }
 
-void InstEmit::ShrI(EmitterContext& context) {
+void ShrI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShrI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitShr(context, srcA, srcB, op.Rd(), op.M(), op.Brev(), op.Signed());
 }
 
-void InstEmit::ShrC(EmitterContext& context) {
+void ShrC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShrC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstMufu.h"
 #include "Graphics.Shader/Decoders/InstNop.h"
@@ -38,7 +38,7 @@ void EmitRro(EmitterContext& context, Operand* value, std::int32_t rd, bool abso
 
 } // namespace
 
-void InstEmit::Mufu(EmitterContext& context) {
+void Mufu(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstMufu>();
     Operand* value = AbsNeg(context, Reg(op.Ra()), op.AbsA(), op.NegA(), Instruction::FP32);
 
@@ -88,23 +88,23 @@ void InstEmit::Mufu(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), value);
 }
 
-void InstEmit::RroR(EmitterContext& context) {
+void RroR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstRroR>();
     EmitRro(context, Reg(op.Rb()), op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::RroI(EmitterContext& context) {
+void RroI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstRroI>();
     auto bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(op.Imm20()) << 12);
     EmitRro(context, OperandHelper::Constant(bits), op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::RroC(EmitterContext& context) {
+void RroC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstRroC>();
     EmitRro(context, OperandHelper::ConstantBuffer(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::Nop(EmitterContext& context) {
+void Nop(EmitterContext& context) {
     static_cast<void>(context.GetOp<Decoders::InstNop>());
 }
 

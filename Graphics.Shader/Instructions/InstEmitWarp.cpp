@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstFswzadd.h"
 #include "Graphics.Shader/Decoders/InstShfl.h"
@@ -26,11 +26,18 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// Workers of the warp emitters.
+
+// The vote of pred across the warp, or null for a mode that no member names.
+IR::Operand* EmitVote(Translation::EmitterContext& context, Decoders::VoteMode voteOp, IR::Operand* pred);
+// The 32-bit ballot mask of the warp that the current thread belongs to.
+IR::Operand* EmitBallot(Translation::EmitterContext& context, IR::Operand* pred);
+
 constexpr int RegisterZero = 255;
 
 } // namespace
 
-void InstEmit::Fswzadd(EmitterContext& context) {
+void Fswzadd(EmitterContext& context) {
     Decoders::InstFswzadd op = context.GetOp<Decoders::InstFswzadd>();
 
     Operand* srcA = Reg(op.Ra());
@@ -43,7 +50,7 @@ void InstEmit::Fswzadd(EmitterContext& context) {
     InstEmitAluHelper::SetFPZnFlags(context, Reg(op.Rd()), op.WriteCC());
 }
 
-void InstEmit::Shfl(EmitterContext& context) {
+void Shfl(EmitterContext& context) {
     Decoders::InstShfl op = context.GetOp<Decoders::InstShfl>();
 
     Operand* srcA = Reg(op.Ra());
@@ -71,7 +78,7 @@ void InstEmit::Shfl(EmitterContext& context) {
     Insts::Copy(context, Pred(op.Pd()), result.second);
 }
 
-void InstEmit::Vote(EmitterContext& context) {
+void Vote(EmitterContext& context) {
     Decoders::InstVote op = context.GetOp<Decoders::InstVote>();
 
     Operand* pred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
@@ -90,7 +97,9 @@ void InstEmit::Vote(EmitterContext& context) {
     }
 }
 
-Operand* InstEmit::EmitVote(EmitterContext& context, VoteMode voteOp, Operand* pred) {
+namespace {
+
+Operand* EmitVote(EmitterContext& context, VoteMode voteOp, Operand* pred) {
     const std::int32_t subgroupSize = context.GpuAccessor().QueryHostSubgroupSize();
 
     if (subgroupSize <= 32) {
@@ -127,7 +136,7 @@ Operand* InstEmit::EmitVote(EmitterContext& context, VoteMode voteOp, Operand* p
     return nullptr;
 }
 
-Operand* InstEmit::EmitBallot(EmitterContext& context, Operand* pred) {
+Operand* EmitBallot(EmitterContext& context, Operand* pred) {
     const std::int32_t subgroupSize = context.GpuAccessor().QueryHostSubgroupSize();
 
     if (subgroupSize <= 32) {
@@ -153,5 +162,7 @@ Operand* InstEmit::EmitBallot(EmitterContext& context, Operand* pred) {
     }
     return result;
 }
+
+} // namespace
 
 } // namespace Shader::Instructions
