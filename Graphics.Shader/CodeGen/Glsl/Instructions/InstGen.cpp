@@ -9,10 +9,10 @@
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenMemory.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenPacking.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenShuffle.h"
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenSource.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenVector.h"
 #include "Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
-#include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/InstructionInfo.h"
@@ -31,11 +31,6 @@ namespace {
 
 bool Has(InstType form, InstType flag) {
     return (form & flag) != static_cast<InstType>(0);
-}
-
-std::string SourceAt(CodeGenContext& context, IAstNode* source, AggregateType type) {
-    AggregateType srcType = OperandManager::GetNodeDestType(context, source);
-    return TypeConversion::ReinterpretCast(context, source, srcType, type);
 }
 
 } // namespace
