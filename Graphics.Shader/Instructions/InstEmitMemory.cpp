@@ -23,6 +23,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"

@@ -18,6 +18,7 @@
 #include "Graphics.Shader/InputTopologyExtensions.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"

@@ -1,6 +1,7 @@
 #include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/StringFormat.h"
+#include "Graphics.Shader/Decoders/InstName.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
