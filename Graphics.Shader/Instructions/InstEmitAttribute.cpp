@@ -49,7 +49,6 @@ using Insts = Translation::EmitterContextInsts;
 namespace {
 
 // Workers of the attribute emitters.
-
 // Moves a colour, fog or texture coordinate offset to a free user attribute; other offsets
 // are returned unchanged.
 std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,

@@ -27,8 +27,7 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the memory emitters.
-
+// Workers of the bit-field emitters; the form emitters read the fields and call them.
 void EmitBfe(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool bitReverse,
              bool isSigned);
 void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC, int rd);

@@ -42,8 +42,6 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the floating-point comparison emitters.
-
 // Workers of the conversion emitters.
 void EmitF2F(Translation::EmitterContext& context, Decoders::DstFmt srcType, Decoders::DstFmt dstType,
              Decoders::IntegerRound roundingMode, IR::Operand* src, int rd, bool absolute, bool negate, bool saturate);

@@ -45,8 +45,7 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the memory emitters.
-
+// Workers of the floating-point arithmetic emitters.
 void EmitFmul(Translation::EmitterContext& context, IR::Instruction fpType, Decoders::MultiplyScale scale,
               IR::Operand* srcA, IR::Operand* srcB, int rd, bool negate, bool saturate, bool writeCC);
 

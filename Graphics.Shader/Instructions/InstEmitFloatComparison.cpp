@@ -52,7 +52,6 @@ using HalfLanes = InstEmitHelper::HalfPair;
 namespace {
 
 // Workers of the floating-point comparison emitters.
-
 void EmitFcmp(Translation::EmitterContext& context, Decoders::FComp condition, IR::Operand* srcA, IR::Operand* srcB,
               IR::Operand* srcC, int rd);
 void EmitFset(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,

@@ -36,8 +36,8 @@ using HalfLanes = InstEmitHelper::HalfPair;
 
 namespace {
 
-// Workers of the memory emitters.
-
+// Workers of the half-precision emitters. Half-precision operands are two single-precision lanes,
+// lane 0 (bits 0-15) first.
 void EmitHadd2Hmul2(Translation::EmitterContext& context, Decoders::OFmt outputFormat, const HalfLanes& srcA,
                     const HalfLanes& srcB, bool isAdd, int rd, bool saturate);
 void EmitHfma2(Translation::EmitterContext& context, Decoders::OFmt outputFormat, const HalfLanes& srcA,

@@ -52,8 +52,6 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the memory emitters.
-
 // Workers of the integer arithmetic emitters; the form emitters read the fields and call them.
 void EmitIadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
               Decoders::AvgMode avgMode, bool extended, bool writeCC);

@@ -38,9 +38,7 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the memory emitters.
-
-// Workers of the integer comparison, logic, shift and bit-field emitters.
+// Workers of the integer comparison emitters.
 void EmitIcmp(Translation::EmitterContext& context, Decoders::IComp cmp, IR::Operand* srcA, IR::Operand* srcB,
               IR::Operand* srcC, int rd, bool isSigned);
 void EmitIset(Translation::EmitterContext& context, Decoders::IComp cmp, Decoders::BoolOp logicOp, IR::Operand* srcA,

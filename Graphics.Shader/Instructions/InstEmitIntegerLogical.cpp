@@ -36,8 +36,7 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the memory emitters.
-
+// Workers of the logic emitters.
 void EmitLop(Translation::EmitterContext& context, Decoders::LogicOp op, Decoders::PredicateOp predOp,
              IR::Operand* srcA, IR::Operand* srcB, int rd, int destPred, bool invertA, bool invertB, bool extended,
              bool writeCC);

@@ -26,8 +26,7 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the memory emitters.
-
+// Workers of the shift emitters.
 // high (the right shift's .HI) asks for the high word of c:a >> count instead of the low one.
 void EmitShf(Translation::EmitterContext& context, Decoders::MaxShift maxShift, IR::Operand* srcA, IR::Operand* srcB,
              IR::Operand* srcC, int rd, bool mask, bool left, bool writeCC, bool high = false);

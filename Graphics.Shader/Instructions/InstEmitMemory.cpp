@@ -55,7 +55,6 @@ using Insts = Translation::EmitterContextInsts;
 namespace {
 
 // Workers of the memory emitters.
-
 // A constant-buffer word; the slot must be a constant, anything else yields 0.
 IR::Operand* EmitLoadConstant(Translation::EmitterContext& context, IR::Operand* slot, IR::Operand* offset);
 // The atomic's result, or the constant 0 when the operation or size is not supported.

@@ -40,8 +40,7 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the move, predicate and condition-code emitters.
-
+// Workers of the move emitters.
 // Bits 8 * byteSel + i of value into predicate i (flag i with ccpr) where mask bit i is set.
 void EmitR2p(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* mask, Decoders::ByteSel byteSel,
              bool ccpr);

@@ -54,9 +54,6 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-// Workers of the texture emitters. Register arguments are register indices; a bindless form
-// passes handle 0 and reads its handle from a register.
-
 // Workers of the surface emitters; rb is the register holding the values (Rb of SUATOM, Rd of
 // SURED and SUST), rc the handle register of the bindless forms.
 void EmitSuatom(Translation::EmitterContext& context, Decoders::SuDim dimensions, Decoders::SuatomOp op,

@@ -63,7 +63,6 @@ namespace {
 
 // Workers of the texture emitters. Register arguments are register indices; a bindless form
 // passes handle 0 and reads its handle from a register.
-
 void EmitTex(Translation::EmitterContext& context, IR::TextureFlags flags, Decoders::TexDim dimensions,
              Decoders::Lod lodMode, int handle, int componentMask, int ra, int rb, int rd, bool isMultisample,
              bool hasDepthCompare, bool hasOffset);

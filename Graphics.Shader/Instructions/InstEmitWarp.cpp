@@ -27,7 +27,6 @@ using Insts = Translation::EmitterContextInsts;
 namespace {
 
 // Workers of the warp emitters.
-
 // The vote of pred across the warp, or null for a mode that no member names.
 IR::Operand* EmitVote(Translation::EmitterContext& context, Decoders::VoteMode voteOp, IR::Operand* pred);
 // The 32-bit ballot mask of the warp that the current thread belongs to.
