@@ -18,7 +18,8 @@
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IrDump.h"
 
-#include "FloatEmitMachine.h"
+#include "TestKit/IrMachine.h"
+#include "TestKit/ScalarSemantics.h"
 #include "IntegerEmitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ inline std::uint32_t Halves(std::uint16_t low, std::uint16_t high) {
 
 // The half-precision bits of a float that a half holds exactly.
 inline std::uint16_t H(float value) {
-    return FloatEmitMachine::FloatToHalf(FBits(value));
+    return TestKit::ScalarSemantics::FloatToHalf(FBits(value));
 }
 
 // The 20-bit immediate of a single-precision I form holding value (its low 12 bits must be 0).
@@ -166,7 +167,7 @@ constexpr std::string_view RroC = "0100110010010x";
 } // namespace Pattern
 
 // Emits instruction words through the instruction table into the emitter context of a compute
-// shader and runs the operations on a FloatEmitMachine.
+// shader and runs the operations on the test machine.
 class FloatFixture : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
@@ -176,7 +177,7 @@ protected:
         resources_.reset();
         scope_.reset();
         translator_.reset();
-        machine = FloatEmitMachine();
+        machine = TestKit::IrMachine();
         accessor.LogLines.clear();
 
         auto arena = std::make_unique<Common::Arena>();
@@ -240,7 +241,7 @@ protected:
     float GetFloat(int reg) const { return AsFloat(machine.Gpr[static_cast<std::size_t>(reg)]); }
 
     TestKit::FakeGpuAccessor accessor;
-    FloatEmitMachine machine;
+    TestKit::IrMachine machine;
 
 private:
     std::unique_ptr<Shader::Translation::TranslatorContext> translator_;

@@ -16,7 +16,8 @@
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 
-#include "FloatEmitMachine.h"
+#include "TestKit/IrMachine.h"
+#include "TestKit/ScalarSemantics.h"
 #include "FloatEmitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST_P(FloatProgramTest, EveryInvocationStoresTheRecordedResults) {
     std::uint32_t groupsX = expect["dispatch"][0].get<std::uint32_t>();
     for (std::uint32_t group = 0; group < groupsX; group++) {
         for (std::uint32_t thread = 0; thread < localX; thread++) {
-            FloatEmitTest::FloatEmitMachine machine;
+            TestKit::IrMachine machine;
             for (const auto& buffer : expect["constant_buffers"]) {
                 std::int32_t slot = buffer["slot"].get<std::int32_t>();
                 const auto& words = buffer["words"];
@@ -140,7 +141,7 @@ TEST_P(FloatProgramTest, EveryInvocationStoresTheRecordedResults) {
                     machine.ConstantBuffers[{slot, static_cast<std::int32_t>(i)}] = words[i].get<std::uint32_t>();
                 }
             }
-            machine.LoadHook = [&](const IR::Operation& operation, std::span<const std::uint64_t> sources) {
+            machine.LoadHook = [&](const IR::Operation& operation, TestKit::IrMachine::Values sources) {
                 if (operation.StorageKind() == StorageKind::Input) {
                     auto variable = static_cast<IoVariable>(sources[0]);
                     bool x = sources.size() > 1 && sources[1] == 0;
@@ -160,7 +161,7 @@ TEST_P(FloatProgramTest, EveryInvocationStoresTheRecordedResults) {
                 ADD_FAILURE() << "unexpected load";
                 return 0u;
             };
-            machine.StoreHook = [&](const IR::Operation& operation, std::span<const std::uint64_t> sources) {
+            machine.StoreHook = [&](const IR::Operation& operation, TestKit::IrMachine::Values sources) {
                 ASSERT_EQ(operation.StorageKind(), StorageKind::GlobalMemory);
                 std::uint64_t address = (sources[1] << 32) | (sources[0] & 0xFFFFFFFFu);
                 ASSERT_TRUE(memory.count(address) != 0) << "store outside the buffers";

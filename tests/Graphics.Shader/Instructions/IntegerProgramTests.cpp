@@ -104,7 +104,7 @@ TEST_P(IntegerProgramTest, EveryInvocationStoresTheRecordedResults) {
                     machine.ConstantBuffers[{slot, static_cast<std::int32_t>(i)}] = words[i].get<std::uint32_t>();
                 }
             }
-            machine.LoadHook = [&](const IR::Operation& operation, std::span<const std::uint32_t> sources) {
+            machine.LoadHook = [&](const IR::Operation& operation, TestKit::IrMachine::Values sources) {
                 if (operation.StorageKind() == StorageKind::Input) {
                     auto variable = static_cast<IoVariable>(sources[0]);
                     bool x = sources.size() > 1 && sources[1] == 0;
@@ -124,7 +124,7 @@ TEST_P(IntegerProgramTest, EveryInvocationStoresTheRecordedResults) {
                 ADD_FAILURE() << "unexpected load";
                 return 0u;
             };
-            machine.StoreHook = [&](const IR::Operation& operation, std::span<const std::uint32_t> sources) {
+            machine.StoreHook = [&](const IR::Operation& operation, TestKit::IrMachine::Values sources) {
                 ASSERT_EQ(operation.StorageKind(), StorageKind::GlobalMemory);
                 std::uint64_t address = (std::uint64_t{sources[1]} << 32) | sources[0];
                 ASSERT_TRUE(memory.count(address) != 0) << "store outside the buffers";
