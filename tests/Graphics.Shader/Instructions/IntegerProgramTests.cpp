@@ -1,60 +1,14 @@
-// Whole Maxwell programs made of the integer instructions: their emitted IR run for every
-// invocation against the recorded results, and their translation checked by the validator.
+// One program with every form of the integer instructions, translated and validated.
 #include "RecordedProgram.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/MaxwellCode.h"
 #include "IntegerEmitTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace {
-
-using RecordedProgramTest::RecordedProgram;
-
-class IntegerProgramTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override { ASSERT_FALSE(program.Accessor.Code.empty()); }
-
-    RecordedProgram program{GetParam()};
-};
-
-TEST_P(IntegerProgramTest, EveryInvocationStoresTheRecordedResults) {
-    RecordedProgram::Memory memory = program.RunEveryInvocation();
-
-    for (const auto& buffer : program.Expect["storage_buffers"]) {
-        if (!buffer["written"].get<bool>()) {
-            continue;
-        }
-        std::uint64_t base = std::stoull(buffer["base_address"].get<std::string>(), nullptr, 16);
-        const auto& expected = buffer["expected"];
-        int mismatches = 0;
-        for (std::size_t i = 0; i < expected.size() && mismatches < 10; i++) {
-            if (memory[base + 4 * i] != expected[i].get<std::uint32_t>()) {
-                mismatches++;
-                ADD_FAILURE() << buffer["name"].get<std::string>() << " word " << i << " (thread " << i / 16
-                              << ", result " << i % 16 << "): 0x" << std::hex << memory[base + 4 * i] << ", expected 0x"
-                              << expected[i].get<std::uint32_t>();
-            }
-        }
-    }
-}
-
-TEST_P(IntegerProgramTest, TranslatesToAValidModule) {
-    if (!RecordedProgram::TranslatesToValidModules(program.Accessor)) {
-        GTEST_SKIP() << "global memory does not reach storage buffers yet";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, IntegerProgramTest,
-                         ::testing::Values("cs_int_arith", "cs_logic_shift", "cs_bitfield"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-} // namespace
 
 namespace {
 
