@@ -86,8 +86,8 @@ std::uint32_t GpuMemory::Load(const IrMachine& machine, StorageKind kind, const 
         if (address.size() != 4 || address[1] != 0) {
             return 0;
         }
-        auto it = machine.ConstantBuffers.find(
-            {BindingToSlot(static_cast<std::int32_t>(address[0])), static_cast<std::int32_t>(address[2] * 4 + address[3])});
+        auto it = machine.ConstantBuffers.find({BindingToSlot(static_cast<std::int32_t>(address[0])),
+                                                static_cast<std::int32_t>(address[2] * 4 + address[3])});
         return it == machine.ConstantBuffers.end() ? 0u : it->second;
     }
     case StorageKind::LocalMemory:

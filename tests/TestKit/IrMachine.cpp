@@ -398,11 +398,11 @@ bool IrMachine::RunGraph(std::span<BasicBlock* const> blocks, Result& result) {
                 continue;
             case Instruction::BranchIfTrue:
                 next = Truth(ValueOf(operation->GetSource(0))) && block->Branch() != nullptr ? block->Branch()
-                                                                                           : block->Next();
+                                                                                             : block->Next();
                 continue;
             case Instruction::BranchIfFalse:
                 next = !Truth(ValueOf(operation->GetSource(0))) && block->Branch() != nullptr ? block->Branch()
-                                                                                            : block->Next();
+                                                                                              : block->Next();
                 continue;
             case Instruction::Return:
                 if (operation->SourcesCount() != 0) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <iterator>
 
 namespace TestKit {
 
@@ -79,8 +79,7 @@ template <typename T> T Value(std::uint64_t bits) {
     }
 }
 
-template <typename T>
-std::uint64_t ComputeFloat(Instruction inst, Instruction base, std::span<const std::uint64_t> a) {
+template <typename T> std::uint64_t ComputeFloat(Instruction inst, Instruction base, std::span<const std::uint64_t> a) {
     auto raw = [&](std::size_t i) {
         if (i >= a.size()) {
             throw std::logic_error("missing source of " + Shader::IR::ToString(inst));
@@ -356,7 +355,8 @@ std::uint32_t ScalarSemantics::Compute(Instruction inst, std::span<const std::ui
     return static_cast<std::uint32_t>(value);
 }
 
-std::uint32_t ScalarSemantics::AtomicResult(Instruction inst, std::uint32_t old, std::span<const std::uint64_t> operands) {
+std::uint32_t ScalarSemantics::AtomicResult(Instruction inst, std::uint32_t old,
+                                            std::span<const std::uint64_t> operands) {
     if (operands.empty() || (inst == Instruction::AtomicCompareAndSwap && operands.size() < 2)) {
         throw std::logic_error(Shader::IR::ToString(inst) + " without its operands");
     }

@@ -16,8 +16,7 @@ namespace TestKit {
 class ScalarSemantics {
 public:
     // index is the operation's sub-selector (the half or word an unpack takes).
-    static std::uint64_t Compute(Shader::IR::Instruction inst, std::int32_t index,
-                                 std::span<const std::uint64_t> args);
+    static std::uint64_t Compute(Shader::IR::Instruction inst, std::int32_t index, std::span<const std::uint64_t> args);
     // The 32-bit form, for machines whose values are words.
     static std::uint32_t Compute(Shader::IR::Instruction inst, std::span<const std::uint32_t> args);
 

@@ -18,9 +18,9 @@
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IrDump.h"
 
+#include "IntegerEmitTestSupport.h"
 #include "TestKit/IrMachine.h"
 #include "TestKit/ScalarSemantics.h"
-#include "IntegerEmitTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // One program with every form of the floating-point, half-precision, double-precision, conversion
 // and multi-function instructions, translated and validated.
+#include "FloatEmitTestSupport.h"
 #include "RecordedProgram.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/MaxwellCode.h"
-#include "FloatEmitTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "Graphics.Shader/ShaderStage.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/GpuMemory.h"

@@ -1,8 +1,8 @@
 // One program with every form of the integer instructions, translated and validated.
+#include "IntegerEmitTestSupport.h"
 #include "RecordedProgram.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/MaxwellCode.h"
-#include "IntegerEmitTestSupport.h"
 
 #include <gtest/gtest.h>
 

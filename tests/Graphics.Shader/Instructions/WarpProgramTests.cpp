@@ -34,7 +34,8 @@ using Shader::IR::StorageKind;
 const std::string DataFolder = std::string(MORVANE_TEST_DATA) + "/maxwell/";
 
 // What lane `lane` of the subgroup that starts at thread `firstThread` reads from an input.
-std::uint32_t InputOf(TestKit::IrMachine::Values s, std::int32_t firstThread, std::int32_t lane, std::int32_t localSize) {
+std::uint32_t InputOf(TestKit::IrMachine::Values s, std::int32_t firstThread, std::int32_t lane,
+                      std::int32_t localSize) {
     const std::int32_t thread = firstThread + lane;
     const auto word = s.size() > 1 ? static_cast<std::int32_t>(s[1]) : 0;
     switch (static_cast<IoVariable>(s[0])) {
@@ -85,8 +86,7 @@ TEST_P(WarpProgramTest, EveryLaneStoresTheRecordedResults) {
         for (const auto& buffer : json["constant_buffers"]) {
             const auto words = buffer["words"].get<std::vector<std::uint32_t>>();
             for (std::size_t i = 0; i < words.size(); i++) {
-                machine.ConstantBuffers[{buffer["slot"].get<std::int32_t>(), static_cast<std::int32_t>(i)}] =
-                    words[i];
+                machine.ConstantBuffers[{buffer["slot"].get<std::int32_t>(), static_cast<std::int32_t>(i)}] = words[i];
             }
         }
         machine.LoadHook = [&, lane](const Operation& operation, TestKit::IrMachine::Values s) -> std::uint64_t {

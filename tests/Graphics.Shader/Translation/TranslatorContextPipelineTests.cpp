@@ -9,9 +9,9 @@
 #include "PipelineTestSupport.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IrMachine.h"
-#include "TestKit/WordMemory.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
+#include "TestKit/WordMemory.h"
 
 #include <algorithm>
 #include <fstream>
@@ -31,8 +31,8 @@ using Shader::Translation::TranslationOptions;
 using Shader::Translation::Translator;
 using Shader::Translation::TranslatorContext;
 using TestKit::FakeGpuAccessor;
-using TestKit::WordMemory;
 using TestKit::MaxwellCode;
+using TestKit::WordMemory;
 
 namespace {
 

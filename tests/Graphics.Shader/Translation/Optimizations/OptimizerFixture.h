@@ -2,6 +2,7 @@
 
 #include "Common/Arena.h"
 #include "Common/Exception.h"
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -13,7 +14,6 @@
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ResourceReservations.h"
-#include "Common/StringFormat.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IrDump.h"
 #include "TestKit/IrMachine.h"
@@ -22,11 +22,11 @@
 
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
-#include <memory>
-#include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>

@@ -193,9 +193,8 @@ TEST_F(ComputeEmulationTest, DrawValuesComeFromVertexInfoAndTheGlobalId) {
         }
     }
     interpreter.Run(*function, {});
-    EXPECT_EQ(memory.Stores,
-              (std::vector<std::string>{"Output[256] = 0x64", "Output[256] = 0x5", "Output[256] = 0x2",
-                                        "Output[256] = 0x7", "Output[256] = 0x6A"}));
+    EXPECT_EQ(memory.Stores, (std::vector<std::string>{"Output[256] = 0x64", "Output[256] = 0x5", "Output[256] = 0x2",
+                                                       "Output[256] = 0x7", "Output[256] = 0x6A"}));
 }
 
 TEST_F(ComputeEmulationTest, OutputsLiveInTheLocalVertexData) {

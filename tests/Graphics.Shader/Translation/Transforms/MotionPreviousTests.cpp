@@ -9,10 +9,10 @@
 #include "Graphics.Shader/Translation/Translator.h"
 #include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "TestKit/IrMachine.h"
-#include "TestKit/WordMemory.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 #include "TestKit/TestHost.h"
+#include "TestKit/WordMemory.h"
 #include "TransformFixture.h"
 
 #include <bit>
@@ -204,8 +204,7 @@ TEST_F(MotionPreviousTest, TheCopyComputesThePositionFromThePreviousFrameBanks) 
         memory.Words[{StorageKind::Input, {0x25, 0, 0}}] = bits(3.0f);
         memory.Words[{StorageKind::Input, {0x25, 1, 0}}] = takeScale;
         memory.Words[{StorageKind::ConstantBuffer, {static_cast<std::uint32_t>(bank5), 0, 0, 0}}] = bits(2.0f);
-        memory.Words[{StorageKind::ConstantBuffer, {static_cast<std::uint32_t>(previousBank5), 0, 0, 0}}] =
-            bits(5.0f);
+        memory.Words[{StorageKind::ConstantBuffer, {static_cast<std::uint32_t>(previousBank5), 0, 0, 0}}] = bits(5.0f);
         interpreter.ConstantBuffers[{3, 4}] = bits(0.5f);
         interpreter.ConstantBuffers[{18, 4}] = bits(0.25f);
         interpreter.Run(*function, {});
