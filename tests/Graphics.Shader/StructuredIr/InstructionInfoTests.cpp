@@ -71,6 +71,10 @@ TEST(InstructionInfoTest, TypesComeFromTheRowOrTheFloatFlag) {
         {InstructionInfo::GetSrcVarType(Instruction::VectorExtract, 0), AggregateType::Vector4, "VectorExtract 0"},
         {InstructionInfo::GetSrcVarType(Instruction::Shuffle, 1), AggregateType::U32, "Shuffle 1"},
         {InstructionInfo::GetSrcVarType(Instruction::Ballot, 0), AggregateType::Bool, "Ballot"},
+        // The widest row: the input's three address sources, then the offset's x and y.
+        {InstructionInfo::GetSrcVarType(Instruction::InterpolateAtOffset, 2), AggregateType::S32, "AtOffset 2"},
+        {InstructionInfo::GetSrcVarType(Instruction::InterpolateAtOffset, 3), AggregateType::FP32, "AtOffset x"},
+        {InstructionInfo::GetSrcVarType(Instruction::InterpolateAtOffset, 4), AggregateType::FP32, "AtOffset y"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.Actual, c.Expected) << c.What;
@@ -85,6 +89,8 @@ TEST(InstructionInfoTest, MisuseFailsWithTheDocumentedErrors) {
     EXPECT_EQ(FailureOf([] { InstructionInfo::GetSrcVarType(Instruction::Add, 2); }),
               "IndexOutOfRangeException: Index was outside the bounds of the array.");
     EXPECT_EQ(FailureOf([] { InstructionInfo::GetSrcVarType(Instruction::Copy, 0); }),
+              "IndexOutOfRangeException: Index was outside the bounds of the array.");
+    EXPECT_EQ(FailureOf([] { InstructionInfo::GetSrcVarType(Instruction::InterpolateAtOffset, 5); }),
               "IndexOutOfRangeException: Index was outside the bounds of the array.");
 }
 
