@@ -11,7 +11,7 @@ namespace Shader::IR {
 // Instructions.def says which opcode has which.
 enum class InstructionEffect : std::int32_t {
     Pure = 0,
-    // Reads memory that may be written, or inputs.
+    // Reads memory or inputs; the storage kind says whether they can change while the shader runs.
     ReadsMemory = 1,
     // Writes memory; calls and vertex emission count here.
     WritesMemory = 2,
