@@ -42,7 +42,7 @@ constexpr Table BuildTable() {
     constexpr AggregateType Vec4 = AggregateType::Vector4;
 
     Table t{};
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, effect, glsl, spirv)                                      \
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
     t[value] = Row(result, {MORVANE_UNPACK sources});
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     return t;
@@ -52,6 +52,20 @@ constexpr Table BuildTable() {
 
 // Built by the compiler: nothing to initialize at run time, and a malformed row fails the build.
 constexpr Table TypeTable = BuildTable();
+
+// The one type of every source of an opcode whose Typing is not Listed; Invalid where it is.
+constexpr std::array<AggregateType, TableSize> BuildSourceTypeRules() {
+    constexpr AggregateType Listed = AggregateType::Invalid;
+    constexpr AggregateType AllS32 = AggregateType::S32;
+    constexpr AggregateType AllFP32 = AggregateType::FP32;
+
+    std::array<AggregateType, TableSize> rules{};
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv) rules[value] = typing;
+#include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
+    return rules;
+}
+
+constexpr std::array<AggregateType, TableSize> SourceTypeRules = BuildSourceTypeRules();
 
 Instruction Opcode(Instruction inst) noexcept {
     return inst & Instruction::Mask;
@@ -72,26 +86,11 @@ AggregateType InstructionInfo::GetDestVarType(Instruction inst) {
 }
 
 AggregateType InstructionInfo::GetSrcVarType(Instruction inst, std::int32_t index) {
-    switch (Opcode(inst)) {
-    case Instruction::ImageLoad:
-    case Instruction::ImageStore:
-    case Instruction::ImageAtomic:
-    case Instruction::Lod:
-    case Instruction::TextureSample:
-        return AggregateType::FP32;
-    case Instruction::Call:
-    case Instruction::Load:
-    case Instruction::Store:
-        return AggregateType::S32;
-    default:
-        break;
-    }
-    std::int32_t opcode = static_cast<std::int32_t>(Opcode(inst));
-    if (opcode >= static_cast<std::int32_t>(Instruction::AtomicAdd) &&
-        opcode <= static_cast<std::int32_t>(Instruction::AtomicXor)) {
-        return AggregateType::S32;
-    }
     const InstInfo& info = GetInfo(inst);
+    AggregateType every = SourceTypeRules[static_cast<std::size_t>(Opcode(inst))];
+    if (every != AggregateType::Invalid) {
+        return every;
+    }
     if (index < 0 || index >= info.SrcCount) {
         throw Common::IndexOutOfRangeException();
     }

@@ -81,6 +81,32 @@ TEST(InstructionInfoTest, TypesComeFromTheRowOrTheFloatFlag) {
     }
 }
 
+TEST(InstructionInfoTest, OnlyMemoryCallAndTextureOperationsTypeEverySourceByOneRule) {
+    const std::set<Instruction> everyFP32 = {Instruction::ImageLoad, Instruction::ImageStore, Instruction::ImageAtomic,
+                                             Instruction::Lod, Instruction::TextureSample};
+    std::set<Instruction> everyS32 = {Instruction::Call, Instruction::Load, Instruction::Store};
+    for (std::int32_t value = static_cast<std::int32_t>(Instruction::AtomicAdd);
+         value <= static_cast<std::int32_t>(Instruction::AtomicXor); value++) {
+        everyS32.insert(static_cast<Instruction>(value));
+    }
+    // Past the widest row, only a rule gives a type.
+    constexpr std::int32_t farSource = 9;
+    for (std::int32_t value = 1; value < static_cast<std::int32_t>(Instruction::Count); value++) {
+        Instruction inst = static_cast<Instruction>(value);
+        if (everyFP32.contains(inst)) {
+            EXPECT_EQ(InstructionInfo::GetSrcVarType(inst | FP64, farSource), AggregateType::FP32)
+                << Shader::IR::ToString(inst);
+        } else if (everyS32.contains(inst)) {
+            EXPECT_EQ(InstructionInfo::GetSrcVarType(inst | FP64, farSource), AggregateType::S32)
+                << Shader::IR::ToString(inst);
+        } else {
+            EXPECT_EQ(FailureOf([&] { InstructionInfo::GetSrcVarType(inst | FP64, farSource); }),
+                      "IndexOutOfRangeException: Index was outside the bounds of the array.")
+                << Shader::IR::ToString(inst);
+        }
+    }
+}
+
 TEST(InstructionInfoTest, MisuseFailsWithTheDocumentedErrors) {
     EXPECT_EQ(FailureOf([] { InstructionInfo::GetDestVarType(Instruction::Store); }),
               "ArgumentException: Invalid operand for instruction \"Store\".");
