@@ -78,6 +78,9 @@ public:
     static OperationResult GenerateAtomicMemoryBinary(CodeGenContext& context, StructuredIr::AstOperation& operation,
                                                       SpirvDelegates::Atomic emitU);
     static OperationResult GenerateAtomicMemoryCas(CodeGenContext& context, StructuredIr::AstOperation& operation);
+    // The compare-and-swap on 64 bits that AtomicCompareAndSwap's generator hands its 64-bit form to.
+    static OperationResult GenerateAtomicCompareAndSwap64(CodeGenContext& context,
+                                                          StructuredIr::AstOperation& operation);
     static bool IsShadowSpread(CodeGenContext& context, StructuredIr::AstOperation& operation);
 
     // Texture helpers shared by sampling, images and queries.
