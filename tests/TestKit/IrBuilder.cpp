@@ -85,13 +85,4 @@ void IrBuilder::ExpectExactUseSets() const {
     }
 }
 
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Exception& e) {
-        return e.Kind() + ": " + e.Message();
-    }
-    return "";
-}
-
 } // namespace TestKit

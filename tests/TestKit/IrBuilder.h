@@ -12,7 +12,6 @@
 #include "TestKit/FakeGpuAccessor.h"
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -61,8 +60,5 @@ public:
     // as every pass must leave them. A fault is a test failure with the IR beside it.
     void ExpectExactUseSets() const;
 };
-
-// "Kind: message" of the failure the action raises, or "" when none.
-std::string FailureOf(const std::function<void()>& action);
 
 } // namespace TestKit

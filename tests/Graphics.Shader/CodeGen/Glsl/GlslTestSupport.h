@@ -22,8 +22,8 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "TestKit/AstProgramBuilder.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
-#include "TestKit/IrBuilder.h"
 
 #include <gtest/gtest.h>
 

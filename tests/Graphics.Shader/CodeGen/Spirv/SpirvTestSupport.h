@@ -25,8 +25,8 @@
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "Spv.Generator/SpirvEnums.h"
 #include "TestKit/AstProgramBuilder.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
-#include "TestKit/IrBuilder.h"
 
 #include <gtest/gtest.h>
 

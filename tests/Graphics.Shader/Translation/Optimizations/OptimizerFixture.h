@@ -14,6 +14,7 @@
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ResourceReservations.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IrBuilder.h"
 #include "TestKit/IrDump.h"

@@ -23,6 +23,7 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
 #include "Graphics.Shader/Translation/Transforms/TransformPasses.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IrBuilder.h"
 #include "TestKit/IrDump.h"
