@@ -2,6 +2,7 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Register.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -14,17 +15,12 @@ using Decoders::IDstFmt;
 using Decoders::ISrcDstFmt;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
 [[noreturn]] void ThrowUnsupportedType(const std::string& name) {
     throw Common::ArgumentException("The type \"" + name + "\" is not a supported integer type.");
-}
-
-Operand* Flag(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Flag);
 }
 
 } // namespace
@@ -106,6 +102,16 @@ Operand* InstEmitAluHelper::GetPredLogicalOp(EmitterContext& context, Decoders::
     default:
         return a;
     }
+}
+
+void InstEmitAluHelper::SetPredicatePair(EmitterContext& context, Decoders::BoolOp op, Operand* test, int srcPred,
+                                         bool srcPredInv, int destPred, int destPredInv) {
+    Operand* inverted = Insts::BitwiseNot(context, test);
+    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
+    Operand* first = GetPredLogicalOp(context, op, test, pred);
+    Operand* second = GetPredLogicalOp(context, op, inverted, pred);
+    Insts::Copy(context, Pred(destPred), first);
+    Insts::Copy(context, Pred(destPredInv), second);
 }
 
 Operand* InstEmitAluHelper::Extend(EmitterContext& context, Operand* src, Decoders::VectorSelect select) {

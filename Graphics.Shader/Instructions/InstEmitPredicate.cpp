@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstPset.h"
 #include "Graphics.Shader/Decoders/InstPsetp.h"
@@ -17,7 +17,7 @@ using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
-void InstEmit::Pset(EmitterContext& context) {
+void Pset(EmitterContext& context) {
     Decoders::InstPset op = context.GetOp<Decoders::InstPset>();
     Operand* srcA = InstEmitHelper::GetPredicate(context, op.Src2Pred(), op.Src2PredInv());
     Operand* srcB = InstEmitHelper::GetPredicate(context, op.Src1Pred(), op.Src1PredInv());
@@ -31,17 +31,12 @@ void InstEmit::Pset(EmitterContext& context) {
     Insts::Copy(context, OperandHelper::Register(op.Rd(), RegisterType::Gpr), result);
 }
 
-void InstEmit::Psetp(EmitterContext& context) {
+void Psetp(EmitterContext& context) {
     Decoders::InstPsetp op = context.GetOp<Decoders::InstPsetp>();
     Operand* srcA = InstEmitHelper::GetPredicate(context, op.Src2Pred(), op.Src2PredInv());
     Operand* srcB = InstEmitHelper::GetPredicate(context, op.Src1Pred(), op.Src1PredInv());
     Operand* result = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOpAB(), srcA, srcB);
-    Operand* notResult = Insts::BitwiseNot(context, result);
-    Operand* srcC = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), result, srcC);
-    Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), notResult, srcC);
-    Insts::Copy(context, OperandHelper::Register(op.Pd(), RegisterType::Predicate), first);
-    Insts::Copy(context, OperandHelper::Register(op.Pdn(), RegisterType::Predicate), second);
+    InstEmitAluHelper::SetPredicatePair(context, op.BoolOp(), result, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn());
 }
 
 } // namespace Shader::Instructions

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestKit/MaxwellCode.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -18,13 +20,7 @@ constexpr std::uint64_t Field(std::uint64_t word, int lsb, int width, std::uint6
 }
 
 constexpr std::uint64_t Op(std::string_view pattern) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < pattern.size(); i++) {
-        if (pattern[i] == '1') {
-            word |= 1ull << (63 - i);
-        }
-    }
-    return Field(word, 16, 4, PT);
+    return Field(TestKit::MaxwellCode::KeyBits(pattern), 16, 4, PT);
 }
 
 // The guard predicate: the instruction runs only where predicate `pred` (negated when `negate`)
@@ -315,6 +311,11 @@ constexpr std::uint64_t St(int rd, int ra, std::int32_t offset, Size size) {
 // ATOM.E.CAS: Rd = old word at Ra:Ra+1 + offset; replaced by Rb+1 where it equals Rb.
 constexpr std::uint64_t AtomCas(int rd, int ra, int rb, std::int32_t offset) {
     return Field(Field(R("111011101111xx", rd, ra, rb), 28, 20, static_cast<std::uint32_t>(offset)), 48, 1, 1);
+}
+// ATOM.E.CAS.64 (bit 49): the pair at Ra:Ra+1 + offset is compared with Rb:Rb+1 and replaced by
+// Rb+2:Rb+3 where equal; the old pair goes to Rd:Rd+1.
+constexpr std::uint64_t AtomCas64(int rd, int ra, int rb, std::int32_t offset) {
+    return Field(AtomCas(rd, ra, rb, offset), 49, 1, 1);
 }
 // ATOMS.CAS: the same on the shared word Ra + offset (offset in words, bits 30-51).
 constexpr std::uint64_t AtomsCas(int rd, int ra, int rb, std::int32_t wordOffset) {

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace Shader::IR {
-class NodeCell;
 class Operation;
 } // namespace Shader::IR
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/FeatureFlags.h"
@@ -12,7 +13,6 @@ class IGpuAccessor;
 } // namespace Shader
 
 namespace Shader::IR {
-class NodeCell;
 class Operand;
 class Operation;
 } // namespace Shader::IR
@@ -49,8 +49,6 @@ private:
                                              std::int32_t elementOffset, IR::Operand* vertexInPrimitive);
     static IR::NodeCell* GeneratePrimitiveId(ResourceManager& resourceManager, IR::NodeCell* node, IR::Operand* dest);
     static IR::NodeCell* GenerateInvocationId(IR::NodeCell* node, IR::Operand* dest);
-    static bool TryGetOffset(const ResourceManager& resourceManager, IR::Operation* operation,
-                             IR::StorageKind storageKind, std::int32_t& offset);
 };
 
 } // namespace Shader::Translation::Transforms

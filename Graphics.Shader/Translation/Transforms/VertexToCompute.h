@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/FeatureFlags.h"
 #include "Graphics.Shader/Translation/TargetLanguage.h"
@@ -11,7 +12,6 @@ class IGpuAccessor;
 } // namespace Shader
 
 namespace Shader::IR {
-class NodeCell;
 class Operand;
 class Operation;
 } // namespace Shader::IR
@@ -57,9 +57,6 @@ private:
                                                     IR::Operand* dest, IR::Operand* source);
     static IR::NodeCell* CopyMasked(ResourceManager& resourceManager, IR::NodeCell* node, std::int32_t location,
                                     std::int32_t component, IR::Operand* dest, IR::Operand* source);
-
-    static bool TryGetOutputOffset(const ResourceManager& resourceManager, IR::Operation* operation,
-                                   std::int32_t& offset);
 };
 
 } // namespace Shader::Translation::Transforms

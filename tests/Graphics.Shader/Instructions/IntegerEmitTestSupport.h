@@ -35,11 +35,7 @@ constexpr int PT = 7;
 // An instruction word from the 14-bit encoding pattern of its table row (free bits 0), guarded
 // by the always-true predicate.
 inline Word Op(std::string_view pattern) {
-    std::uint64_t top = 0;
-    for (char bit : pattern) {
-        top = (top << 1) | (bit == '1' ? 1u : 0u);
-    }
-    return Word(top << 50).Set(16, 3, PT);
+    return Word(TestKit::MaxwellCode::KeyBits(pattern)).Set(16, 3, PT);
 }
 
 // Register form: Rd, Ra, Rb.
@@ -61,6 +57,29 @@ inline Word C(std::string_view pattern, int rd, int ra, int slot, int offset) {
 // 32-bit-immediate form: Rd, Ra and the immediate.
 inline Word I32(std::string_view pattern, int rd, int ra, std::uint32_t imm32) {
     return Op(pattern).Set(0, 8, rd).Set(8, 8, ra).Set(20, 32, imm32);
+}
+
+// What an integer comparison code (IComp: 0 never, 1 less, 2 equal, 3 less or equal, 4 greater,
+// 5 not equal, 6 greater or equal, 7 always) gives for two values taken as they are.
+inline bool CompareReference(int cmp, std::int64_t a, std::int64_t b) {
+    switch (cmp) {
+    case 1:
+        return a < b;
+    case 2:
+        return a == b;
+    case 3:
+        return a <= b;
+    case 4:
+        return a > b;
+    case 5:
+        return a != b;
+    case 6:
+        return a >= b;
+    case 7:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Encoding patterns of the instruction table rows.
@@ -140,9 +159,9 @@ constexpr std::string_view PopcC = "0100110000001x";
 } // namespace Pattern
 
 // Emits instruction words into the emitter context of a compute shader and runs the result on
-// an IR interpreter. Every word goes through the instruction table, so a test also checks that
+// the test machine. Every word goes through the instruction table, so a test also checks that
 // the table binds the emitter it expects.
-class EmitFixture : public ::testing::Test {
+class EmitContextFixture : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
 
@@ -184,6 +203,25 @@ protected:
         op.Emitter(*context_);
     }
 
+    // Runs everything emitted since the last Fresh on the machine.
+    void Run() { machine.Run(context_->Operations()); }
+
+    std::string Dump() const { return TestKit::IrDump::Dump(context_->Operations()); }
+
+    TestKit::FakeGpuAccessor accessor;
+    TestKit::IrMachine machine;
+
+private:
+    std::unique_ptr<Shader::Translation::TranslatorContext> translator_;
+    std::unique_ptr<Shader::IR::IrArena::Scope> scope_;
+    std::unique_ptr<Shader::Translation::ResourceManager> resources_;
+    std::unique_ptr<Shader::Translation::EmitterContext> context_;
+    std::uint64_t address_ = 0;
+};
+
+// The emitter fixture with the register, immediate and constant-buffer forms of integer words.
+class EmitFixture : public EmitContextFixture {
+protected:
     enum class Form { R, I, C };
     struct Forms {
         std::string_view R, I, C;
@@ -213,21 +251,6 @@ protected:
         }
         return Word();
     }
-
-    // Runs everything emitted since the last Fresh on the machine.
-    void Run() { machine.Run(context_->Operations()); }
-
-    std::string Dump() const { return TestKit::IrDump::Dump(context_->Operations()); }
-
-    TestKit::FakeGpuAccessor accessor;
-    TestKit::IrMachine machine;
-
-private:
-    std::unique_ptr<Shader::Translation::TranslatorContext> translator_;
-    std::unique_ptr<Shader::IR::IrArena::Scope> scope_;
-    std::unique_ptr<Shader::Translation::ResourceManager> resources_;
-    std::unique_ptr<Shader::Translation::EmitterContext> context_;
-    std::uint64_t address_ = 0;
 };
 
 // The condition flags as the hardware sets them for x + y + carryIn.

@@ -16,6 +16,7 @@
 #include "Graphics.Shader/Translation/ResourceReservations.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "TestKit/AstInterpreter.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,7 @@ class StructuredFunction;
 
 namespace StructuredIrTests {
 
-// Runs the action and returns "Kind: message" of the failure it raises, or "" when none.
-std::string FailureOf(const std::function<void()>& action);
+using TestKit::FailureOf;
 
 // A readable text of a structured function, one node a line, nested blocks indented by two
 // blanks: "%0 = Add(%1, 3)", "If LogicalNot(%2)", "Store<StorageBuffer>(0, 7)", "// text".
@@ -81,16 +81,15 @@ private:
     std::vector<Shader::IR::BasicBlock*> blocks_;
 };
 
-// Runs an IR function (phis included) on the interpreter's machine and records the same trace.
+// Runs an IR function (phis included) on the test machine over the interpreter's machine: the
+// same memory, step budget and trace. Locals that nothing wrote read 0, as in the interpreter.
 class IrRunner {
 public:
     explicit IrRunner(TestKit::AstInterpreter::Machine& machine) : machine_(machine) {}
     void Run(Shader::IR::Function& function);
 
 private:
-    std::uint32_t Value(Shader::IR::Operand* operand);
     TestKit::AstInterpreter::Machine& machine_;
-    std::unordered_map<Shader::IR::Operand*, std::uint32_t> values_;
 };
 
 Shader::IR::Operand* Const(std::int32_t value);

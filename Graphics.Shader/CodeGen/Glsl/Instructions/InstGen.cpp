@@ -9,10 +9,12 @@
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenMemory.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenPacking.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenShuffle.h"
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenSource.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenVector.h"
 #include "Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
 #include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/InstructionInfo.h"
@@ -31,11 +33,6 @@ namespace {
 
 bool Has(InstType form, InstType flag) {
     return (form & flag) != static_cast<InstType>(0);
-}
-
-std::string SourceAt(CodeGenContext& context, IAstNode* source, AggregateType type) {
-    AggregateType srcType = OperandManager::GetNodeDestType(context, source);
-    return TypeConversion::ReinterpretCast(context, source, srcType, type);
 }
 
 } // namespace
@@ -58,6 +55,9 @@ std::string InstGen::GetExpression(CodeGenContext& context, AstOperation& operat
     const InstInfo& info = InstGenHelper::GetInstructionInfo(inst);
     std::int32_t arity = static_cast<std::int32_t>(info.Form & InstType::ArityMask);
 
+    if (IR::InstructionExtensions::IsCompareAndSwap64(inst, operation.Index())) {
+        return InstGenMemory::AtomicCompareAndSwap64(context, operation);
+    }
     if (Has(info.Form, InstType::Call)) {
         std::string args;
         auto appendArg = [&args](const std::string& text) {

@@ -2,10 +2,9 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenSource.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/IoMap.h"
 #include "Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
-#include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
-#include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
@@ -33,11 +32,6 @@ using StructuredIr::InstructionInfo;
 using Translation::AggregateType;
 
 namespace {
-
-std::string SourceAt(CodeGenContext& context, IAstNode* source, AggregateType type) {
-    AggregateType srcType = OperandManager::GetNodeDestType(context, source);
-    return TypeConversion::ReinterpretCast(context, source, srcType, type);
-}
 
 const AstOperand* ConstantSource(const AstOperation& operation, std::int32_t index, const char* ordinal) {
     AstOperand* operand = operation.GetSource(index)->AsOperand();
@@ -91,6 +85,25 @@ std::string ResourceName(CodeGenContext& context, const StructuredIr::ShaderProp
 }
 
 } // namespace
+
+// The buffer's 64-bit view (declared beside it) holds the word pair at an even word offset.
+std::string InstGenMemory::AtomicCompareAndSwap64(CodeGenContext& context, AstOperation& operation) {
+    if (operation.StorageKind() != StorageKind::StorageBuffer || operation.SourcesCount() != 7) {
+        throw Common::InvalidOperationException("A 64-bit compare-and-swap needs a storage buffer element.");
+    }
+    std::int32_t binding = ConstantSource(operation, 0, "First")->Value();
+    const auto& buffer = Lookup(context.Properties().StorageBuffers(), binding);
+    std::string offset = SourceAt(context, operation.GetSource(2), AggregateType::U32);
+    auto wide = [&](std::int32_t first) {
+        std::string low = SourceAt(context, operation.GetSource(first), AggregateType::U32);
+        std::string high = SourceAt(context, operation.GetSource(first + 1), AggregateType::U32);
+        return "packUint2x32(uvec2(" + low + ", " + high + "))";
+    };
+    std::string compare = wide(3);
+    std::string value = wide(5);
+    return "unpackUint2x32(atomicCompSwap(" + buffer.Name + "_64.data[(" + offset + ") >> 1u], " + compare + ", " +
+           value + "))";
+}
 
 std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOperation& operation, bool isStore) {
     Instruction inst = operation.Inst();

@@ -2,6 +2,7 @@
 
 #include "Common/Arena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
@@ -11,8 +12,8 @@
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/TargetLanguage.h"
 #include "OptimizerFixture.h"
-#include "TestKit/IrInterpreter.h"
 #include "TestKit/IrMachine.h"
+#include "TestKit/WordMemory.h"
 
 #include <optional>
 #include <span>
@@ -22,7 +23,8 @@ using Shader::IR::Function;
 using Shader::Translation::HelperFunctionManager;
 using Shader::Translation::TargetLanguage;
 using Shader::Translation::Optimizations::GlobalToStorage;
-using TestKit::IrInterpreter;
+using TestKit::IrMachine;
+using TestKit::WordMemory;
 
 namespace {
 
@@ -30,14 +32,10 @@ using Sb = std::vector<std::uint32_t>;
 
 // One translation's worth of IR, resources and helper functions; tests with tables make one per
 // case.
-class GtsBench {
+class GtsBench : public TestKit::IrBuilder {
 public:
-    Common::Arena arena;
-    IrArena::Scope scope{arena};
-    TestKit::FakeGpuAccessor accessor;
     Shader::Translation::ResourceManager resources{Shader::ShaderStage::Compute, accessor,
                                                    Shader::Translation::ResourceReservations(false, false)};
-    std::vector<BasicBlock*> blocks;
     // Function 0 stands for the shader; generated helpers follow it.
     std::vector<Function*> functions{nullptr};
     HelperFunctionManager hfm{functions, Shader::ShaderStage::Compute};
@@ -46,27 +44,6 @@ public:
         GlobalToStorage::RunPass(hfm, blocks, resources, accessor, language);
     }
 
-    BasicBlock* NewBlock() {
-        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
-        blocks.push_back(block);
-        return block;
-    }
-    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
-
-    static Operand* L() { return OperandHelper::Local(); }
-    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
-    static Operand* Cb(std::int32_t slot, std::int32_t word) { return OperandHelper::ConstantBuffer(slot, word); }
-
-    Operation* Op(Instruction inst, StorageKind kind, Operand* dest, std::initializer_list<Operand*> sources) {
-        Operation* operation = IrArena::New<Operation>(inst, kind, dest, sources);
-        Current()->Operations().AddLast(operation);
-        return operation;
-    }
-    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources) {
-        Operand* dest = L();
-        Op(inst, StorageKind::None, dest, sources);
-        return dest;
-    }
     Operand* Input(std::int32_t location) {
         Operand* dest = L();
         Op(Instruction::Load, StorageKind::Input, dest, {C(location), C(0)});
@@ -80,17 +57,19 @@ public:
         Output(value);
         return value;
     }
-    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
-        PhiNode* phi = IrArena::New<PhiNode>(dest);
-        for (const auto& [source, operand] : sources) {
-            phi->AddSource(source, operand);
-        }
-        block->Operations().AddFirst(phi);
-        return phi;
+    // A 64-bit compare-and-swap through (low, high) with compare (x, y) and new value (z, w); the
+    // old words go to outputs 0 and 1.
+    void CompareAndSwap64(Operand* low, Operand* high, Operand* x, Operand* y, Operand* z, Operand* w) {
+        Operand* oldLow = L();
+        Operand* oldHigh = L();
+        Operation* operation = IrArena::New<Operation>(
+            Instruction::AtomicCompareAndSwap, Shader::IR::InstructionExtensions::CompareAndSwap64Index,
+            std::initializer_list<Operand*>{oldLow, oldHigh}, std::initializer_list<Operand*>{low, high, x, y, z, w});
+        operation->SetStorageKind(StorageKind::GlobalMemory);
+        Current()->Operations().AddLast(operation);
+        Output(oldLow);
+        Op(Instruction::Store, StorageKind::Output, nullptr, {C(0), C(1), oldHigh});
     }
-
-    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
-
     // The storage-buffer descriptors as "binding:slot:word:flags".
     std::vector<std::string> Buffers() const {
         std::vector<std::string> lines;
@@ -109,25 +88,15 @@ public:
         return names;
     }
 
-    std::optional<std::uint32_t> CallHelper(IrInterpreter& interpreter, std::int32_t id,
+    std::optional<std::uint32_t> CallHelper(IrMachine& interpreter, std::int32_t id,
                                             std::vector<std::uint32_t> arguments) {
         return interpreter.Call(id, std::move(arguments)).ReturnValue;
-    }
-
-    // The library's IR check: exact use sets and assignments, phis, terminators and dominance,
-    // as every pass must leave them.
-    void ExpectExactUseSets() {
-        try {
-            Shader::IR::IrVerifier::Verify(blocks, "the test's passes");
-        } catch (const Common::Exception& e) {
-            ADD_FAILURE() << e.Message() << "\n" << Dump();
-        }
     }
 
     // Constant buffer 0 holding the descriptors (low, high, size) of two buffers: at word 8 one of
     // 512 bytes that crosses a 4 GiB line, at word 12 one of 64 bytes at an address that is not
     // 16-byte aligned.
-    static void TwoBuffers(IrInterpreter& interpreter) {
+    static void TwoBuffers(IrMachine& interpreter) {
         interpreter.ConstantBuffers = {{{0, 8}, 0xFFFFFF00}, {{0, 9}, 0xAA},  {{0, 10}, 0x200},
                                        {{0, 12}, 0x2008},    {{0, 13}, 0xAB}, {{0, 14}, 0x40}};
     }
@@ -265,17 +234,17 @@ TEST_F(GlobalToStorageTest, ChainsOfConstantsFoldIntoOneOffset) {
         for (Shader::IR::INode* node : t.blocks[0]->Operations()) {
             operations.push_back(static_cast<Shader::IR::Operation*>(node));
         }
-        TestKit::IrMachine machine;
+        IrMachine machine;
         std::vector<std::uint32_t> loaded;
-        machine.LoadHook = [&](const Shader::IR::Operation& operation, std::span<const std::uint32_t> sources) {
+        machine.LoadHook = [&](const Shader::IR::Operation& operation, IrMachine::Values sources) {
             if (operation.StorageKind() == StorageKind::Input) {
                 return sources[0] == 0 ? c.x : 0xAB;
             }
             EXPECT_EQ(operation.StorageKind(), StorageKind::StorageBuffer);
-            loaded.push_back(sources[2]);
+            loaded.push_back(static_cast<std::uint32_t>(sources[2]));
             return 0u;
         };
-        machine.StoreHook = [](const Shader::IR::Operation&, std::span<const std::uint32_t>) {};
+        machine.StoreHook = [](const Shader::IR::Operation&, IrMachine::Values) {};
         machine.Run(operations);
         EXPECT_EQ(loaded, std::vector<std::uint32_t>{c.word}) << t.Dump();
     }
@@ -334,6 +303,24 @@ TEST_F(GlobalToStorageTest, StoresAndAtomicsKeepTheirDataAndMarkTheirBufferWritt
     ExpectExactUseSets();
 }
 
+TEST_F(GlobalToStorageTest, CompareAndSwapOn64BitsKeepsBothWordPairsAndBothResults) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    Operand* y = Input(2);
+    Operand* low = Def(Instruction::Add, {Cb(0, 8), x});
+    CompareAndSwap64(low, high, x, y, high, x);
+    RunPass();
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("  %5, %6 = AtomicCompareAndSwap<StorageBuffer> #3 0x1, 0x0, %4, %0, %2, %1, %0\n"
+                        "  Store<Output> 0x0, 0x0, %5\n"
+                        "  Store<Output> 0x0, 0x1, %6\n"),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(dump.find("GlobalMemory"), std::string::npos) << dump;
+    EXPECT_EQ(Buffers(), std::vector<std::string>{"1:0:8:1"});
+    ExpectExactUseSets();
+}
+
 TEST_F(GlobalToStorageTest, SmallLoadsCallAHelperThatShiftsAndMasksTheWord) {
     Operand* x = Input(0);
     Operand* high = Input(1);
@@ -376,8 +363,9 @@ TEST_F(GlobalToStorageTest, SmallLoadsCallAHelperThatShiftsAndMasksTheWord) {
         {2, 7, 0xFFFFFFFE}, {3, 4, 0x7F80}, {3, 6, 0xFE01}, {4, 4, 0x7F80},     {4, 6, 0xFFFFFE01},
     };
     for (const Case& c : cases) {
-        IrInterpreter interpreter(functions);
-        interpreter.Memory[{StorageKind::StorageBuffer, Sb{1, 0, 1}}] = 0xFE017F80;
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
+        memory.Words[{StorageKind::StorageBuffer, Sb{1, 0, 1}}] = 0xFE017F80;
         EXPECT_EQ(CallHelper(interpreter, c.helper, {c.byteOffset}), c.expected)
             << functions[static_cast<std::size_t>(c.helper)]->Name() << " at byte " << c.byteOffset;
     }
@@ -411,21 +399,22 @@ TEST_F(GlobalToStorageTest, SmallStoresInsertTheirBitsAndRetryWhenTheWordChanged
         {2, 11, 0xEE, 0xEE223344},
     };
     for (const Case& c : cases) {
-        IrInterpreter interpreter(functions);
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
         const auto word = std::make_pair(StorageKind::StorageBuffer, Sb{1, 0, 2});
-        interpreter.Memory[word] = 0x11223344;
+        memory.Words[word] = 0x11223344;
         // Another invocation changes a byte we do not own between our load and our swap.
         bool raced = false;
-        interpreter.BeforeAtomicHook = [&](StorageKind, const Sb&) {
+        memory.BeforeAtomicHook = [&](StorageKind, const Sb&) {
             if (!raced) {
                 raced = true;
                 std::uint32_t other = (c.byteOffset & 3) == 0 ? 0xFF000000u : 0x000000FFu;
-                interpreter.Memory[word] ^= other;
+                memory.Words[word] ^= other;
             }
         };
         interpreter.Call(c.helper, {c.byteOffset, c.value});
         std::uint32_t otherBits = (c.byteOffset & 3) == 0 ? 0xFF000000u : 0x000000FFu;
-        EXPECT_EQ(interpreter.Memory[word], c.expected ^ otherBits) << "byte " << c.byteOffset;
+        EXPECT_EQ(memory.Words[word], c.expected ^ otherBits) << "byte " << c.byteOffset;
     }
 }
 
@@ -451,12 +440,13 @@ TEST_F(GlobalToStorageTest, SignedMinimumAndMaximumStayNativeOnlyForSpirv) {
         }
         ASSERT_EQ(t.HelperNames(), (std::vector<std::string>{"AtomicMinS32_c0o20", "AtomicMaxS32_c0o20"}));
         const auto word = std::make_pair(StorageKind::StorageBuffer, Sb{1, 0, 3});
-        IrInterpreter interpreter(t.functions);
-        interpreter.Memory[word] = 5;
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(t.functions);
+        memory.Words[word] = 5;
         EXPECT_EQ(t.CallHelper(interpreter, 1, {12, 0xFFFFFFFD}), 5u);
-        EXPECT_EQ(interpreter.Memory[word], 0xFFFFFFFDu);
+        EXPECT_EQ(memory.Words[word], 0xFFFFFFFDu);
         EXPECT_EQ(t.CallHelper(interpreter, 2, {12, 7}), 0xFFFFFFFDu);
-        EXPECT_EQ(interpreter.Memory[word], 7u);
+        EXPECT_EQ(memory.Words[word], 7u);
         EXPECT_EQ(t.Dump().find("Atomic"), std::string::npos) << t.Dump();
     }
 }
@@ -531,9 +521,10 @@ TEST_F(GlobalToStorageMultiTest, APhiOfTwoBasesCallsAHelperCheckingEachBufferInS
         {0x00002004, 0xAB, 0},          {0x00002010, 0xAC, 0},
     };
     for (const Case& c : cases) {
-        IrInterpreter interpreter(functions);
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
         TwoBuffers(interpreter);
-        interpreter.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
+        memory.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
             if (kind != StorageKind::StorageBuffer || address.size() != 3) {
                 return std::nullopt;
             }
@@ -542,11 +533,12 @@ TEST_F(GlobalToStorageMultiTest, APhiOfTwoBasesCallsAHelperCheckingEachBufferInS
         EXPECT_EQ(CallHelper(interpreter, 1, {c.low, c.high}), c.expected) << std::hex << c.low << ":" << c.high;
     }
 
-    IrInterpreter interpreter(functions);
+    WordMemory memory;
+    IrMachine interpreter = memory.Machine(functions);
     TwoBuffers(interpreter);
     interpreter.Call(2, {0x2010, 0xAB, 0x55});
     interpreter.Call(2, {0x3000, 0xAB, 0x66});
-    EXPECT_EQ(interpreter.Stores, std::vector<std::string>{"StorageBuffer[2, 0, 4] = 0x55"});
+    EXPECT_EQ(memory.Stores, std::vector<std::string>{"StorageBuffer[2, 0, 4] = 0x55"});
 }
 
 TEST_F(GlobalToStorageMultiTest, AReductionThroughAPhiCallsAHelperThatReturnsNothing) {
@@ -560,11 +552,56 @@ TEST_F(GlobalToStorageMultiTest, AReductionThroughAPhiCallsAHelperThatReturnsNot
     EXPECT_EQ(body.find("Return %"), std::string::npos) << body;
     EXPECT_TRUE(Dump().ends_with("  Call 0x1, %5, %1, %0\n")) << Dump();
 
-    IrInterpreter interpreter(functions);
+    WordMemory memory;
+    IrMachine interpreter = memory.Machine(functions);
     TwoBuffers(interpreter);
-    interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}] = 40;
+    memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 3}}] = 40;
     interpreter.Call(1, {0x2008 + 4, 0xAB, 2});
-    EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}]), 42u);
+    EXPECT_EQ((memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 3}}]), 42u);
+}
+
+TEST_F(GlobalToStorageMultiTest, A64BitCompareAndSwapThroughAPhiHandsItsHighWordOutOfTheHelper) {
+    BuildJoin(8, 12);
+    Operand* y = Input(2);
+    CompareAndSwap64(joined, high, x, y, high, x);
+    RunPass();
+    ASSERT_EQ(HelperNames(), std::vector<std::string>{"AtomicCompareAndSwapMulti_c0o8_c0o12"});
+    EXPECT_EQ(functions[1]->InArgumentsCount(), 6);
+    EXPECT_EQ(functions[1]->OutArgumentsCount(), 1);
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("  %7, %8 = Call 0x1, %5, %1, %0, %6, %1, %0\n"
+                        "  Store<Output> 0x0, 0x0, %7\n"
+                        "  Store<Output> 0x0, 0x1, %8\n"),
+              std::string::npos)
+        << dump;
+    ExpectExactUseSets();
+
+    // Buffer 2 is bound from 0x2000: its pair at words 2 and 3 is at 0x2008 + 8.
+    struct Case {
+        std::uint32_t low, compareLow, compareHigh;
+        std::uint32_t oldLow, oldHigh; // returned
+        bool swaps;
+    };
+    const Case cases[] = {
+        {0x2010, 0x11, 0x22, 0x11, 0x22, true},
+        {0x2010, 0x11, 0x23, 0x11, 0x22, false},
+        {0x2010, 0x12, 0x22, 0x11, 0x22, false},
+        {0x3010, 0x11, 0x22, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.low << " " << c.compareLow << ":" << c.compareHigh);
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
+        TwoBuffers(interpreter);
+        memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 4}}] = 0x11;
+        memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 5}}] = 0x22;
+        IrMachine::Result result = interpreter.Call(1, {c.low, 0xAB, c.compareLow, c.compareHigh, 0x55, 0x66});
+        EXPECT_EQ(result.ReturnValue, c.oldLow);
+        ASSERT_EQ(result.Arguments.size(), 7u);
+        EXPECT_EQ(result.Arguments[6], c.oldHigh);
+        EXPECT_EQ((memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 4}}]), c.swaps ? 0x55u : 0x11u);
+        EXPECT_EQ((memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 5}}]), c.swaps ? 0x66u : 0x22u);
+    }
 }
 
 TEST_F(GlobalToStorageMultiTest, ConstantsAddedAfterThePhiStillFindEveryBuffer) {
@@ -576,9 +613,10 @@ TEST_F(GlobalToStorageMultiTest, ConstantsAddedAfterThePhiStillFindEveryBuffer) 
     EXPECT_EQ(HelperNames(), std::vector<std::string>{"LoadMulti_c0o8_c0o12"});
     EXPECT_TRUE(accessor.LogLines.empty());
 
-    IrInterpreter interpreter(functions);
+    WordMemory memory;
+    IrMachine interpreter = memory.Machine(functions);
     TwoBuffers(interpreter);
-    interpreter.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
+    memory.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
         if (kind != StorageKind::StorageBuffer || address.size() != 3) {
             return std::nullopt;
         }
@@ -599,7 +637,8 @@ TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
     EXPECT_EQ(accessor.LogLines,
               std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\"."});
     EXPECT_TRUE(Buffers().empty());
-    IrInterpreter interpreter(functions);
+    WordMemory memory;
+    IrMachine interpreter = memory.Machine(functions);
     EXPECT_EQ(CallHelper(interpreter, 1, {0x1234, 0xAB}), 0u);
 }
 
@@ -676,6 +715,29 @@ TEST_F(GlobalToStorageTest, TheSeventeenthBufferFailsToReserveItsLoadsReadZeroAn
         << dump;
     EXPECT_EQ(dump.find("GlobalMemory"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("Store<StorageBuffer>"), std::string::npos) << dump;
+    ExpectExactUseSets();
+}
+
+TEST_F(GlobalToStorageTest, A64BitCompareAndSwapWithoutABufferReadsZeroInBothWords) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    for (std::int32_t i = 0; i < 16; i++) {
+        Operand* low = Def(Instruction::Add, {Cb(0, 2 * i), x});
+        LoadAndOutput(low, high);
+    }
+    Operand* low = Def(Instruction::Add, {Cb(0, 32), x});
+    CompareAndSwap64(low, high, x, x, high, high);
+    RunPass();
+    EXPECT_EQ(accessor.LogLines,
+              std::vector<std::string>{
+                  "Failed to reserve storage buffer for global memory operation \"AtomicCompareAndSwap\"."});
+    std::string dump = Dump();
+    EXPECT_TRUE(dump.ends_with("  %51 = Copy 0x0\n"
+                               "  %52 = Copy 0x0\n"
+                               "  Store<Output> 0x0, 0x0, %51\n"
+                               "  Store<Output> 0x0, 0x1, %52\n"))
+        << dump;
+    EXPECT_EQ(dump.find("GlobalMemory"), std::string::npos) << dump;
     ExpectExactUseSets();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/Arena.h"
 #include "Common/Exception.h"
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -13,18 +14,23 @@
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ResourceReservations.h"
-#include "IrEvaluator.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IrBuilder.h"
 #include "TestKit/IrDump.h"
+#include "TestKit/IrMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OptimizerTest {
@@ -40,81 +46,66 @@ using Shader::IR::Operation;
 using Shader::IR::PhiNode;
 using Shader::IR::StorageKind;
 
-constexpr Instruction FP32(Instruction inst) {
-    return inst | Instruction::FP32;
-}
+using TestKit::FailureOf;
+using TestKit::FP32;
 
 // Builds IR straight into blocks, in one arena, as a translation after SSA renaming has it.
-class OptimizerFixture : public ::testing::Test {
+class OptimizerFixture : public ::testing::Test, public TestKit::IrBuilder {
 public:
-    Common::Arena arena;
-    IrArena::Scope scope{arena};
-    TestKit::FakeGpuAccessor accessor;
     Shader::Translation::ResourceManager resources{Shader::ShaderStage::Compute, accessor,
                                                    Shader::Translation::ResourceReservations(false, false)};
-    std::vector<BasicBlock*> blocks;
 
-    BasicBlock* NewBlock() {
-        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
-        blocks.push_back(block);
-        return block;
-    }
-    // The block operations go to: the last one made, or a new one.
-    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
-
-    Operation* Op(Instruction inst, Operand* dest, std::initializer_list<Operand*> sources) {
-        Operation* operation = IrArena::New<Operation>(inst, dest, sources);
-        Current()->Operations().AddLast(operation);
-        return operation;
-    }
-    // dest = inst(sources) into a new local; returns the local.
-    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources) {
-        Operand* dest = L();
-        Op(inst, dest, sources);
-        return dest;
-    }
     Operand* Input(std::int32_t location, std::int32_t component = 0) {
         Operand* dest = L();
-        Current()->Operations().AddLast(IrArena::New<Operation>(
-            Instruction::Load, StorageKind::Input, dest, std::initializer_list<Operand*>{C(location), C(component)}));
+        Op(Instruction::Load, StorageKind::Input, dest, {C(location), C(component)});
         return dest;
     }
     Operation* Store(Operand* value, std::int32_t slot = 0) {
-        Operation* operation = IrArena::New<Operation>(Instruction::Store, StorageKind::Output, nullptr,
-                                                       std::initializer_list<Operand*>{C(slot), C(0), value});
-        Current()->Operations().AddLast(operation);
-        return operation;
-    }
-    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
-        PhiNode* phi = IrArena::New<PhiNode>(dest);
-        for (const auto& [source, operand] : sources) {
-            phi->AddSource(source, operand);
-        }
-        block->Operations().AddFirst(phi);
-        return phi;
+        return Op(Instruction::Store, StorageKind::Output, nullptr, {C(slot), C(0), value});
     }
 
-    static Operand* L() { return OperandHelper::Local(); }
-    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
-    static Operand* CU(std::uint32_t value) { return OperandHelper::Constant(static_cast<std::int32_t>(value)); }
-    static Operand* CF(float value) { return OperandHelper::ConstantFloat(value); }
-
-    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
-
-    // The evaluator's lines for each set of inputs (location 0 and 1, component 0).
+    // What the function does for each set of inputs (location 0 and 1, component 0): every store
+    // and the return as a line, in execution order, or a line starting with "error:" where the
+    // run could not go on. Constant buffers read 0.
     std::vector<std::vector<std::string>> Evaluate(const std::vector<std::vector<std::uint32_t>>& inputSets) {
+        auto hex = [](std::uint64_t value) {
+            return "0x" + Common::StringFormat::Hex(static_cast<std::uint32_t>(value), 8);
+        };
         std::vector<std::vector<std::string>> results;
         for (const auto& inputs : inputSets) {
-            IrEvaluator evaluator;
-            for (std::size_t i = 0; i < inputs.size(); i++) {
-                evaluator.Inputs[{static_cast<std::int32_t>(i), 0}] = inputs[i];
-            }
-            evaluator.BindingToSlot = [this](std::int32_t binding) {
-                std::int32_t slot = 0;
-                resources.TryGetConstantBufferSlot(binding, slot);
-                return slot;
+            std::vector<std::string> lines;
+            TestKit::IrMachine machine;
+            // Guards against a loop the pass under test might have broken.
+            machine.StepLimit = 100000;
+            machine.LoadHook = [&](const Operation& operation, TestKit::IrMachine::Values s) -> std::uint64_t {
+                if (operation.StorageKind() == Shader::IR::StorageKind::Input && s.size() >= 2) {
+                    return s[1] == 0 && s[0] < inputs.size() ? inputs[s[0]] : 0u;
+                }
+                if (operation.StorageKind() == Shader::IR::StorageKind::ConstantBuffer && s.size() == 4) {
+                    std::int32_t slot = 0;
+                    resources.TryGetConstantBufferSlot(static_cast<std::int32_t>(s[0]), slot);
+                    auto word = machine.ConstantBuffers.find({slot, static_cast<std::int32_t>(s[2] * 4 + s[3])});
+                    return word == machine.ConstantBuffers.end() ? 0u : word->second;
+                }
+                throw TestKit::IrMachine::Error("cannot evaluate a load from " +
+                                                Shader::IR::ToString(operation.StorageKind()));
             };
-            results.push_back(evaluator.Run(blocks));
+            machine.StoreHook = [&](const Operation& operation, TestKit::IrMachine::Values s) {
+                std::string line = "store<" + Shader::IR::ToString(operation.StorageKind()) + ">";
+                for (std::uint64_t value : s) {
+                    line += " " + hex(value);
+                }
+                lines.push_back(line);
+            };
+            try {
+                TestKit::IrMachine::Result result = machine.RunBlocks(blocks);
+                if (result.Returned) {
+                    lines.push_back(result.ReturnValue ? "return " + hex(*result.ReturnValue) : "return");
+                }
+            } catch (const std::exception& error) {
+                lines.push_back(std::string("error: ") + error.what());
+            }
+            results.push_back(lines);
         }
         return results;
     }
@@ -131,26 +122,6 @@ public:
         auto after = Evaluate(inputSets);
         EXPECT_EQ(before, after) << Dump();
     }
-
-    // The library's IR check: exact use sets and assignments, phis, terminators and dominance,
-    // as every pass must leave them.
-    void ExpectExactUseSets() {
-        try {
-            Shader::IR::IrVerifier::Verify(blocks, "the test's passes");
-        } catch (const Common::Exception& e) {
-            ADD_FAILURE() << e.Message() << "\n" << Dump();
-        }
-    }
 };
-
-// "Kind: message" of the failure the action raises, or "" when none.
-inline std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Exception& e) {
-        return e.Kind() + ": " + e.Message();
-    }
-    return "";
-}
 
 } // namespace OptimizerTest

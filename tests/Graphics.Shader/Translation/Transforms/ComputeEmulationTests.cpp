@@ -2,7 +2,8 @@
 #include "Graphics.Shader/Translation/IoUsage.h"
 #include "Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
 #include "Graphics.Shader/Translation/Transforms/VertexToCompute.h"
-#include "TestKit/IrInterpreter.h"
+#include "TestKit/IrMachine.h"
+#include "TestKit/WordMemory.h"
 #include "TransformFixture.h"
 
 namespace TransformTest {
@@ -176,43 +177,55 @@ TEST_F(ComputeEmulationTest, DrawValuesComeFromVertexInfoAndTheGlobalId) {
 
     // Base instance 5 and instance 2 make instance index 7.
     auto* function = IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0);
-    TestKit::IrInterpreter interpreter({function});
-    interpreter.Memory[{StorageKind::ConstantBuffer, {1, 0, 3}}] = 5;
-    interpreter.Memory[{StorageKind::Input, {0xF, 1}}] = 2;
-    interpreter.Memory[{StorageKind::ConstantBuffer, {1, 0, 2}}] = 100;
-    interpreter.Memory[{StorageKind::LocalMemory, {1}}] = 6;
+    TestKit::WordMemory memory;
+    TestKit::IrMachine interpreter = memory.Machine({function});
+    memory.Words[{StorageKind::ConstantBuffer, {1, 0, 3}}] = 5;
+    memory.Words[{StorageKind::Input, {0xF, 1}}] = 2;
+    memory.Words[{StorageKind::ConstantBuffer, {1, 0, 2}}] = 100;
+    memory.Words[{StorageKind::LocalMemory, {1}}] = 6;
     // Record the copies as stores to read them back.
     for (Shader::IR::INode* node : blocks[0]->Operations()) {
         Operation* operation = node->AsOperation();
         if (operation->Inst() == Instruction::Copy) {
             operation->SetInst(Instruction::Store);
             operation->SetStorageKind(StorageKind::Output);
-            operation->InsertSource(0, C(0x100 + static_cast<std::int32_t>(interpreter.Stores.size())));
+            operation->InsertSource(0, C(0x100 + static_cast<std::int32_t>(memory.Stores.size())));
         }
     }
     interpreter.Run(*function, {});
-    EXPECT_EQ(interpreter.Stores,
-              (std::vector<std::string>{"Output[256] = 0x64", "Output[256] = 0x5", "Output[256] = 0x2",
-                                        "Output[256] = 0x7", "Output[256] = 0x6A"}));
+    EXPECT_EQ(memory.Stores, (std::vector<std::string>{"Output[256] = 0x64", "Output[256] = 0x5", "Output[256] = 0x2",
+                                                       "Output[256] = 0x7", "Output[256] = 0x6A"}));
 }
 
+// Both stages keep the current output vertex in the same place.
 TEST_F(ComputeEmulationTest, OutputsLiveInTheLocalVertexData) {
-    SetUpStage(ShaderStage::Vertex);
-    Store(StorageKind::Output, {Io(IoVariable::Position), C(1), CF(2.0f)});
-    Operand* y = Load(StorageKind::Output, {Io(IoVariable::Position), C(1)});
-    Output(2, 3, y);
-    Operand* w = Load(StorageKind::Output, {Io(IoVariable::UserDefined), C(2), C(3)});
-    Store(StorageKind::Output, {Io(IoVariable::PointSize), C(0), w});
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Geometry}) {
+        SCOPED_TRACE(Shader::ToString(stage));
+        SetUpStage(stage);
+        Store(StorageKind::Output, {Io(IoVariable::Position), C(1), CF(2.0f)});
+        Operand* y = Load(StorageKind::Output, {Io(IoVariable::Position), C(1)});
+        Output(2, 3, y);
+        Operand* w = Load(StorageKind::Output, {Io(IoVariable::UserDefined), C(2), C(3)});
+        Store(StorageKind::Output, {Io(IoVariable::PointSize), C(0), w});
+        Store(StorageKind::Output, {Io(IoVariable::Layer), C(0), w});
 
-    Run<VertexToCompute>();
+        if (stage == ShaderStage::Vertex) {
+            Run<VertexToCompute>();
+        } else {
+            Run<GeometryToCompute>();
+        }
 
-    EXPECT_EQ(Dump(), "B0:\n"
-                      "  Store<LocalMemory> 0x0, 0x1, 0x40000000\n"
-                      "  %0 = Load<LocalMemory> 0x0, 0x1\n"
-                      "  Store<LocalMemory> 0x0, 0xC, %0\n"
-                      "  %1 = Load<LocalMemory> 0x0, 0xC\n"
-                      "  Store<LocalMemory> 0x0, 0x4, %1\n");
-    ExpectExactUseSets();
+        EXPECT_EQ(Dump(), "B0:\n"
+                          "  Store<LocalMemory> 0x0, 0x1, 0x40000000\n"
+                          "  %0 = Load<LocalMemory> 0x0, 0x1\n"
+                          "  Store<LocalMemory> 0x0, 0xC, %0\n"
+                          "  %1 = Load<LocalMemory> 0x0, 0xC\n"
+                          "  Store<LocalMemory> 0x0, 0x4, %1\n"
+                          "  Store<Output> 0x13, 0x0, %1\n");
+        EXPECT_EQ(accessor.LogLines, std::vector<std::string>{"Invalid output \"Layer\"."});
+        accessor.LogLines.clear();
+        ExpectExactUseSets();
+    }
 }
 
 TEST_F(ComputeEmulationTest, ValuesWithoutAComputeEquivalentAreLoggedAndKept) {
@@ -309,15 +322,16 @@ TEST_F(ComputeEmulationTest, EmittedVerticesAndPrimitiveEndsAreAppendedToTheOutp
     // Primitive 3 of instance 1 with 10 primitives an instance, invocation 1: vertex slots start at
     // (1 * 10 + 3) * 8 + 1 * 4 = 108; index slots (4 + 4 / 3 = 5 a strip) at 13 * 10 + 1 * 5 = 135.
     auto* function = IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0);
-    TestKit::IrInterpreter interpreter({function});
-    interpreter.Memory[{StorageKind::Input, {0xF, 0}}] = 3;
-    interpreter.Memory[{StorageKind::Input, {0xF, 1}}] = 1;
-    interpreter.Memory[{StorageKind::Input, {0xF, 2}}] = 1;
-    interpreter.Memory[{StorageKind::ConstantBuffer, {1, 0, 0}}] = 10;
+    TestKit::WordMemory memory;
+    TestKit::IrMachine interpreter = memory.Machine({function});
+    memory.Words[{StorageKind::Input, {0xF, 0}}] = 3;
+    memory.Words[{StorageKind::Input, {0xF, 1}}] = 1;
+    memory.Words[{StorageKind::Input, {0xF, 2}}] = 1;
+    memory.Words[{StorageKind::ConstantBuffer, {1, 0, 0}}] = 10;
     interpreter.Run(*function, {});
 
     std::vector<std::string> stores;
-    for (const std::string& store : interpreter.Stores) {
+    for (const std::string& store : memory.Stores) {
         if (store.rfind("StorageBuffer[1, 0, ", 0) == 0 && store.find("= 0x0") != std::string::npos) {
             continue;
         }
