@@ -369,12 +369,17 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         droppedLodBias = lodBias && !hasLodBias;
     }
 
+    // Outside fragment programs there are no derivatives for an implicit level; a bias is then
+    // the level itself, as in the SPIR-V module.
+    bool biasAsLevel = hasLodBias && !isGather && !intCoords && !hasLodLevel && !isMultisample && !hasDerivatives &&
+                       context.Definitions().Stage() != ShaderStage::Fragment;
+
     std::string name = intCoords ? "texelFetch" : "texture";
     if (isGather) {
         name += "Gather";
     } else if (hasDerivatives) {
         name += "Grad";
-    } else if (hasLodLevel && !intCoords) {
+    } else if ((hasLodLevel || biasAsLevel) && !intCoords) {
         name += "Lod";
     }
     // GLSL has no offset form of a multisample fetch: the offset is added to the coordinates.
@@ -452,6 +457,8 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     } else if (droppedLodLevel) {
         srcIndex++;
     }
+    // The bias follows the offsets among the sources, but a level goes before them.
+    std::size_t levelAt = text.size();
     if (offsetIntoCoordinates) {
         std::string offset = vector("ivec", AggregateType::S32);
         if (isArray) {
@@ -468,7 +475,9 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         }
         text += ", ivec" + std::to_string(n) + "[4](" + Join(offsets) + ")";
     }
-    if (hasLodBias) {
+    if (biasAsLevel) {
+        text.insert(levelAt, ", " + src(AggregateType::FP32));
+    } else if (hasLodBias) {
         append(src(AggregateType::FP32));
     } else if (droppedLodBias) {
         srcIndex++;

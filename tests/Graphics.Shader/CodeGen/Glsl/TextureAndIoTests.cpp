@@ -114,6 +114,27 @@ TEST_F(GlslTextureTest, ShadowLodArgumentsDroppedForTheHostAreSteppedOver) {
               "textureOffset(tex, vec4(x, y, float(layer), ref), ivec2(a, b))");
 }
 
+TEST_F(GlslTextureTest, ABiasOutsideFragmentProgramsIsTheLevel) {
+    properties.AddOrUpdateTexture(TextureDefinition("tex", 0, 0, 1, false, SamplerType::Texture2D,
+                                                    TextureFormat::Unknown, TextureUsageFlags::None));
+    AstOperand* x = V(AggregateType::FP32, "x");
+    AstOperand* y = V(AggregateType::FP32, "y");
+    AstOperand* bias = V(AggregateType::FP32, "bias");
+    AstOperand* a = V(AggregateType::S32, "a");
+    AstOperand* b = V(AggregateType::S32, "b");
+    const TextureFlags flags = TextureFlags::LodBias | TextureFlags::Offset;
+    struct Case {
+        ShaderStage Stage;
+        const char* Text;
+    };
+    for (Case c : {Case{ShaderStage::Vertex, "textureLodOffset(tex, vec2(x, y), bias, ivec2(a, b)).x"},
+                   Case{ShaderStage::TessellationEvaluation, "textureLodOffset(tex, vec2(x, y), bias, ivec2(a, b)).x"},
+                   Case{ShaderStage::Fragment, "textureOffset(tex, vec2(x, y), ivec2(a, b), bias).x"}}) {
+        UseGraphics(c.Stage);
+        EXPECT_EQ(Render(Tex(I::TextureSample, SamplerType::Texture2D, flags, 1, {x, y, a, b, bias})), c.Text);
+    }
+}
+
 TEST_F(GlslTextureTest, ImageForms) {
     properties.AddOrUpdateImage(TextureDefinition("img", 0, 0, 1, false, SamplerType::Texture2D,
                                                   TextureFormat::R8G8B8A8Uint, TextureUsageFlags::None));
