@@ -65,10 +65,14 @@ EShLanguage GlslangStage(Shader::ShaderStage stage) {
     }
 }
 
-// The Debian glslang does not know the extension that a level-of-detail sample of a layered or
-// cube depth texture needs (GL_EXT_texture_shadow_lod); those forms are allowed to fail.
+// The Debian glslang does not know the extension that samples of layered or cube depth textures
+// at a level or with a bias need (GL_EXT_texture_shadow_lod); those forms are allowed to fail.
 bool KnownGlslangGap(const std::string& text, const std::string& log) {
-    if (log.find("'textureLod' : no matching overloaded function") == std::string::npos) {
+    bool unknownForm = false;
+    for (const char* function : {"'texture'", "'textureOffset'", "'textureLod'", "'textureLodOffset'"}) {
+        unknownForm |= log.find(std::string(function) + " : no matching overloaded function") != std::string::npos;
+    }
+    if (!unknownForm) {
         return false;
     }
     for (const char* type : {"sampler2DArrayShadow", "samplerCubeShadow", "samplerCubeArrayShadow"}) {
