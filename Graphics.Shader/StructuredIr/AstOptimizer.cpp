@@ -1,5 +1,6 @@
 #include "Graphics.Shader/StructuredIr/AstOptimizer.h"
 
+#include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
 #include "Graphics.Shader/StructuredIr/AstBlockVisitor.h"
@@ -91,11 +92,7 @@ bool AstOptimizer::HasSideEffects(IAstNode* node) {
     if (operation == nullptr) {
         return false;
     }
-    Instruction opcode = operation->Inst() & Instruction::Mask;
-    if (opcode >= Instruction::AtomicAdd && opcode <= Instruction::AtomicXor) {
-        return true;
-    }
-    return opcode == Instruction::Call || opcode == Instruction::ImageAtomic;
+    return IR::WritesBesidesItsValue(operation->Inst());
 }
 
 bool AstOptimizer::IsWorthPropagating(IAstNode* node) {

@@ -11,6 +11,7 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgramContext.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -169,6 +170,25 @@ TEST_F(AstOptimizerTest, WhatIsNotFolded) {
                            "  Store<StorageBuffer>(0, %5)\n");
     EXPECT_TRUE(context->CurrentFunction()->Locals().contains(atomic));
     EXPECT_FALSE(context->CurrentFunction()->Locals().contains(twoDefs));
+}
+
+// The values that stay even when nothing reads them: those whose operation writes memory too.
+TEST_F(AstOptimizerTest, SideEffectsOfEveryOpcode) {
+    const Instruction kept[] = {
+        Instruction::AtomicAdd,    Instruction::AtomicAnd,    Instruction::AtomicCompareAndSwap,
+        Instruction::AtomicMinS32, Instruction::AtomicMinU32, Instruction::AtomicMaxS32,
+        Instruction::AtomicMaxU32, Instruction::AtomicOr,     Instruction::AtomicSwap,
+        Instruction::AtomicXor,    Instruction::Call,         Instruction::ImageAtomic,
+    };
+    for (int value = 1; value < static_cast<int>(Instruction::Count); value++) {
+        auto inst = static_cast<Instruction>(value);
+        bool expected = std::find(std::begin(kept), std::end(kept), inst) != std::end(kept);
+        for (Instruction flagged : {inst, inst | Instruction::FP32, inst | Instruction::FP64}) {
+            EXPECT_EQ(AstOptimizer::HasSideEffects(Op(flagged, {C(1)})), expected) << Shader::IR::ToString(inst);
+        }
+    }
+    EXPECT_FALSE(AstOptimizer::HasSideEffects(C(1)));
+    EXPECT_FALSE(AstOptimizer::HasSideEffects(nullptr));
 }
 
 TEST_F(AstOptimizerTest, EmptyConditionalsGoAndTheirElseTakesTheCondition) {

@@ -4,6 +4,9 @@
 #include "Graphics.Shader/Translation/Optimizations/Optimizer.h"
 #include "OptimizerFixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace OptimizerTest {
 namespace {
 
@@ -167,6 +170,24 @@ TEST_F(UtilsTest, RemoveNodeCascadesThroughValuesLeftWithoutUses) {
     EXPECT_TRUE(Optimizer::HasSideEffects(Op(Instruction::Call, L(), {C(1)})));
     EXPECT_TRUE(Optimizer::HasSideEffects(Op(Instruction::ImageAtomic, L(), {C(1)})));
     EXPECT_FALSE(Optimizer::HasSideEffects(Op(Instruction::Store, nullptr, {C(1)})));
+}
+
+// Only operations that give a value and write memory on the way must outlive an unused value;
+// every other opcode, with or without a type flag, is free to go once nothing reads it.
+TEST_F(UtilsTest, SideEffectsOfEveryOpcode) {
+    const Instruction kept[] = {
+        Instruction::AtomicAdd,    Instruction::AtomicAnd,    Instruction::AtomicCompareAndSwap,
+        Instruction::AtomicMinS32, Instruction::AtomicMinU32, Instruction::AtomicMaxS32,
+        Instruction::AtomicMaxU32, Instruction::AtomicOr,     Instruction::AtomicSwap,
+        Instruction::AtomicXor,    Instruction::Call,         Instruction::ImageAtomic,
+    };
+    for (int value = 1; value < static_cast<int>(Instruction::Count); value++) {
+        auto inst = static_cast<Instruction>(value);
+        bool expected = std::find(std::begin(kept), std::end(kept), inst) != std::end(kept);
+        for (Instruction flagged : {inst, inst | Instruction::FP32, inst | Instruction::FP64}) {
+            EXPECT_EQ(Optimizer::HasSideEffects(Op(flagged, L(), {C(1)})), expected) << Shader::IR::ToString(inst);
+        }
+    }
 }
 
 TEST_F(UtilsTest, RemovingOneDeadComponentOfASampleKeepsItsCoordinates) {
