@@ -1,3 +1,4 @@
+#include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
@@ -7,6 +8,8 @@
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace Shader::IR;
 
@@ -56,6 +59,42 @@ TEST(InstructionTest, ExtensionTestsMaskTheTypeFlags) {
         EXPECT_EQ(InstructionExtensions::IsTextureQuery(c.inst), c.textureQuery);
         EXPECT_EQ(InstructionExtensions::IsImage(c.inst), c.image);
         EXPECT_EQ(InstructionExtensions::IsImageStore(c.inst), c.imageStore);
+    }
+}
+
+// Every opcode against the sets the tests name, so a row that lands in the wrong group shows.
+TEST(InstructionTest, ExtensionTestsOverEveryOpcode) {
+    using I = Instruction;
+    const std::set<I> atomics = {I::AtomicAdd,    I::AtomicAnd,    I::AtomicCompareAndSwap, I::AtomicMinS32,
+                                 I::AtomicMinU32, I::AtomicMaxS32, I::AtomicMaxU32,         I::AtomicOr,
+                                 I::AtomicSwap,   I::AtomicXor};
+    const std::set<I> comparisons = {
+        I::CompareEqual,      I::CompareGreater, I::CompareGreaterOrEqual, I::CompareGreaterOrEqualU32,
+        I::CompareGreaterU32, I::CompareLess,    I::CompareLessOrEqual,    I::CompareLessOrEqualU32,
+        I::CompareLessU32,    I::CompareNotEqual};
+    const std::set<I> textureQueries = {I::Lod, I::TextureQuerySamples, I::TextureQuerySize};
+    const std::set<I> images = {I::ImageLoad, I::ImageStore, I::ImageAtomic};
+    const std::set<I> imageWrites = {I::ImageStore, I::ImageAtomic};
+    const std::set<I> blockEnds = {I::Branch, I::BranchIfFalse, I::BranchIfTrue, I::Discard, I::Return};
+
+    for (int value = 1; value < static_cast<int>(I::Count); value++) {
+        auto inst = static_cast<I>(value);
+        SCOPED_TRACE(ToString(inst));
+        for (I flagged : {inst, inst | I::FP32, inst | I::FP64}) {
+            EXPECT_EQ(InstructionExtensions::IsAtomic(flagged), atomics.contains(inst));
+            EXPECT_EQ(InstructionExtensions::IsComparison(flagged), comparisons.contains(inst));
+            EXPECT_EQ(InstructionExtensions::IsTextureQuery(flagged), textureQueries.contains(inst));
+            EXPECT_EQ(InstructionExtensions::IsImage(flagged), images.contains(inst));
+            EXPECT_EQ(InstructionExtensions::IsImageStore(flagged), imageWrites.contains(inst));
+        }
+        // The block's end is recognised by the whole value: a flagged value is no jump.
+        EXPECT_EQ(BasicBlock::IsControlFlowInst(inst), blockEnds.contains(inst));
+        EXPECT_FALSE(BasicBlock::IsControlFlowInst(inst | I::FP32));
+    }
+    for (I outside : {static_cast<I>(0), I::Count, I::Mask}) {
+        EXPECT_FALSE(InstructionExtensions::IsAtomic(outside) || InstructionExtensions::IsComparison(outside) ||
+                     InstructionExtensions::IsTextureQuery(outside) || InstructionExtensions::IsImage(outside) ||
+                     BasicBlock::IsControlFlowInst(outside));
     }
 }
 
