@@ -43,10 +43,6 @@ using Translation::TargetLanguage;
 
 namespace {
 
-bool IsBranchInst(Instruction inst) noexcept {
-    return inst == Instruction::Branch || inst == Instruction::BranchIfFalse || inst == Instruction::BranchIfTrue;
-}
-
 bool IsBitwiseInst(Instruction inst) noexcept {
     return inst == Instruction::BitwiseAnd || inst == Instruction::BitwiseExclusiveOr ||
            inst == Instruction::BitwiseNot || inst == Instruction::BitwiseOr;
@@ -126,7 +122,7 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Fun
                 if (operation == nullptr) {
                     throw Common::InvalidCastException();
                 }
-                if (IsBranchInst(operation->Inst())) {
+                if (IR::InstructionExtensions::IsBranch(operation->Inst())) {
                     context.LeaveBlock(block, operation);
                 } else {
                     AddOperation(context, operation, targetLanguage, functions);

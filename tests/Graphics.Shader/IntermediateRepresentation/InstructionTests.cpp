@@ -76,6 +76,8 @@ TEST(InstructionTest, ExtensionTestsOverEveryOpcode) {
     const std::set<I> images = {I::ImageLoad, I::ImageStore, I::ImageAtomic};
     const std::set<I> imageWrites = {I::ImageStore, I::ImageAtomic};
     const std::set<I> blockEnds = {I::Branch, I::BranchIfFalse, I::BranchIfTrue, I::Discard, I::Return};
+    const std::set<I> branches = {I::Branch, I::BranchIfFalse, I::BranchIfTrue};
+    const std::set<I> unconditionalEnds = {I::Branch, I::Discard, I::Return};
 
     for (int value = 1; value < static_cast<int>(I::Count); value++) {
         auto inst = static_cast<I>(value);
@@ -90,11 +92,15 @@ TEST(InstructionTest, ExtensionTestsOverEveryOpcode) {
         // The block's end is recognised by the whole value: a flagged value is no jump.
         EXPECT_EQ(BasicBlock::IsControlFlowInst(inst), blockEnds.contains(inst));
         EXPECT_FALSE(BasicBlock::IsControlFlowInst(inst | I::FP32));
+        EXPECT_EQ(InstructionExtensions::IsBranch(inst), branches.contains(inst));
+        EXPECT_EQ(InstructionExtensions::EndsUnconditionally(inst), unconditionalEnds.contains(inst));
+        EXPECT_FALSE(InstructionExtensions::IsBranch(inst | I::FP32) ||
+                     InstructionExtensions::EndsUnconditionally(inst | I::FP64));
     }
     for (I outside : {static_cast<I>(0), I::Count, I::Mask}) {
         EXPECT_FALSE(InstructionExtensions::IsAtomic(outside) || InstructionExtensions::IsComparison(outside) ||
                      InstructionExtensions::IsTextureQuery(outside) || InstructionExtensions::IsImage(outside) ||
-                     BasicBlock::IsControlFlowInst(outside));
+                     BasicBlock::IsControlFlowInst(outside) || InstructionExtensions::IsBranch(outside));
     }
 }
 
