@@ -29,7 +29,7 @@ constexpr std::array<bool, TableSize> BuildWritesBesidesValueTable() {
     [[maybe_unused]] constexpr bool Vec4 = true; // no row gives a vector yet
     constexpr bool Void = false, Untyped = false;
     std::array<bool, TableSize> table{};
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                              \
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
     table[value] = (effect) == WritesMemory && (result);
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     return table;

@@ -42,7 +42,7 @@ constexpr Table BuildTable() {
     constexpr AggregateType Vec4 = AggregateType::Vector4;
 
     Table t{};
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                              \
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
     t[value] = Row(result, {MORVANE_UNPACK sources});
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     return t;
