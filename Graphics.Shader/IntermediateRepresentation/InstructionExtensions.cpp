@@ -10,7 +10,7 @@ namespace Shader::IR {
 namespace {
 
 // The Group column of Instructions.def.
-enum class Group : std::uint8_t { Other, Atomic, Comparison, TextureQuery, Image, Jump, JumpIf, Exit };
+enum class Group : std::uint8_t { Other, Atomic, Comparison, TextureQuery, Image, Jump, JumpIf, Exit, LoopJump };
 
 constexpr std::size_t TableSize = static_cast<std::size_t>(Instruction::Count);
 
@@ -71,6 +71,15 @@ bool InstructionExtensions::EndsBlock(Instruction inst) noexcept {
 bool InstructionExtensions::EndsUnconditionally(Instruction inst) noexcept {
     Group group = WholeValueGroup(inst);
     return group == Group::Jump || group == Group::Exit;
+}
+
+bool InstructionExtensions::IsExit(Instruction inst) noexcept {
+    return WholeValueGroup(inst) == Group::Exit;
+}
+
+bool InstructionExtensions::EndsStructuredBlock(Instruction inst) noexcept {
+    Group group = WholeValueGroup(inst);
+    return group == Group::Exit || group == Group::LoopJump;
 }
 
 bool InstructionExtensions::IsCompareAndSwap64(Instruction inst, std::int32_t index) noexcept {

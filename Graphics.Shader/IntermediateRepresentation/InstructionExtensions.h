@@ -22,6 +22,11 @@ public:
     static bool IsBranch(Instruction inst) noexcept;
     static bool EndsBlock(Instruction inst) noexcept;
     static bool EndsUnconditionally(Instruction inst) noexcept;
+    // A discard or a return.
+    static bool IsExit(Instruction inst) noexcept;
+    // In the structured program, where branches are gone, a block ends at an exit or at a loop's
+    // break or continue.
+    static bool EndsStructuredBlock(Instruction inst) noexcept;
 
     // The index of a compare-and-swap on 64 bits: its compare and new values are each given as
     // a low and a high word, and its two destinations receive the old value's low and high words.

@@ -78,6 +78,8 @@ TEST(InstructionTest, ExtensionTestsOverEveryOpcode) {
     const std::set<I> blockEnds = {I::Branch, I::BranchIfFalse, I::BranchIfTrue, I::Discard, I::Return};
     const std::set<I> branches = {I::Branch, I::BranchIfFalse, I::BranchIfTrue};
     const std::set<I> unconditionalEnds = {I::Branch, I::Discard, I::Return};
+    const std::set<I> exits = {I::Discard, I::Return};
+    const std::set<I> structuredEnds = {I::Discard, I::LoopBreak, I::LoopContinue, I::Return};
 
     for (int value = 1; value < static_cast<int>(I::Count); value++) {
         auto inst = static_cast<I>(value);
@@ -94,6 +96,9 @@ TEST(InstructionTest, ExtensionTestsOverEveryOpcode) {
         EXPECT_FALSE(BasicBlock::IsControlFlowInst(inst | I::FP32));
         EXPECT_EQ(InstructionExtensions::IsBranch(inst), branches.contains(inst));
         EXPECT_EQ(InstructionExtensions::EndsUnconditionally(inst), unconditionalEnds.contains(inst));
+        EXPECT_EQ(InstructionExtensions::IsExit(inst), exits.contains(inst));
+        EXPECT_EQ(InstructionExtensions::EndsStructuredBlock(inst), structuredEnds.contains(inst));
+        EXPECT_FALSE(InstructionExtensions::EndsStructuredBlock(inst | I::FP32));
         EXPECT_FALSE(InstructionExtensions::IsBranch(inst | I::FP32) ||
                      InstructionExtensions::EndsUnconditionally(inst | I::FP64));
     }
