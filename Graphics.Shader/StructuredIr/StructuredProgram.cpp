@@ -1,6 +1,7 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgram.h"
 
 #include "Common/Exception.h"
+#include "Common/PointerMap.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
@@ -25,9 +26,8 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <deque>
-#include <unordered_set>
 #include <vector>
 
 namespace Shader::StructuredIr {
@@ -316,15 +316,46 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
 }
 
 AggregateType StructuredProgram::GetVarTypeFromUses(IR::Operand* dest) {
-    std::unordered_set<IR::Operand*> visited;
-    std::deque<IR::Operand*> pending;
+    // Called for nearly every value, and almost always settled by the value's first reader or a
+    // short copy chain: the walk's queue sits on the stack, and visited operands are searched
+    // linearly until the chain grows long enough to need an index.
+    constexpr std::size_t InlineCount = 16;
+    std::array<IR::Operand*, InlineCount> inlineQueue;
+    std::vector<IR::Operand*> spill;
+    Common::PointerMap<IR::Operand*, bool> visitedIndex;
+    std::size_t count = 0;
 
-    visited.insert(dest);
-    pending.push_back(dest);
+    auto at = [&](std::size_t position) {
+        return position < InlineCount ? inlineQueue[position] : spill[position - InlineCount];
+    };
+    // Appends the operand to the queue unless it was visited before.
+    auto visit = [&](IR::Operand* operand) {
+        if (count < InlineCount) {
+            for (std::size_t position = 0; position < count; position++) {
+                if (inlineQueue[position] == operand) {
+                    return false;
+                }
+            }
+            inlineQueue[count++] = operand;
+            if (count == InlineCount) {
+                for (IR::Operand* queued : inlineQueue) {
+                    visitedIndex.emplace(queued, true);
+                }
+            }
+            return true;
+        }
+        if (!visitedIndex.emplace(operand, true).second) {
+            return false;
+        }
+        spill.push_back(operand);
+        count++;
+        return true;
+    };
 
-    while (!pending.empty()) {
-        IR::Operand* operand = pending.front();
-        pending.pop_front();
+    visit(dest);
+
+    for (std::size_t head = 0; head < count; head++) {
+        IR::Operand* operand = at(head);
 
         for (IR::INode* useNode : operand->UseOps()) {
             IR::Operation* operation = useNode->AsOperation();
@@ -340,8 +371,7 @@ AggregateType StructuredProgram::GetVarTypeFromUses(IR::Operand* dest) {
                 if (copyDest->Type() != OperandType::LocalVariable) {
                     return OperandInfo::GetVarType(copyDest->Type());
                 }
-                if (visited.insert(copyDest).second) {
-                    pending.push_back(copyDest);
+                if (visit(copyDest)) {
                     break;
                 }
             } else {
