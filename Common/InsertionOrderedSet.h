@@ -50,6 +50,27 @@ public:
         return true;
     }
 
+    // Removes every item the predicate selects, in one pass: the others keep their order, and
+    // their index entries are updated in place rather than rebuilt. Returns how many went.
+    template <typename Predicate>
+    std::size_t removeIf(Predicate predicate) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < items_.size(); i++) {
+            if (predicate(static_cast<const T&>(items_[i]))) {
+                index_.erase(items_[i]);
+                continue;
+            }
+            if (kept != i) {
+                items_[kept] = std::move(items_[i]);
+                index_.find(items_[kept])->second = kept;
+            }
+            kept++;
+        }
+        std::size_t removed = items_.size() - kept;
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
+        return removed;
+    }
+
     // A copy, for walks that change the set while they run.
     std::vector<T> Snapshot() const { return items_; }
 
