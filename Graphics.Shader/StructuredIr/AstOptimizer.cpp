@@ -34,10 +34,13 @@ bool FeedsCall(const AstOperand* propVar) {
 } // namespace
 
 void AstOptimizer::Optimize(StructuredProgramContext& context) {
-    StructuredFunction* function = context.CurrentFunction();
+    Optimize(context.CurrentFunction(), context.DebugMode());
+}
+
+void AstOptimizer::Optimize(StructuredFunction* function, bool debugMode) {
     AstBlock* mainBlock = function->MainBlock();
 
-    if (!context.DebugMode()) {
+    if (!debugMode) {
         PropagationSafety safety(mainBlock);
         AstBlockVisitor visitor(mainBlock);
 

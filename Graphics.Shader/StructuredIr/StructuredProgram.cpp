@@ -97,7 +97,8 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Fun
                                                                const Translation::AttributeUsage& attributeUsage,
                                                                const Translation::ShaderDefinitions& definitions,
                                                                Translation::ResourceManager& resourceManager,
-                                                               TargetLanguage targetLanguage, bool debugMode) {
+                                                               TargetLanguage targetLanguage, bool debugMode,
+                                                               const std::function<void()>& irDone) {
     StructuredProgramContext context(attributeUsage, definitions, resourceManager, debugMode);
 
     for (IR::Function* function : functions) {
@@ -134,9 +135,17 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Fun
         }
 
         GotoElimination::Eliminate(context.GetGotos());
-        AstOptimizer::Optimize(context);
 
         context.LeaveFunction();
+    }
+
+    if (irDone) {
+        irDone();
+    }
+    // Each function's optimization reads only its own tree, so running them after all functions
+    // are built gives the same trees as running each as soon as its function is built.
+    for (StructuredFunction* function : context.Info().Functions) {
+        AstOptimizer::Optimize(function, debugMode);
     }
 
     return std::move(context.Info());

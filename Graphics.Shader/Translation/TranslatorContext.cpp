@@ -39,6 +39,7 @@
 #include "Graphics.Shader/VertexInfoBuffer.h"
 
 #include <bit>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -291,12 +292,16 @@ ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functio
     }
 
     const bool debugMode = Common::HasFlag(options_.Flags, TranslationFlags::DebugMode);
-    StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
-        functions, attributeUsage, generationDefinitions, resourceManager, options_.TargetLanguage, debugMode);
-    if (dropIr) {
-        functions = {};
+    // Given back before the trees are optimized, whose bookkeeping would otherwise come on top.
+    auto releaseIrArena = [&] {
         program_->ReleaseFunctions();
         arena_->Reset();
+    };
+    StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
+        functions, attributeUsage, generationDefinitions, resourceManager, options_.TargetLanguage, debugMode,
+        dropIr ? std::function<void()>(releaseIrArena) : std::function<void()>());
+    if (dropIr) {
+        functions = {};
     }
     CheckPerPatchLocations(structured, attributeUsage, generationDefinitions);
 
