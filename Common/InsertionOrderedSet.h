@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Common/PointerIndex.h"
+
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -76,7 +79,11 @@ public:
 
 private:
     std::vector<T> items_;
-    std::unordered_map<T, std::size_t, Hash, Eq> index_;
+    // Pointer keys compared as themselves (most uses) get a flat index without a node per entry.
+    using Index = std::conditional_t<std::is_pointer_v<T> && std::is_same_v<Hash, std::hash<T>> &&
+                                         std::is_same_v<Eq, std::equal_to<T>>,
+                                     PointerIndex<T>, std::unordered_map<T, std::size_t, Hash, Eq>>;
+    Index index_;
 };
 
 } // namespace Common
