@@ -171,7 +171,16 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
     std::int32_t sourcesCount = operation->SourcesCount();
     std::int32_t outDestsCount = operation->DestsCount() != 0 && !vectorDest ? operation->DestsCount() - 1 : 0;
 
-    std::vector<IAstNode*> sources(static_cast<std::size_t>(sourcesCount + outDestsCount));
+    // Nearly every operation has a handful of sources; those sit on the stack, not on the heap.
+    constexpr std::size_t InlineSources = 8;
+    std::array<IAstNode*, InlineSources> inlineSources{};
+    std::vector<IAstNode*> manySources;
+    const auto totalSources = static_cast<std::size_t>(sourcesCount + outDestsCount);
+    std::span<IAstNode*> sources(inlineSources.data(), std::min(totalSources, InlineSources));
+    if (totalSources > InlineSources) {
+        manySources.resize(totalSources);
+        sources = manySources;
+    }
 
     if (Opcode(inst) == Instruction::Call && targetLanguage == TargetLanguage::Spirv) {
         std::int32_t functionId = operation->GetSource(0)->Value();
