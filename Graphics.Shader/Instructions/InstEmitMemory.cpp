@@ -130,7 +130,7 @@ bool CheckGenericAccessPredicate(EmitterContext& context, int predicate, Decoder
     return false;
 }
 
-// 64-bit compare-and-swap and the forms with a zero register operand have no translation yet.
+// Shared 64-bit compare-and-swap and the forms with a zero register operand have no translation.
 void LogUnsupportedCas(EmitterContext& context, Decoders::InstName name, int size, int bcRz) {
     std::string what = size != 0 ? ".64" : ".BcRz " + std::to_string(bcRz);
     context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + what + " is not supported.");
@@ -266,13 +266,26 @@ void InstEmit::St(EmitterContext& context) {
 
 void InstEmit::AtomCas(EmitterContext& context) {
     Decoders::InstAtomCas op = context.GetOp<Decoders::InstAtomCas>();
-    if (op.Size() != 0 || op.BcRz() != 0) {
+    if (op.BcRz() != 0) {
         LogUnsupportedCas(context, Decoders::InstName::AtomCas, op.Size(), op.BcRz());
         Insts::Copy(context, Reg(op.Rd()), Const(0));
         return;
     }
     auto [low, high] =
         Get40BitsAddress(context, IR::Register(op.Ra(), RegisterType::Gpr), op.E(), SignExtend(op.Imm20(), 20));
+    if (op.Size() != 0) {
+        // Register pairs, low word first: the compare value at Rb, the new value after it, the old
+        // value to Rd. Past the register file's end a pair reads the zero register.
+        auto pair = [](int r) { return std::pair<Operand*, Operand*>{Reg(r), Reg(NextRegister(r))}; };
+        const std::pair<Operand*, Operand*> compare = pair(op.Rb());
+        const std::pair<Operand*, Operand*> value = pair(NextRegister(NextRegister(op.Rb())));
+        Operand* const address[] = {low, high};
+        auto [resultLow, resultHigh] =
+            Insts::AtomicCompareAndSwap64(context, StorageKind::GlobalMemory, address, compare, value);
+        Insts::Copy(context, Reg(op.Rd()), resultLow);
+        Insts::Copy(context, Reg(NextRegister(op.Rd())), resultHigh);
+        return;
+    }
     // The compare value is Rb and the new value the register after it.
     Operand* compare = Reg(op.Rb());
     Operand* value = Reg(NextRegister(op.Rb()));
@@ -287,6 +300,8 @@ void InstEmit::AtomsCas(EmitterContext& context) {
     if (!CheckSharedMemoryStage(context, "AtomsCas")) {
         return;
     }
+    // Shared memory is declared as 32-bit words, and a 64-bit view of workgroup memory is not
+    // available to a Vulkan 1.1 module without an extension, so a 64-bit swap cannot be expressed.
     if (op.Size() != 0) {
         LogUnsupportedCas(context, Decoders::InstName::AtomsCas, op.Size(), 0);
         Insts::Copy(context, Reg(op.Rd()), Const(0));

@@ -28,4 +28,8 @@ bool InstructionExtensions::IsImageStore(Instruction inst) noexcept {
     return inst == Instruction::ImageStore || inst == Instruction::ImageAtomic;
 }
 
+bool InstructionExtensions::IsCompareAndSwap64(Instruction inst, std::int32_t index) noexcept {
+    return (inst & Instruction::Mask) == Instruction::AtomicCompareAndSwap && index == CompareAndSwap64Index;
+}
+
 } // namespace Shader::IR

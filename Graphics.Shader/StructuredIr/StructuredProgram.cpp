@@ -5,6 +5,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -167,7 +168,15 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
         }
     }
 
-    bool vectorDest = IsVectorDestInst(inst);
+    // A 64-bit compare-and-swap yields its two old words as one two-component value.
+    bool vectorDest = IsVectorDestInst(inst) || IR::InstructionExtensions::IsCompareAndSwap64(inst, operation->Index());
+    if (IR::InstructionExtensions::IsCompareAndSwap64(inst, operation->Index())) {
+        if (storageKind != StorageKind::StorageBuffer || operation->SourcesCount() != 7 ||
+            operation->DestsCount() != 2 || operation->GetSource(0)->Type() != OperandType::Constant) {
+            throw Common::InvalidOperationException("A 64-bit compare-and-swap needs a storage buffer element.");
+        }
+        context.Info().StorageBuffers64.add(operation->GetSource(0)->Value());
+    }
     std::int32_t sourcesCount = operation->SourcesCount();
     std::int32_t outDestsCount = operation->DestsCount() != 0 && !vectorDest ? operation->DestsCount() - 1 : 0;
 

@@ -4,6 +4,7 @@
 #include "Graphics.Shader/StructuredIr/HelperFunctionUsage.h"
 #include "Graphics.Shader/StructuredIr/IoDefinition.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Shader::StructuredIr {
@@ -18,6 +19,9 @@ struct StructuredProgramInfo {
     // The inputs and outputs the program touches, in first-use order.
     Common::InsertionOrderedSet<IoDefinition> IoDefinitions;
     HelperFunctionUsage HelperFunctionsMask = HelperFunctionUsage::None;
+    // The storage buffer bindings that a 64-bit compare-and-swap works on, in first-use order:
+    // each gets a second, 64-bit view of the same buffer.
+    Common::InsertionOrderedSet<std::int32_t> StorageBuffers64;
 };
 
 } // namespace Shader::StructuredIr

@@ -1,5 +1,7 @@
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
+#include "Common/Exception.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -160,6 +162,33 @@ Operand* EmitterContextInsts::AtomicXor(EmitterContext& context, StorageKind sto
                                         Operand* a, Operand* b, Operand* value) {
     return Emit(context, Instruction::AtomicXor, storageKind, {Const(binding), a, b, value});
 }
+std::pair<Operand*, Operand*> EmitterContextInsts::AtomicCompareAndSwap64(EmitterContext& context,
+                                                                          StorageKind storageKind,
+                                                                          std::span<Operand* const> address,
+                                                                          std::pair<Operand*, Operand*> compare,
+                                                                          std::pair<Operand*, Operand*> value) {
+    std::array<Operand*, 7> sources{};
+    if (address.size() > 3) {
+        throw Common::ArgumentException("A compare-and-swap address has at most three operands.");
+    }
+    std::size_t count = 0;
+    for (Operand* operand : address) {
+        sources[count++] = operand;
+    }
+    sources[count++] = compare.first;
+    sources[count++] = compare.second;
+    sources[count++] = value.first;
+    sources[count++] = value.second;
+    Operand* low = OperandHelper::Local();
+    Operand* high = OperandHelper::Local();
+    Operation* operation =
+        IrArena::New<Operation>(Instruction::AtomicCompareAndSwap, IR::InstructionExtensions::CompareAndSwap64Index,
+                                std::initializer_list<Operand*>{low, high}, Operation::Operands(sources.data(), count));
+    operation->SetStorageKind(storageKind);
+    context.Add(operation);
+    return {low, high};
+}
+
 Operand* EmitterContextInsts::AtomicCompareAndSwap(EmitterContext& context, StorageKind storageKind,
                                                    std::int32_t binding, Operand* a, Operand* compare, Operand* value) {
     return Emit(context, Instruction::AtomicCompareAndSwap, storageKind, {Const(binding), a, compare, value});

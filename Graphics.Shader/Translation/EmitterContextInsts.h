@@ -77,6 +77,12 @@ public:
                                          Operand* a, Operand* compare, Operand* value);
     static Operand* AtomicCompareAndSwap(EmitterContext& context, StorageKind storageKind, std::int32_t binding,
                                          Operand* a, Operand* b, Operand* compare, Operand* value);
+    // The 64-bit form on the address a, b (and c for a buffer's element); the values are low and
+    // high word pairs, and so is the returned old value.
+    static std::pair<Operand*, Operand*> AtomicCompareAndSwap64(EmitterContext& context, StorageKind storageKind,
+                                                                std::span<Operand* const> address,
+                                                                std::pair<Operand*, Operand*> compare,
+                                                                std::pair<Operand*, Operand*> value);
 
     // n is a buffer binding, a memory id or an IoVariable number; the operands address within it.
     static Operand* Load(EmitterContext& context, StorageKind storageKind, Operand* a, Operand* b);

@@ -514,6 +514,34 @@ bool IrInterpreter::Execute(Frame& frame, Operation* operation, Result& result) 
         break;
     }
 
+    if (Shader::IR::InstructionExtensions::IsCompareAndSwap64(inst, operation->Index())) {
+        // Low word at the address, high word at the next one (4 bytes on for a global address).
+        if (count <= 4 || operation->DestsCount() != 2) {
+            throw std::logic_error("IrInterpreter: 64-bit compare-and-swap without an address or a destination pair");
+        }
+        readSources(0, count);
+        Address low(values.begin(), values.end() - 4);
+        Address high = low;
+        if (operation->StorageKind() == StorageKind::GlobalMemory && low.size() == 2) {
+            const std::uint64_t next = ((std::uint64_t{low[1]} << 32) | low[0]) + 4;
+            high = {static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(next >> 32)};
+        } else {
+            high.back()++;
+        }
+        if (BeforeAtomicHook) {
+            BeforeAtomicHook(operation->StorageKind(), low);
+        }
+        const std::uint32_t oldLow = LoadWord(operation->StorageKind(), low);
+        const std::uint32_t oldHigh = LoadWord(operation->StorageKind(), high);
+        const std::size_t at = values.size() - 4;
+        if (oldLow == values[at] && oldHigh == values[at + 1]) {
+            Memory[{operation->StorageKind(), low}] = values[at + 2];
+            Memory[{operation->StorageKind(), high}] = values[at + 3];
+        }
+        Write(frame, operation->GetDest(0), oldLow);
+        Write(frame, operation->GetDest(1), oldHigh);
+        return false;
+    }
     if (Shader::IR::InstructionExtensions::IsAtomic(inst)) {
         std::size_t valueCount = base == Instruction::AtomicCompareAndSwap ? 2 : 1;
         if (count <= valueCount) {

@@ -316,6 +316,11 @@ constexpr std::uint64_t St(int rd, int ra, std::int32_t offset, Size size) {
 constexpr std::uint64_t AtomCas(int rd, int ra, int rb, std::int32_t offset) {
     return Field(Field(R("111011101111xx", rd, ra, rb), 28, 20, static_cast<std::uint32_t>(offset)), 48, 1, 1);
 }
+// ATOM.E.CAS.64 (bit 49): the pair at Ra:Ra+1 + offset is compared with Rb:Rb+1 and replaced by
+// Rb+2:Rb+3 where equal; the old pair goes to Rd:Rd+1.
+constexpr std::uint64_t AtomCas64(int rd, int ra, int rb, std::int32_t offset) {
+    return Field(AtomCas(rd, ra, rb, offset), 49, 1, 1);
+}
 // ATOMS.CAS: the same on the shared word Ra + offset (offset in words, bits 30-51).
 constexpr std::uint64_t AtomsCas(int rd, int ra, int rb, std::int32_t wordOffset) {
     return Field(R("111011100xxxxx", rd, ra, rb), 30, 22, static_cast<std::uint32_t>(wordOffset));

@@ -796,6 +796,113 @@ ProgramCase GenericMemory() {
     return program;
 }
 
+// --- cs_cas64: 64-bit compare-and-swap on global memory. Each thread swaps its own pair once
+// (reached through an address 8 bytes below it and the instruction's offset), then tries three
+// stale compares: the same pair again, one differing in the high word only, one in the low word
+// only. All threads add gid + 1 to one 64-bit counter through a compare-and-swap loop whose low
+// word wraps into the high one; then again, odd threads to a second counter, with the address a
+// choice between the two buffers (the helper that tells them apart at run time). 8 result words
+// per thread.
+ProgramCase Cas64() {
+    ProgramCase program = NewProgram("cs_cas64");
+    Numbers numbers;
+    std::vector<std::uint32_t> pairs(2 * Threads);
+    for (std::uint32_t& word : pairs) {
+        word = numbers.Next();
+    }
+    const std::uint32_t pairsAt = AddBuffer(program, "pairs", pairs);
+    const std::uint32_t outAt = AddBuffer(program, "out", std::vector<std::uint32_t>(8 * Threads, Untouched));
+    const std::uint32_t cntAt = AddBuffer(program, "cnt", {0xFFFFF000, 7, Untouched, Untouched});
+    const std::uint32_t cnt2At = AddBuffer(program, "cnt2", {0xFFFFFF00, 0xFFFFFFFF});
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 10, pairsAt, 3);
+    const std::size_t load = code.Add(Ld(4, 10, 0, B64)); // a, b
+    code.Add(IaddI(30, 10, -8, false, true));
+    code.Add(IaddI(31, 11, -1, true));
+    // compare (a, b), new (~a, gid): succeeds and returns (a, b)
+    code.Add(MovR(12, 4));
+    code.Add(MovR(13, 5));
+    code.Add(Lop32i(14, 4, 0xFFFFFFFF, 2));
+    code.Add(MovR(15, 2));
+    code.Add(AtomCas64(20, 30, 12, 8));
+    // the same compare again: fails and returns (~a, gid)
+    code.Add(AtomCas64(22, 10, 12, 0));
+    // compare (~a, gid ^ 1), new (a, b): the high word differs
+    code.Add(MovR(16, 14));
+    code.Add(Lop32i(17, 2, 1, 2));
+    code.Add(MovR(18, 4));
+    code.Add(MovR(19, 5));
+    code.Add(AtomCas64(24, 10, 16, 0));
+    // compare (~a ^ 1, gid): the low word differs
+    code.Add(Lop32i(16, 14, 1, 2));
+    code.Add(MovR(17, 2));
+    code.Add(AtomCas64(26, 10, 16, 0));
+    AddressOf(code, 8, outAt, 5);
+    code.Add(St(20, 8, 0, B128));
+    code.Add(St(24, 8, 16, B128));
+    // counter += gid + 1
+    code.Add(MovC(34, 0, cntAt));
+    code.Add(MovC(35, 0, cntAt + 4));
+    code.Add(IaddI(40, 2, 1));
+    ProgramBuilder::Label retry = code.NewLabel();
+    code.Bind(retry);
+    code.Add(Ld(36, 34, 0, B64));
+    code.Add(IaddR(38, 36, 40, 0, false, true));
+    code.Add(IaddR(39, 37, RZ, 0, true));
+    code.Add(AtomCas64(42, 34, 36, 0));
+    code.Add(LopR(44, 42, 36, 2));
+    code.Add(LopR(45, 43, 37, 2));
+    code.Add(LopR(44, 44, 45, 1));
+    code.Add(IsetpI(0, 44, 0, Ne, false));
+    code.Add(Guard(Bra(), 0), retry);
+    // the same on cnt for even threads, cnt2 for odd ones
+    code.Add(MovC(34, 0, cntAt));
+    code.Add(MovC(35, 0, cntAt + 4));
+    code.Add(LopI(48, 2, 1, 0));
+    code.Add(IsetpI(1, 48, 0, Ne, false));
+    code.Add(Guard(MovC(34, 0, cnt2At), 1));
+    code.Add(Guard(MovC(35, 0, cnt2At + 4), 1));
+    ProgramBuilder::Label retry2 = code.NewLabel();
+    code.Bind(retry2);
+    code.Add(Ld(36, 34, 0, B64));
+    code.Add(IaddR(38, 36, 40, 0, false, true));
+    code.Add(IaddR(39, 37, RZ, 0, true));
+    code.Add(AtomCas64(42, 34, 36, 0));
+    code.Add(LopR(44, 42, 36, 2));
+    code.Add(LopR(45, 43, 37, 2));
+    code.Add(LopR(44, 44, 45, 1));
+    code.Add(IsetpI(0, 44, 0, Ne, false));
+    code.Add(Guard(Bra(), 0), retry2);
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 2, "pairs", 2}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        std::vector<std::uint32_t>& pairs = WordsOf(buffers, "pairs");
+        std::vector<std::uint32_t>& out = WordsOf(buffers, "out");
+        std::vector<std::uint32_t>& cnt = WordsOf(buffers, "cnt");
+        std::vector<std::uint32_t>& cnt2 = WordsOf(buffers, "cnt2");
+        std::uint64_t counter = (std::uint64_t{cnt[1]} << 32) | cnt[0];
+        std::uint64_t counter2 = (std::uint64_t{cnt2[1]} << 32) | cnt2[0];
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t a = pairs[2 * gid], b = pairs[2 * gid + 1];
+            const std::uint32_t words[] = {a, b, ~a, gid, ~a, gid, ~a, gid};
+            std::copy(std::begin(words), std::end(words), out.begin() + 8 * gid);
+            pairs[2 * gid] = ~a;
+            pairs[2 * gid + 1] = gid;
+            counter += gid + 1;
+            (gid % 2 == 0 ? counter : counter2) += gid + 1;
+        }
+        cnt[0] = static_cast<std::uint32_t>(counter);
+        cnt[1] = static_cast<std::uint32_t>(counter >> 32);
+        cnt2[0] = static_cast<std::uint32_t>(counter2);
+        cnt2[1] = static_cast<std::uint32_t>(counter2 >> 32);
+    };
+    return program;
+}
+
 } // namespace
 
 std::vector<ProgramEntry> WrittenPrograms() {
@@ -804,6 +911,7 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_memory_extra", MemoryExtra, {3, 9}},
         {"cs_flow_extra", FlowExtra, {1, 8, 30}},
         {"cs_generic_memory", GenericMemory, {5, 77}},
+        {"cs_cas64", Cas64, {3}},
     };
 }
 

@@ -149,6 +149,9 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     if (host.HasViewportMask) {
         context.AppendLine("#extension GL_NV_viewport_array2 : enable");
     }
+    if (!info.StorageBuffers64.empty()) {
+        context.AppendLine("#extension GL_EXT_shader_atomic_int64 : enable");
+    }
 
     context.AppendLine("#pragma optionNV(fastmath off)");
     context.AppendLine();
@@ -158,6 +161,7 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     const auto& properties = context.Properties();
     DeclareBuffers(context, properties.ConstantBuffers(), "uniform");
     DeclareBuffers(context, properties.StorageBuffers(), "buffer");
+    DeclareStorageBuffers64(context, info);
     DeclareMemories(context, properties.LocalMemories(), false);
     DeclareMemories(context, properties.SharedMemories(), true);
     DeclareSamplers(context, properties.Textures());
@@ -302,6 +306,23 @@ std::string Declarations::GetVarTypeName(const CodeGenContext& context, Aggregat
         }
     }
     throw Common::ArgumentException("Invalid variable type \"" + ToString(type) + "\".");
+}
+
+void Declarations::DeclareStorageBuffers64(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info) {
+    bool vulkan = context.TargetApi() == TargetGraphicsApi::Vulkan;
+    for (std::int32_t binding : info.StorageBuffers64) {
+        const auto* buffer = context.Properties().StorageBuffers().find(binding);
+        if (buffer == nullptr) {
+            throw Common::KeyNotFoundException();
+        }
+        std::string set = vulkan ? "set = " + Dec(buffer->Set) + ", " : "";
+        context.AppendLine("layout (" + set + "binding = " + Dec(buffer->Binding) + ", std430) buffer _" +
+                           buffer->Name + "_64");
+        context.EnterScope();
+        context.AppendLine("uint64_t data[];");
+        context.LeaveScope(" " + buffer->Name + "_64;");
+        context.AppendLine();
+    }
 }
 
 void Declarations::DeclareBuffers(CodeGenContext& context, const StructuredIr::ShaderProperties::BufferMap& buffers,

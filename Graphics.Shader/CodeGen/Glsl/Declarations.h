@@ -27,6 +27,8 @@ public:
     // ArgumentException for array types and combinations GLSL has no name for.
     static std::string GetVarTypeName(const CodeGenContext& context, Translation::AggregateType type, bool precise);
 
+    // A second, 64-bit view of each storage buffer that a 64-bit compare-and-swap works on.
+    static void DeclareStorageBuffers64(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info);
     static void DeclareBuffers(CodeGenContext& context, const StructuredIr::ShaderProperties::BufferMap& buffers,
                                const std::string& storage);
     static void DeclareMemories(CodeGenContext& context, const StructuredIr::ShaderProperties::MemoryMap& memories,

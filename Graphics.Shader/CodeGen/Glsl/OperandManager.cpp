@@ -90,6 +90,9 @@ AggregateType OperandManager::GetNodeDestType(CodeGenContext& context, IAstNode*
     AstOperation* operation = node != nullptr ? node->AsOperation() : nullptr;
     if (operation != nullptr) {
         Instruction inst = operation->Inst();
+        if (IR::InstructionExtensions::IsCompareAndSwap64(inst, operation->Index())) {
+            return AggregateType::U32 | AggregateType::Vector2;
+        }
         if (inst == Instruction::Load || IR::InstructionExtensions::IsAtomic(inst)) {
             StorageKind kind = operation->StorageKind();
             switch (kind) {

@@ -97,6 +97,8 @@ public:
     // Resources, filled by the declarations before any function.
     Map<std::int32_t> ConstantBuffers;
     Map<std::int32_t> StorageBuffers;
+    // The 64-bit views of storage buffers, by the same binding.
+    Map<std::int32_t> StorageBuffers64;
     Map<std::int32_t> LocalMemories;
     Map<std::int32_t> SharedMemories;
     Common::InsertionOrderedMap<SetBindingPair, SamplerType> SamplersTypes;

@@ -126,6 +126,7 @@ void Declarations::DeclareAll(CodeGenContext& context, StructuredIr::StructuredP
     const StructuredIr::ShaderProperties& properties = context.Properties();
     DeclareBuffers(context, properties.ConstantBuffers(), false);
     DeclareBuffers(context, properties.StorageBuffers(), true);
+    DeclareStorageBuffers64(context, info);
     DeclareMemories(context, properties.LocalMemories(), false);
     DeclareMemories(context, properties.SharedMemories(), true);
     DeclareSamplers(context, properties.Textures());
@@ -208,6 +209,41 @@ void Declarations::DeclareBuffers(CodeGenContext& context, const StructuredIr::S
 
         CodeGenContext::AddUnique(isBuffer ? context.StorageBuffers : context.ConstantBuffers, buffer.Binding,
                                   variable);
+    }
+}
+
+void Declarations::DeclareStorageBuffers64(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info) {
+    if (info.StorageBuffers64.size() == 0) {
+        return;
+    }
+    context.AddCapabilityOnce(E::Capability::Int64);
+    context.AddCapabilityOnce(E::Capability::Int64Atomics);
+
+    Instruction* u64 = context.TypeInt(Int(64), Int(0));
+    Instruction* arrayType = context.TypeRuntimeArray(u64);
+    context.Decorate(arrayType, E::Decoration::ArrayStride, Int(8));
+    Instruction* structType = context.TypeStruct(false, {arrayType});
+    context.Decorate(structType, E::Decoration::BufferBlock);
+    context.MemberDecorate(structType, Int(0), E::Decoration::Offset, Int(0));
+    Instruction* pointerType = context.TypePointer(E::StorageClass::Uniform, structType);
+
+    for (std::int32_t binding : info.StorageBuffers64) {
+        const StructuredIr::BufferDefinition& buffer =
+            CodeGenContext::Lookup(context.Properties().StorageBuffers(), binding);
+        const auto& fields = buffer.Type.Fields();
+        // The view reads the same bytes as 64-bit words only where the buffer is one array of words.
+        if (fields.size() != 1 || (fields[0].Type & AggregateType::ElementTypeMask) != AggregateType::U32 ||
+            !Common::HasFlag(fields[0].Type, AggregateType::Array)) {
+            throw Common::InvalidOperationException("The storage buffer \"" + buffer.Name + "\" has no 64-bit view.");
+        }
+        Instruction* variable = context.Variable(pointerType, E::StorageClass::Uniform);
+        DecorateResource(context, variable, buffer.Name + "_64", buffer.Set, buffer.Binding);
+        // Both views reach the same memory: neither may be assumed private by the compiler.
+        Instruction* words = CodeGenContext::Lookup(context.StorageBuffers, binding);
+        context.Decorate(words, E::Decoration::Aliased);
+        context.Decorate(variable, E::Decoration::Aliased);
+        context.AddGlobalVariable(variable);
+        CodeGenContext::AddUnique(context.StorageBuffers64, binding, variable);
     }
 }
 

@@ -41,6 +41,8 @@ public:
     // otherwise) and follows the previous one directly.
     static void DeclareBuffers(CodeGenContext& context, const StructuredIr::ShaderProperties::BufferMap& buffers,
                                bool isBuffer);
+    // A second, 64-bit view of each storage buffer that a 64-bit compare-and-swap works on.
+    static void DeclareStorageBuffers64(CodeGenContext& context, const StructuredIr::StructuredProgramInfo& info);
     static void DeclareMemories(CodeGenContext& context, const StructuredIr::ShaderProperties::MemoryMap& memories,
                                 bool isShared);
     static void DeclareSamplers(CodeGenContext& context, const StructuredIr::ShaderProperties::TextureMap& samplers);

@@ -395,7 +395,42 @@ OperationResult Instructions::GenerateAtomicAnd(CodeGenContext& context, AstOper
 }
 
 OperationResult Instructions::GenerateAtomicCompareAndSwap(CodeGenContext& context, AstOperation& operation) {
+    if (IR::InstructionExtensions::IsCompareAndSwap64(operation.Inst(), operation.Index())) {
+        return GenerateAtomicCompareAndSwap64(context, operation);
+    }
     return GenerateAtomicMemoryCas(context, operation);
+}
+
+// Sources: binding, field, word offset of the low word, then the compare and new values as low
+// and high words. The swap goes through the buffer's 64-bit view, whose element holds the word
+// pair at an even word offset; the old value comes back as the two words.
+OperationResult Instructions::GenerateAtomicCompareAndSwap64(CodeGenContext& context, AstOperation& operation) {
+    if (operation.StorageKind() != StorageKind::StorageBuffer || operation.SourcesCount() != 7) {
+        throw Common::InvalidOperationException("A 64-bit compare-and-swap needs a storage buffer element.");
+    }
+    AstOperand* binding = RequireConstant(operation, 0, "First");
+    Instruction* view = CodeGenContext::Lookup(context.StorageBuffers64, binding->Value());
+
+    Instruction* u32 = context.GetType(AggregateType::U32);
+    Instruction* u64 = context.TypeInt(LiteralInteger::FromInt32(64), LiteralInteger::FromInt32(0));
+    Instruction* pair = context.GetType(AggregateType::U32 | AggregateType::Vector2);
+    Instruction* wordOffset = context.Get(AggregateType::U32, operation.GetSource(2));
+    Instruction* element = context.ShiftRightLogical(u32, wordOffset, context.ConstantU32(1));
+    Instruction* pointerType = context.TypePointer(E::StorageClass::Uniform, u64);
+    Instruction* pointer = context.AccessChain(pointerType, view, {context.ConstantS32(0), element});
+
+    auto wide = [&](std::int32_t first) {
+        Instruction* low = context.Get(AggregateType::U32, operation.GetSource(first));
+        Instruction* high = context.Get(AggregateType::U32, operation.GetSource(first + 1));
+        Instruction* words = context.CompositeConstruct(pair, {low, high});
+        return context.Bitcast(u64, words);
+    };
+    Instruction* comparator = wide(3);
+    Instruction* value = wide(5);
+    Instruction* one = context.ConstantU32(ScopeDevice);
+    Instruction* zero = context.ConstantU32(SemanticsNone);
+    Instruction* old = context.AtomicCompareExchange(u64, pointer, one, zero, zero, value, comparator);
+    return OperationResult(AggregateType::U32 | AggregateType::Vector2, context.Bitcast(pair, old));
 }
 
 // The signed forms keep the storage's element type for value and result; only the comparison

@@ -201,6 +201,8 @@ public:
     static OperationResult GenerateAtomicAdd(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static OperationResult GenerateAtomicAnd(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static OperationResult GenerateAtomicCompareAndSwap(CodeGenContext& context, StructuredIr::AstOperation& operation);
+    static OperationResult GenerateAtomicCompareAndSwap64(CodeGenContext& context,
+                                                          StructuredIr::AstOperation& operation);
     static OperationResult GenerateAtomicMinS32(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static OperationResult GenerateAtomicMinU32(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static OperationResult GenerateAtomicMaxS32(CodeGenContext& context, StructuredIr::AstOperation& operation);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -96,16 +97,17 @@ public:
     std::int32_t AddFunction(Operation* operation, bool isMultiTarget, std::vector<std::uint32_t> targetWords,
                              IR::Function* function) {
         std::int32_t functionId = hfm_.AddFunction(function);
-        entries_.push_back(
-            {std::move(targetWords), functionId, operation->Inst(), operation->StorageKind(), isMultiTarget});
+        entries_.push_back({std::move(targetWords), functionId, operation->Inst(), operation->Index(),
+                            operation->StorageKind(), isMultiTarget});
         return functionId;
     }
 
     bool TryGetFunctionId(Operation* operation, bool isMultiTarget, const std::vector<std::uint32_t>& targetWords,
                           std::int32_t& functionId) const {
         for (const Entry& entry : entries_) {
-            if (entry.Inst == operation->Inst() && entry.StorageKind == operation->StorageKind() &&
-                entry.IsMultiTarget == isMultiTarget && entry.TargetWords == targetWords) {
+            if (entry.Inst == operation->Inst() && entry.Index == operation->Index() &&
+                entry.StorageKind == operation->StorageKind() && entry.IsMultiTarget == isMultiTarget &&
+                entry.TargetWords == targetWords) {
                 functionId = entry.FunctionId;
                 return true;
             }
@@ -148,6 +150,8 @@ private:
         std::vector<std::uint32_t> TargetWords;
         std::int32_t FunctionId;
         Instruction Inst;
+        // Tells a 64-bit compare-and-swap from the 32-bit one.
+        std::int32_t Index;
         IR::StorageKind StorageKind;
         bool IsMultiTarget;
     };
@@ -197,13 +201,20 @@ bool IsWrite(Instruction inst) {
     return inst == Instruction::Store || InstructionExtensions::IsAtomic(inst);
 }
 
+bool IsWide(const Operation* operation) {
+    return InstructionExtensions::IsCompareAndSwap64(operation->Inst(), operation->Index());
+}
+
 // The sources after the two address words: the value of a store or atomic, the compare and new
-// values of a compare-and-swap, nothing for a load.
-std::int32_t DataSourceCount(Instruction inst) {
-    if (inst == Instruction::AtomicCompareAndSwap) {
+// values of a compare-and-swap (two words each on 64 bits), nothing for a load.
+std::int32_t DataSourceCount(const Operation* operation) {
+    if (IsWide(operation)) {
+        return 4;
+    }
+    if (operation->Inst() == Instruction::AtomicCompareAndSwap) {
         return 2;
     }
-    return IsWrite(inst) ? 1 : 0;
+    return IsWrite(operation->Inst()) ? 1 : 0;
 }
 
 bool IsLocal(Operand* operand) {
@@ -426,10 +437,21 @@ Operand* GenerateAtomicCasLoop(EmitterContext& context, Operand* wordOffset, std
 
 // Emits the storage access of one buffer at a byte offset. False when the buffer cannot be
 // reserved; produced is the access's value (null for a store).
+// The data operands of a helper's access: compare and value of a compare-and-swap (the high words
+// only on 64 bits), or the value alone.
+struct StorageOpData {
+    Operand* Compare = nullptr;
+    Operand* Value = nullptr;
+    Operand* CompareHigh = nullptr;
+    Operand* ValueHigh = nullptr;
+    bool Wide = false;
+};
+
 bool TryGenerateStorageOp(ResourceManager& resourceManager, TargetLanguage targetLanguage, EmitterContext& context,
-                          Instruction inst, StorageKind storageKind, Operand* byteOffset, Operand* compare,
-                          Operand* value, const SearchResult& result, Operand*& produced) {
+                          Instruction inst, StorageKind storageKind, Operand* byteOffset, const StorageOpData& data,
+                          const SearchResult& result, Operand*& produced, Operand*& producedHigh) {
     produced = nullptr;
+    producedHigh = nullptr;
     std::int32_t binding;
     if (!resourceManager.TryGetStorageBufferBinding(result.SbCbSlot, result.SbCbOffset, IsWrite(inst), binding)) {
         return false;
@@ -437,6 +459,15 @@ bool TryGenerateStorageOp(ResourceManager& resourceManager, TargetLanguage targe
 
     Operand* wordOffset = Insts::ShiftRightU32(context, byteOffset, Const(2));
     constexpr StorageKind Sb = StorageKind::StorageBuffer;
+    Operand* compare = data.Compare;
+    Operand* value = data.Value;
+
+    if (data.Wide) {
+        Operand* const address[] = {Const(binding), Const(0), wordOffset};
+        std::tie(produced, producedHigh) =
+            Insts::AtomicCompareAndSwap64(context, Sb, address, {compare, data.CompareHigh}, {value, data.ValueHigh});
+        return true;
+    }
 
     if (InstructionExtensions::IsAtomic(inst)) {
         if (IsSmallGlobalMemory(storageKind)) {
@@ -567,9 +598,28 @@ std::string GetFunctionName(Operation* operation, bool isMultiTarget, const std:
     return name;
 }
 
-IR::Function* MakeFunction(EmitterContext& context, std::string name, bool returnsValue, std::int32_t inCount) {
+IR::Function* MakeFunction(EmitterContext& context, std::string name, bool returnsValue, std::int32_t inCount,
+                           std::int32_t outCount) {
     ControlFlowGraph graph = ControlFlowGraph::Create(context.Operations());
-    return IrArena::New<IR::Function>(std::move(graph.Blocks()), std::move(name), returnsValue, inCount, 0);
+    return IrArena::New<IR::Function>(std::move(graph.Blocks()), std::move(name), returnsValue, inCount, outCount);
+}
+
+// The helper's arguments after the address ones, from the argument first on.
+StorageOpData GetStorageOpData(const Operation* operation, std::int32_t first) {
+    StorageOpData data;
+    if (IsWide(operation)) {
+        data.Wide = true;
+        data.Compare = Arg(first);
+        data.CompareHigh = Arg(first + 1);
+        data.Value = Arg(first + 2);
+        data.ValueHigh = Arg(first + 3);
+    } else if (operation->Inst() == Instruction::AtomicCompareAndSwap) {
+        data.Compare = Arg(first);
+        data.Value = Arg(first + 1);
+    } else if (DataSourceCount(operation) == 1) {
+        data.Value = Arg(first);
+    }
+    return data;
 }
 
 bool TryGenerateSingleTargetStorageOp(PassState& state, Operation* operation, const SearchResult& result,
@@ -580,22 +630,19 @@ bool TryGenerateSingleTargetStorageOp(PassState& state, Operation* operation, co
     }
 
     Instruction inst = operation->Inst();
-    std::int32_t inArgumentsCount = 1 + DataSourceCount(inst);
-    Operand* compare = nullptr;
-    Operand* value = nullptr;
-    if (inst == Instruction::AtomicCompareAndSwap) {
-        compare = Arg(1);
-        value = Arg(2);
-    } else if (inArgumentsCount == 2) {
-        value = Arg(1);
-    }
+    std::int32_t inArgumentsCount = 1 + DataSourceCount(operation);
+    StorageOpData data = GetStorageOpData(operation, 1);
 
     EmitterContext context;
     Operand* produced;
-    if (!TryGenerateStorageOp(state.Resources, state.Language, context, inst, operation->StorageKind(), Arg(0), compare,
-                              value, result, produced)) {
+    Operand* producedHigh;
+    if (!TryGenerateStorageOp(state.Resources, state.Language, context, inst, operation->StorageKind(), Arg(0), data,
+                              result, produced, producedHigh)) {
         functionId = 0;
         return false;
+    }
+    if (producedHigh != nullptr) {
+        Insts::Copy(context, Arg(inArgumentsCount), producedHigh);
     }
     if (produced != nullptr) {
         Insts::Return(context, produced);
@@ -603,8 +650,8 @@ bool TryGenerateSingleTargetStorageOp(PassState& state, Operation* operation, co
         ReturnNoValue(context);
     }
 
-    IR::Function* function =
-        MakeFunction(context, GetFunctionName(operation, false, targetWords), produced != nullptr, inArgumentsCount);
+    IR::Function* function = MakeFunction(context, GetFunctionName(operation, false, targetWords), produced != nullptr,
+                                          inArgumentsCount, data.Wide ? 1 : 0);
     functionId = state.Gts.AddFunction(operation, false, std::move(targetWords), function);
     return true;
 }
@@ -671,15 +718,8 @@ bool TryGenerateMultiTargetStorageOp(PassState& state, BasicBlock* block, Operat
     }
 
     Instruction inst = operation->Inst();
-    std::int32_t inArgumentsCount = 2 + DataSourceCount(inst);
-    Operand* compare = nullptr;
-    Operand* value = nullptr;
-    if (inst == Instruction::AtomicCompareAndSwap) {
-        compare = Arg(2);
-        value = Arg(3);
-    } else if (inArgumentsCount == 3) {
-        value = Arg(2);
-    }
+    std::int32_t inArgumentsCount = 2 + DataSourceCount(operation);
+    StorageOpData data = GetStorageOpData(operation, 2);
 
     const bool returnsValue = operation->Dest() != nullptr;
 
@@ -709,10 +749,14 @@ bool TryGenerateMultiTargetStorageOp(PassState& state, BasicBlock* block, Operat
         Operand* byteOffset = Insts::ISubtract(context, Arg(0), baseAddrTrunc);
 
         Operand* produced;
+        Operand* producedHigh;
         if (!TryGenerateStorageOp(state.Resources, state.Language, context, inst, operation->StorageKind(), byteOffset,
-                                  compare, value, result, produced)) {
+                                  data, result, produced, producedHigh)) {
             functionId = 0;
             return false;
+        }
+        if (producedHigh != nullptr) {
+            Insts::Copy(context, Arg(inArgumentsCount), producedHigh);
         }
         // A reduction without a destination calls a helper that returns nothing, though the
         // atomic itself yields the old value.
@@ -725,14 +769,18 @@ bool TryGenerateMultiTargetStorageOp(PassState& state, BasicBlock* block, Operat
         MarkLabel(context, skip);
     }
 
+    // An address outside every buffer reads 0, on 64 bits too.
+    if (data.Wide) {
+        Insts::Copy(context, Arg(inArgumentsCount), Const(0));
+    }
     if (returnsValue) {
         Insts::Return(context, Const(0));
     } else {
         ReturnNoValue(context);
     }
 
-    IR::Function* function =
-        MakeFunction(context, GetFunctionName(operation, true, targetWords), returnsValue, inArgumentsCount);
+    IR::Function* function = MakeFunction(context, GetFunctionName(operation, true, targetWords), returnsValue,
+                                          inArgumentsCount, data.Wide ? 1 : 0);
     functionId = state.Gts.AddFunction(operation, true, std::move(targetWords), function);
     return true;
 }
@@ -755,8 +803,15 @@ NodeCell* GenerateInlineStorageOp(PassState& state, NodeCell* cell, Operation* o
         sources.push_back(operation->GetSource(index));
     }
 
-    Operation* storageOp = IrArena::New<Operation>(operation->Inst(), StorageKind::StorageBuffer, operation->Dest(),
-                                                   Operation::Operands(sources));
+    Operation* storageOp;
+    if (IsWide(operation)) {
+        storageOp = IrArena::New<Operation>(operation->Inst(), operation->Index(), operation->Dests(),
+                                            Operation::Operands(sources));
+        storageOp->SetStorageKind(StorageKind::StorageBuffer);
+    } else {
+        storageOp = IrArena::New<Operation>(operation->Inst(), StorageKind::StorageBuffer, operation->Dest(),
+                                            Operation::Operands(sources));
+    }
     NodeCell* storageCell = InsertBefore(cell, storageOp);
     Utils::DeleteNode(cell, operation);
     return storageCell;
@@ -773,6 +828,16 @@ NodeCell* GenerateCallStorageOp(NodeCell* cell, Operation* operation, Operand* o
         for (Operand* source : operation->Sources()) {
             sources.push_back(source);
         }
+    }
+
+    if (IsWide(operation)) {
+        // The helper returns the low word and hands the high word out through its out-argument,
+        // which the call's second destination receives.
+        Operation* call =
+            IrArena::New<Operation>(Instruction::Call, 0, operation->Dests(), Operation::Operands(sources));
+        NodeCell* callCell = InsertBefore(cell, call);
+        Utils::DeleteNode(cell, operation);
+        return callCell;
     }
 
     if (operation->Dest() != nullptr) {
@@ -799,7 +864,7 @@ bool CanUseInlineStorageOp(Operation* operation, TargetLanguage targetLanguage) 
 
 // The cell after which the walk goes on, or null when the operation could not be rewritten.
 NodeCell* ReplaceGlobalMemoryWithStorage(PassState& state, BasicBlock* block, NodeCell* cell, Operation* operation) {
-    if (operation->SourcesCount() < 2 + DataSourceCount(operation->Inst())) {
+    if (operation->SourcesCount() < 2 + DataSourceCount(operation)) {
         return nullptr;
     }
 
@@ -866,6 +931,15 @@ void GlobalToStorage::RunPass(HelperFunctionManager& hfm, std::span<BasicBlock* 
                 gpuAccessor.Log("Failed to reserve storage buffer for global memory operation \"" +
                                 IR::ToString(operation->Inst()) + "\".");
                 NodeCell* next = cell->Next();
+                if (operation->DestsCount() > 1) {
+                    // Each word of a 64-bit result reads 0.
+                    Operand* high = operation->GetDest(1);
+                    operation->SetDest(operation->Dest());
+                    operation->SetIndex(0);
+                    cell->List()->AddAfter(cell, IrArena::New<Operation>(Instruction::Copy, high,
+                                                                         std::initializer_list<Operand*>{Const(0)}));
+                    next = cell->Next();
+                }
                 if (operation->Dest() != nullptr) {
                     operation->TurnInto(Instruction::Copy, Const(0));
                     operation->SetStorageKind(StorageKind::None);

@@ -4,6 +4,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/INode.h"
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
@@ -214,6 +215,29 @@ void Machine::ExecuteData(Operation* op, std::vector<std::uint32_t>& values) {
     }
     default:
         break;
+    }
+    if (Shader::IR::InstructionExtensions::IsCompareAndSwap64(base, op->Index())) {
+        if (values.size() <= 4 || op->DestsCount() != 2) {
+            Unknown("a 64-bit compare-and-swap without an address or a destination pair");
+        }
+        Address low(values.begin(), values.end() - 4);
+        Address high = low;
+        if (op->StorageKind() == StorageKind::GlobalMemory && low.size() == 2) {
+            const std::uint64_t next = ((static_cast<std::uint64_t>(low[1]) << 32) | low[0]) + 4;
+            high = {static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(next >> 32)};
+        } else {
+            high.back()++;
+        }
+        const std::uint32_t oldLow = Load(op->StorageKind(), low);
+        const std::uint32_t oldHigh = Load(op->StorageKind(), high);
+        const std::size_t at = values.size() - 4;
+        if (oldLow == values[at] && oldHigh == values[at + 1]) {
+            Store(op->StorageKind(), low, values[at + 2]);
+            Store(op->StorageKind(), high, values[at + 3]);
+        }
+        Write(op->GetDest(0), oldLow);
+        Write(op->GetDest(1), oldHigh);
+        return;
     }
     if (base >= Instruction::AtomicAdd && base <= Instruction::AtomicXor) {
         const std::size_t valueCount = base == Instruction::AtomicCompareAndSwap ? 2 : 1;

@@ -595,17 +595,46 @@ TEST(MemoryTest, CompareAndSwapReplacesOnlyAnEqualWordAndReturnsTheOldOne) {
         }
     }
 
-    // The 64-bit forms are not translated: a note, and 0 in the destination as for other atomics.
+    // The shared 64-bit form is not translated: a note, and 0 in the destination as for other atomics.
     Program program;
-    program.Emit({AtomCas(8, 4, 6, 0, true, 1), AtomsCas(9, 4, 6, 0, 1), Exit()});
+    program.Emit({AtomsCas(9, 4, 6, 0, 1), Exit()});
     Machine machine;
-    machine.SetGpr(8, 0x1234);
     machine.SetGpr(9, 0x1234);
     program.Run(machine);
-    EXPECT_EQ(machine.Gpr(8), 0u);
     EXPECT_EQ(machine.Gpr(9), 0u);
-    EXPECT_EQ(program.Accessor.LogLines, (Strings{"Shader instruction AtomCas.64 is not supported.",
-                                                  "Shader instruction AtomsCas.64 is not supported."}));
+    EXPECT_EQ(program.Accessor.LogLines, (Strings{"Shader instruction AtomsCas.64 is not supported."}));
+}
+
+TEST(MemoryTest, GlobalCompareAndSwapOn64BitsReplacesOnlyAnEqualPair) {
+    // The pair at 0xAB00000F00 is compared with r6:r7 and replaced by r8:r9; the old pair goes to
+    // r12:r13. A difference in either word leaves memory alone.
+    const std::uint64_t address = 0x000000AB00000F00ull;
+    const std::uint32_t oldLow = 0xFFFFFFFF, oldHigh = 0x80000010;
+    struct Case {
+        std::uint32_t CompareLow, CompareHigh;
+        bool Swaps;
+    };
+    for (const Case& c :
+         {Case{oldLow, oldHigh, true}, Case{oldLow, oldHigh + 1, false}, Case{oldLow - 1, oldHigh, false}}) {
+        SCOPED_TRACE(c.CompareHigh - oldHigh + 2 * (oldLow - c.CompareLow));
+        Program program;
+        program.Emit({AtomCas(12, 4, 6, 0xFFFF8, true, 1), Exit()});
+        Machine machine;
+        machine.SetGlobalWord(address, oldLow);
+        machine.SetGlobalWord(address + 4, oldHigh);
+        machine.SetGpr(4, static_cast<std::uint32_t>(address) + 8);
+        machine.SetGpr(5, static_cast<std::uint32_t>(address >> 32));
+        machine.SetGpr(6, c.CompareLow);
+        machine.SetGpr(7, c.CompareHigh);
+        machine.SetGpr(8, 0x5EED0001);
+        machine.SetGpr(9, 0x5EED0002);
+        program.Run(machine);
+        EXPECT_EQ(machine.GlobalWord(address), c.Swaps ? 0x5EED0001u : oldLow);
+        EXPECT_EQ(machine.GlobalWord(address + 4), c.Swaps ? 0x5EED0002u : oldHigh);
+        EXPECT_EQ(machine.Gpr(12), oldLow);
+        EXPECT_EQ(machine.Gpr(13), oldHigh);
+        EXPECT_TRUE(program.Accessor.LogLines.empty());
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
 #include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/InstructionInfo.h"
@@ -58,6 +59,9 @@ std::string InstGen::GetExpression(CodeGenContext& context, AstOperation& operat
     const InstInfo& info = InstGenHelper::GetInstructionInfo(inst);
     std::int32_t arity = static_cast<std::int32_t>(info.Form & InstType::ArityMask);
 
+    if (IR::InstructionExtensions::IsCompareAndSwap64(inst, operation.Index())) {
+        return InstGenMemory::AtomicCompareAndSwap64(context, operation);
+    }
     if (Has(info.Form, InstType::Call)) {
         std::string args;
         auto appendArg = [&args](const std::string& text) {

@@ -92,6 +92,25 @@ std::string ResourceName(CodeGenContext& context, const StructuredIr::ShaderProp
 
 } // namespace
 
+// The buffer's 64-bit view (declared beside it) holds the word pair at an even word offset.
+std::string InstGenMemory::AtomicCompareAndSwap64(CodeGenContext& context, AstOperation& operation) {
+    if (operation.StorageKind() != StorageKind::StorageBuffer || operation.SourcesCount() != 7) {
+        throw Common::InvalidOperationException("A 64-bit compare-and-swap needs a storage buffer element.");
+    }
+    std::int32_t binding = ConstantSource(operation, 0, "First")->Value();
+    const auto& buffer = Lookup(context.Properties().StorageBuffers(), binding);
+    std::string offset = SourceAt(context, operation.GetSource(2), AggregateType::U32);
+    auto wide = [&](std::int32_t first) {
+        std::string low = SourceAt(context, operation.GetSource(first), AggregateType::U32);
+        std::string high = SourceAt(context, operation.GetSource(first + 1), AggregateType::U32);
+        return "packUint2x32(uvec2(" + low + ", " + high + "))";
+    };
+    std::string compare = wide(3);
+    std::string value = wide(5);
+    return "unpackUint2x32(atomicCompSwap(" + buffer.Name + "_64.data[(" + offset + ") >> 1u], " + compare + ", " +
+           value + "))";
+}
+
 std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOperation& operation, bool isStore) {
     Instruction inst = operation.Inst();
     StorageKind kind = operation.StorageKind();

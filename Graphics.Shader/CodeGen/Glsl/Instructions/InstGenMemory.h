@@ -19,6 +19,7 @@ class InstGenMemory {
 public:
     static std::string GenerateLoadOrStore(CodeGenContext& context, StructuredIr::AstOperation& operation,
                                            bool isStore);
+    static std::string AtomicCompareAndSwap64(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static std::string ImageLoadOrStore(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static std::string TextureSample(CodeGenContext& context, StructuredIr::AstOperation& operation);
     static std::string Lod(CodeGenContext& context, StructuredIr::AstOperation& operation);

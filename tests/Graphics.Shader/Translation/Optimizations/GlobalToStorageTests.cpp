@@ -2,6 +2,7 @@
 
 #include "Common/Arena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
@@ -79,6 +80,19 @@ public:
         Op(Instruction::Load, kind, value, {low, high});
         Output(value);
         return value;
+    }
+    // A 64-bit compare-and-swap through (low, high) with compare (x, y) and new value (z, w); the
+    // old words go to outputs 0 and 1.
+    void CompareAndSwap64(Operand* low, Operand* high, Operand* x, Operand* y, Operand* z, Operand* w) {
+        Operand* oldLow = L();
+        Operand* oldHigh = L();
+        Operation* operation = IrArena::New<Operation>(
+            Instruction::AtomicCompareAndSwap, Shader::IR::InstructionExtensions::CompareAndSwap64Index,
+            std::initializer_list<Operand*>{oldLow, oldHigh}, std::initializer_list<Operand*>{low, high, x, y, z, w});
+        operation->SetStorageKind(StorageKind::GlobalMemory);
+        Current()->Operations().AddLast(operation);
+        Output(oldLow);
+        Op(Instruction::Store, StorageKind::Output, nullptr, {C(0), C(1), oldHigh});
     }
     PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
         PhiNode* phi = IrArena::New<PhiNode>(dest);
@@ -334,6 +348,24 @@ TEST_F(GlobalToStorageTest, StoresAndAtomicsKeepTheirDataAndMarkTheirBufferWritt
     ExpectExactUseSets();
 }
 
+TEST_F(GlobalToStorageTest, CompareAndSwapOn64BitsKeepsBothWordPairsAndBothResults) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    Operand* y = Input(2);
+    Operand* low = Def(Instruction::Add, {Cb(0, 8), x});
+    CompareAndSwap64(low, high, x, y, high, x);
+    RunPass();
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("  %5, %6 = AtomicCompareAndSwap<StorageBuffer> #3 0x1, 0x0, %4, %0, %2, %1, %0\n"
+                        "  Store<Output> 0x0, 0x0, %5\n"
+                        "  Store<Output> 0x0, 0x1, %6\n"),
+              std::string::npos)
+        << dump;
+    EXPECT_EQ(dump.find("GlobalMemory"), std::string::npos) << dump;
+    EXPECT_EQ(Buffers(), std::vector<std::string>{"1:0:8:1"});
+    ExpectExactUseSets();
+}
+
 TEST_F(GlobalToStorageTest, SmallLoadsCallAHelperThatShiftsAndMasksTheWord) {
     Operand* x = Input(0);
     Operand* high = Input(1);
@@ -567,6 +599,49 @@ TEST_F(GlobalToStorageMultiTest, AReductionThroughAPhiCallsAHelperThatReturnsNot
     EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}]), 42u);
 }
 
+TEST_F(GlobalToStorageMultiTest, A64BitCompareAndSwapThroughAPhiHandsItsHighWordOutOfTheHelper) {
+    BuildJoin(8, 12);
+    Operand* y = Input(2);
+    CompareAndSwap64(joined, high, x, y, high, x);
+    RunPass();
+    ASSERT_EQ(HelperNames(), std::vector<std::string>{"AtomicCompareAndSwapMulti_c0o8_c0o12"});
+    EXPECT_EQ(functions[1]->InArgumentsCount(), 6);
+    EXPECT_EQ(functions[1]->OutArgumentsCount(), 1);
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("  %7, %8 = Call 0x1, %5, %1, %0, %6, %1, %0\n"
+                        "  Store<Output> 0x0, 0x0, %7\n"
+                        "  Store<Output> 0x0, 0x1, %8\n"),
+              std::string::npos)
+        << dump;
+    ExpectExactUseSets();
+
+    // Buffer 2 is bound from 0x2000: its pair at words 2 and 3 is at 0x2008 + 8.
+    struct Case {
+        std::uint32_t low, compareLow, compareHigh;
+        std::uint32_t oldLow, oldHigh; // returned
+        bool swaps;
+    };
+    const Case cases[] = {
+        {0x2010, 0x11, 0x22, 0x11, 0x22, true},
+        {0x2010, 0x11, 0x23, 0x11, 0x22, false},
+        {0x2010, 0x12, 0x22, 0x11, 0x22, false},
+        {0x3010, 0x11, 0x22, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.low << " " << c.compareLow << ":" << c.compareHigh);
+        IrInterpreter interpreter(functions);
+        TwoBuffers(interpreter);
+        interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 4}}] = 0x11;
+        interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 5}}] = 0x22;
+        IrInterpreter::Result result = interpreter.Call(1, {c.low, 0xAB, c.compareLow, c.compareHigh, 0x55, 0x66});
+        EXPECT_EQ(result.ReturnValue, c.oldLow);
+        ASSERT_EQ(result.Arguments.size(), 7u);
+        EXPECT_EQ(result.Arguments[6], c.oldHigh);
+        EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 4}}]), c.swaps ? 0x55u : 0x11u);
+        EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 5}}]), c.swaps ? 0x66u : 0x22u);
+    }
+}
+
 TEST_F(GlobalToStorageMultiTest, ConstantsAddedAfterThePhiStillFindEveryBuffer) {
     BuildJoin(12, 8);
     Operand* plus = Def(Instruction::Add, {joined, C(16)});
@@ -676,6 +751,29 @@ TEST_F(GlobalToStorageTest, TheSeventeenthBufferFailsToReserveItsLoadsReadZeroAn
         << dump;
     EXPECT_EQ(dump.find("GlobalMemory"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("Store<StorageBuffer>"), std::string::npos) << dump;
+    ExpectExactUseSets();
+}
+
+TEST_F(GlobalToStorageTest, A64BitCompareAndSwapWithoutABufferReadsZeroInBothWords) {
+    Operand* x = Input(0);
+    Operand* high = Input(1);
+    for (std::int32_t i = 0; i < 16; i++) {
+        Operand* low = Def(Instruction::Add, {Cb(0, 2 * i), x});
+        LoadAndOutput(low, high);
+    }
+    Operand* low = Def(Instruction::Add, {Cb(0, 32), x});
+    CompareAndSwap64(low, high, x, x, high, high);
+    RunPass();
+    EXPECT_EQ(accessor.LogLines,
+              std::vector<std::string>{
+                  "Failed to reserve storage buffer for global memory operation \"AtomicCompareAndSwap\"."});
+    std::string dump = Dump();
+    EXPECT_TRUE(dump.ends_with("  %51 = Copy 0x0\n"
+                               "  %52 = Copy 0x0\n"
+                               "  Store<Output> 0x0, 0x0, %51\n"
+                               "  Store<Output> 0x0, 0x1, %52\n"))
+        << dump;
+    EXPECT_EQ(dump.find("GlobalMemory"), std::string::npos) << dump;
     ExpectExactUseSets();
 }
 
