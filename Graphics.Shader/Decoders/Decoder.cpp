@@ -2,6 +2,7 @@
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
+#include "Graphics.Shader/Decoders/AttributeOffsets.h"
 #include "Graphics.Shader/Decoders/Block.h"
 #include "Graphics.Shader/Decoders/DecodedFunction.h"
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
@@ -86,24 +87,6 @@ struct PathBlockState {
     }
 };
 
-constexpr std::int32_t AttributeUserBase = 0x80;
-constexpr std::int32_t AttributeUserEnd = 0x27F; // inclusive
-constexpr std::int32_t AttributePerPatchBase = 0x18;
-constexpr std::int32_t AttributePerPatchEnd = 0x1FF; // inclusive
-constexpr std::int32_t AttributeRtLayer = 0x64;
-constexpr std::int32_t AttributeViewportIndex = 0x68;
-constexpr std::int32_t AttributePositionX = 0x70;
-constexpr std::int32_t AttributePositionY = 0x74;
-constexpr std::int32_t AttributeFrontColorBase = 0x280;
-constexpr std::int32_t AttributeBackColorEnd = 0x2BF; // inclusive
-constexpr std::int32_t AttributeClipDistance0 = 0x2C0;
-constexpr std::int32_t AttributeClipDistance7 = 0x2DC;
-constexpr std::int32_t AttributeFogCoord = 0x2E8;
-constexpr std::int32_t AttributeInstanceId = 0x2F8;
-constexpr std::int32_t AttributeTexCoordBase = 0x300;
-constexpr std::int32_t AttributeTexCoordEnd = 0x39F; // inclusive
-constexpr std::int32_t AttributeViewportMask = 0x3A0;
-
 constexpr std::int32_t RegisterZero = 255;
 
 std::uint32_t Bits(std::uint64_t word, int lo, int count) noexcept {
@@ -148,48 +131,49 @@ void SetUserAttributeUses(Translation::ShaderDefinitions& definitions, Context& 
         const std::int32_t attribute = offset + index * 4;
 
         if (perPatch) {
-            if (attribute >= AttributePerPatchBase && attribute <= AttributePerPatchEnd) {
-                const std::int32_t location = (attribute - AttributePerPatchBase) / 16;
+            if (attribute >= AttributeOffsets::PerPatchBase && attribute < AttributeOffsets::PerPatchEnd) {
+                const std::int32_t location = (attribute - AttributeOffsets::PerPatchBase) / 16;
                 if (isStore) {
                     context.AttributeUsage.UsedOutputAttributesPerPatch().add(location);
                 } else {
                     context.AttributeUsage.UsedInputAttributesPerPatch().add(location);
                 }
             }
-        } else if (attribute >= AttributeUserBase && attribute <= AttributeUserEnd) {
-            const std::int32_t userAttribute = (attribute - AttributeUserBase) / 16;
+        } else if (attribute >= AttributeOffsets::UserBase && attribute < AttributeOffsets::UserEnd) {
+            const std::int32_t userAttribute = (attribute - AttributeOffsets::UserBase) / 16;
             if (isStore) {
                 context.AttributeUsage.SetOutputUserAttribute(userAttribute);
             } else {
-                const std::int32_t component = ((attribute - AttributeUserBase) / 4) & 3;
+                const std::int32_t component = ((attribute - AttributeOffsets::UserBase) / 4) & 3;
                 context.AttributeUsage.SetInputUserAttribute(userAttribute, component);
             }
         }
 
         if (!isStore) {
-            if ((attribute == AttributePositionX || attribute == AttributePositionY) &&
+            if ((attribute == AttributeOffsets::PositionX || attribute == AttributeOffsets::PositionY) &&
                 stage == ShaderStage::Fragment) {
                 context.UsedFeatures |= FeatureFlags::FragCoordXY;
-            } else if ((attribute >= AttributeFrontColorBase && attribute <= AttributeBackColorEnd) ||
-                       attribute == AttributeFogCoord ||
-                       (attribute >= AttributeTexCoordBase && attribute <= AttributeTexCoordEnd)) {
+            } else if ((attribute >= AttributeOffsets::FrontColorBase && attribute < AttributeOffsets::ColorEnd) ||
+                       attribute == AttributeOffsets::FogCoord ||
+                       (attribute >= AttributeOffsets::TexCoordBase && attribute < AttributeOffsets::TexCoordEnd)) {
                 context.UsedFeatures |= FeatureFlags::FixedFuncAttr;
-            } else if (attribute == AttributeInstanceId && stage == ShaderStage::Vertex) {
+            } else if (attribute == AttributeOffsets::InstanceId && stage == ShaderStage::Vertex) {
                 context.UsedFeatures |= FeatureFlags::InstanceId;
             }
         } else {
-            if (attribute == AttributeRtLayer && stage != ShaderStage::Compute && stage != ShaderStage::Fragment) {
+            if (attribute == AttributeOffsets::RtLayer && stage != ShaderStage::Compute &&
+                stage != ShaderStage::Fragment) {
                 context.UsedFeatures |= FeatureFlags::RtLayer;
-            } else if (attribute == AttributeViewportIndex && stage != ShaderStage::Fragment) {
+            } else if (attribute == AttributeOffsets::ViewportIndex && stage != ShaderStage::Fragment) {
                 context.UsedFeatures |= FeatureFlags::ViewportIndex;
-            } else if (attribute == AttributeViewportMask && stage != ShaderStage::Fragment) {
+            } else if (attribute == AttributeOffsets::ViewportMask && stage != ShaderStage::Fragment) {
                 context.UsedFeatures |= FeatureFlags::ViewportMask;
-            } else if (attribute >= AttributeClipDistance0 && attribute <= AttributeClipDistance7 &&
+            } else if (attribute >= AttributeOffsets::ClipDistance0 && attribute <= AttributeOffsets::ClipDistance7 &&
                        (attribute & 3) == 0 &&
                        (stage == ShaderStage::Vertex || stage == ShaderStage::TessellationControl ||
                         stage == ShaderStage::TessellationEvaluation || stage == ShaderStage::Geometry)) {
                 context.ClipDistancesWritten |=
-                    static_cast<std::uint8_t>(1u << ((attribute - AttributeClipDistance0) / 4));
+                    static_cast<std::uint8_t>(1u << ((attribute - AttributeOffsets::ClipDistance0) / 4));
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Register.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -14,17 +15,12 @@ using Decoders::IDstFmt;
 using Decoders::ISrcDstFmt;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
 [[noreturn]] void ThrowUnsupportedType(const std::string& name) {
     throw Common::ArgumentException("The type \"" + name + "\" is not a supported integer type.");
-}
-
-Operand* Flag(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Flag);
 }
 
 } // namespace

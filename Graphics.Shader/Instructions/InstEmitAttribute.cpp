@@ -1,7 +1,8 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
+#include "Graphics.Shader/Decoders/AttributeOffsets.h"
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
 #include "Graphics.Shader/Decoders/InstAl2p.h"
 #include "Graphics.Shader/Decoders/InstAld.h"
@@ -14,6 +15,8 @@
 #include "Graphics.Shader/Decoders/InstPixld.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/AttributeMap.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -32,11 +35,11 @@
 
 namespace Shader::Instructions {
 
+using Decoders::AttributeOffsets;
 using IR::Instruction;
 using IR::IoVariable;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using IR::StorageKind;
 using Translation::EmitterContext;
 using Translation::ShaderDefinitions;
@@ -45,35 +48,24 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-constexpr int RegisterZero = 255;
+// Workers of the attribute emitters.
+// Moves a colour, fog or texture coordinate offset to a free user attribute; other offsets
+// are returned unchanged.
+std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,
+                                      bool isOutput);
+std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,
+                                      std::int32_t baseAttr, std::int32_t baseIndex, bool isOutput);
+// The input value for IPA; true when it came from a fixed-function attribute.
+bool TryFixedFuncToUserAttributeIpa(Translation::EmitterContext& context, std::int32_t attr,
+                                    IR::Operand*& selectedAttr);
+// Instance and vertex ids as Vulkan numbers them; false for other offsets and hosts.
+bool TryConvertIdToIndexForVulkan(Translation::EmitterContext& context, std::int32_t attr, IR::Operand*& value);
+void EmitOut(Translation::EmitterContext& context, bool emit, bool cut);
 
-constexpr std::int32_t AttributePrimitiveId = 0x060;
-constexpr std::int32_t AttributePositionX = 0x070;
-constexpr std::int32_t AttributePositionY = 0x074;
-constexpr std::int32_t AttributePositionW = 0x07C;
-constexpr std::int32_t AttributeUserBase = 0x080;
-constexpr std::int32_t AttributeUserEnd = 0x280; // exclusive
-constexpr std::int32_t AttributeFrontColorBase = 0x280;
-constexpr std::int32_t AttributeBackColorBase = 0x2A0;
-constexpr std::int32_t AttributeColorEnd = 0x2C0; // exclusive
-constexpr std::int32_t AttributeFogCoord = 0x2E8;
-constexpr std::int32_t AttributeTessCoordX = 0x2F0;
-constexpr std::int32_t AttributeTessCoordY = 0x2F4;
-constexpr std::int32_t AttributeInstanceId = 0x2F8;
-constexpr std::int32_t AttributeVertexId = 0x2FC;
-constexpr std::int32_t AttributeTexCoordBase = 0x300;
-constexpr std::int32_t AttributeTexCoordEnd = 0x3A0; // exclusive
+constexpr int RegisterZero = 255;
 
 // Fixed-function attributes take the user attributes left free, but only the first 16.
 constexpr std::int32_t FixedFuncUserAttributeCount = 16;
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 TranslatorContext& RequireTranslatorContext(EmitterContext& context) {
     TranslatorContext* translatorContext = context.GetTranslatorContext();
@@ -84,7 +76,7 @@ TranslatorContext& RequireTranslatorContext(EmitterContext& context) {
 }
 
 bool IsUserAttribute(std::int32_t attr) {
-    return attr >= AttributeUserBase && attr < AttributeUserEnd;
+    return attr >= AttributeOffsets::UserBase && attr < AttributeOffsets::UserEnd;
 }
 
 // An indexed access: the register holds a user attribute byte offset, to which component i of a
@@ -138,8 +130,10 @@ Operand* EncodePixelOffsetComponent(EmitterContext& context, Operand* position) 
 
 // User attributes, and the fixed-function ones that fragment programs read from user attributes.
 bool ReadsUserAttribute(std::int32_t attr) {
-    return IsUserAttribute(attr) || (attr >= AttributeFrontColorBase && attr < AttributeBackColorBase) ||
-           attr == AttributeFogCoord || (attr >= AttributeTexCoordBase && attr < AttributeTexCoordEnd);
+    return IsUserAttribute(attr) ||
+           (attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::BackColorBase) ||
+           attr == AttributeOffsets::FogCoord ||
+           (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd);
 }
 
 // The load of a user input at a constant location that produced value, or null.
@@ -189,24 +183,24 @@ void AddNoOperands(EmitterContext& context, Instruction inst) {
 
 void EmitOutForm(EmitterContext& context, Decoders::OutType type) {
     const auto bits = static_cast<std::int32_t>(type);
-    InstEmit::EmitOut(context, (bits & 1) != 0, (bits & 2) != 0);
+    EmitOut(context, (bits & 1) != 0, (bits & 2) != 0);
 }
 
 } // namespace
 
-void InstEmit::Al2p(EmitterContext& context) {
+void Al2p(EmitterContext& context) {
     Decoders::InstAl2p op = context.GetOp<Decoders::InstAl2p>();
     Operand* address = Insts::IAdd(context, Reg(op.Ra()), Const(op.Imm11()));
     Insts::Copy(context, Reg(op.Rd()), address);
 }
 
-void InstEmit::Ald(EmitterContext& context) {
+void Ald(EmitterContext& context) {
     Decoders::InstAld op = context.GetOp<Decoders::InstAld>();
     TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderDefinitions& definitions = context.Definitions();
     const ShaderStage stage = definitions.Stage();
     if (stage == ShaderStage::Compute) {
-        LogLeftOut(context, "compute programs have no attributes");
+        InstEmit::LogLeftOut(context, "compute programs have no attributes");
         return;
     }
 
@@ -217,12 +211,13 @@ void InstEmit::Ald(EmitterContext& context) {
     const bool indexed = !perPatch && attr == 0 && op.Ra() != RegisterZero;
 
     Operand* primVertex = nullptr;
-    if (AttributeMap::HasPrimitiveVertex(stage, outputFlag) && !perPatch && (indexed || HasPrimitiveVertex(attr))) {
+    if (AttributeMap::HasPrimitiveVertex(stage, outputFlag) && !perPatch &&
+        (indexed || InstEmit::HasPrimitiveVertex(attr))) {
         primVertex = Insts::Copy(context, Reg(op.Rc()));
     }
 
     if (indexed) {
-        Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
+        Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeOffsets::UserBase));
         const StorageKind kind = outputFlag ? StorageKind::Output : StorageKind::Input;
 
         for (std::int32_t i = 0; i < count && op.Rd() + i != RegisterZero; i++) {
@@ -248,7 +243,8 @@ void InstEmit::Ald(EmitterContext& context) {
         if (!perPatch) {
             offset = FixedFuncToUserAttribute(translatorContext, offset, outputFlag);
         }
-        const bool isOutput = outputFlag && offset != AttributeTessCoordX && offset != AttributeTessCoordY;
+        const bool isOutput =
+            outputFlag && offset != AttributeOffsets::TessCoordX && offset != AttributeOffsets::TessCoordY;
 
         Operand* value = nullptr;
         if (op.Rc() == RegisterZero || perPatch) {
@@ -259,13 +255,13 @@ void InstEmit::Ald(EmitterContext& context) {
                 if (!isOutput && stage == ShaderStage::Vertex && IsUserAttribute(offset) && scaledFormatsEmulated) {
                     const AttributeType type =
                         definitions.GraphicsState()
-                            .AttributeTypes[static_cast<std::size_t>((offset - AttributeUserBase) >> 4)];
+                            .AttributeTypes[static_cast<std::size_t>((offset - AttributeOffsets::UserBase) >> 4)];
                     if (type == AttributeType::Sscaled) {
                         value = Insts::IConvertS32ToFP32(context, value);
                     } else if (type == AttributeType::Uscaled) {
                         value = Insts::IConvertU32ToFP32(context, value);
                     }
-                } else if (offset == AttributePrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
+                } else if (offset == AttributeOffsets::PrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
                     value = Insts::ShiftRightS32(context, value, Const(1));
                 }
             }
@@ -277,12 +273,12 @@ void InstEmit::Ald(EmitterContext& context) {
     }
 }
 
-void InstEmit::Ast(EmitterContext& context) {
+void Ast(EmitterContext& context) {
     Decoders::InstAst op = context.GetOp<Decoders::InstAst>();
     TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderStage stage = context.Definitions().Stage();
     if (stage == ShaderStage::Compute) {
-        LogLeftOut(context, "compute programs have no attributes");
+        InstEmit::LogLeftOut(context, "compute programs have no attributes");
         return;
     }
 
@@ -294,7 +290,7 @@ void InstEmit::Ast(EmitterContext& context) {
 
     Operand* userOffset = nullptr;
     if (indexed) {
-        userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
+        userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeOffsets::UserBase));
     }
 
     // RZ itself stores 0; the registers end there.
@@ -319,12 +315,12 @@ void InstEmit::Ast(EmitterContext& context) {
     }
 }
 
-void InstEmit::Ipa(EmitterContext& context) {
+void Ipa(EmitterContext& context) {
     Decoders::InstIpa op = context.GetOp<Decoders::InstIpa>();
     const ShaderDefinitions& definitions = context.Definitions();
     // Interpolation happens between the vertices of what is rasterised: fragments only.
     if (definitions.Stage() != ShaderStage::Fragment) {
-        LogLeftOut(context, "the " + ToString(definitions.Stage()) + " stage interpolates nothing");
+        InstEmit::LogLeftOut(context, "the " + ToString(definitions.Stage()) + " stage interpolates nothing");
         return;
     }
     const std::int32_t attr = op.Offset();
@@ -346,7 +342,7 @@ void InstEmit::Ipa(EmitterContext& context) {
     }
 
     if (op.Idx()) {
-        Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeUserBase));
+        Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeOffsets::UserBase));
         std::array<Operand*, 2> place = GetIndexedLocation(context, userOffset, 0);
         Operand* value = Insts::Load(context, StorageKind::Input, IoVariable::UserDefined, place[0], place[1]);
         Operand* w = Insts::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
@@ -368,7 +364,7 @@ void InstEmit::Ipa(EmitterContext& context) {
             IR::Operation* load = UserInputLoad(result, definitions);
             const bool sameEverywhere = result->Type() == IR::OperandType::Constant ||
                                         (load != nullptr && ImapOf(*load, definitions) == Translation::PixelImap::Flat);
-            if (attr != AttributePositionW && !sameEverywhere) {
+            if (attr != AttributeOffsets::PositionW && !sameEverywhere) {
                 context.GpuAccessor().Log("IPA at the " + where + " of attribute offset 0x" +
                                           Common::StringFormat::Hex(attr) +
                                           " is not supported; it is read at the pixel centre.");
@@ -376,22 +372,23 @@ void InstEmit::Ipa(EmitterContext& context) {
         }
     }
 
-    if (attr == AttributePrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
+    if (attr == AttributeOffsets::PrimitiveId && definitions.GraphicsState().HalvePrimitiveId) {
         result = Insts::ShiftRightS32(context, result, Const(1));
-    } else if (attr == AttributePositionX || attr == AttributePositionY) {
+    } else if (attr == AttributeOffsets::PositionX || attr == AttributeOffsets::PositionY) {
         // The host renders at its own scale; positions are reported at the game's.
         Operand* scale =
             Insts::Load(context, StorageKind::ConstantBuffer, 0, Const(SupportBuffer::RenderScaleField), Const(0));
         result = Insts::FPDivide(context, result, scale, Instruction::FP32);
 
-        if (attr == AttributePositionY && context.Options().TargetApi != Translation::TargetGraphicsApi::OpenGL &&
+        if (attr == AttributeOffsets::PositionY &&
+            context.Options().TargetApi != Translation::TargetGraphicsApi::OpenGL &&
             definitions.GraphicsState().YNegateEnabled) {
             Operand* height =
                 Insts::Load(context, StorageKind::ConstantBuffer, 0, Const(SupportBuffer::ViewportSizeField), Const(1));
             result = Insts::FPSubtract(context, height, result, Instruction::FP32);
         }
     } else if (IsUserAttribute(attr)) {
-        const std::size_t location = static_cast<std::size_t>((attr - AttributeUserBase) >> 4);
+        const std::size_t location = static_cast<std::size_t>((attr - AttributeOffsets::UserBase) >> 4);
         if (definitions.ImapTypes()[location].GetFirstUsedType() == Translation::PixelImap::Perspective) {
             Operand* w = Insts::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
             result = Insts::FPMultiply(context, result, w, Instruction::FP32);
@@ -411,7 +408,7 @@ void InstEmit::Ipa(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), result);
 }
 
-void InstEmit::Pixld(EmitterContext& context) {
+void Pixld(EmitterContext& context) {
     Decoders::InstPixld op = context.GetOp<Decoders::InstPixld>();
     const PixldMode mode = PixldModeOf(op);
     Operand* value = nullptr;
@@ -445,29 +442,31 @@ void InstEmit::Pixld(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), value);
 }
 
-void InstEmit::Isberd(EmitterContext& context) {
+void Isberd(EmitterContext& context) {
     Decoders::InstIsberd op = context.GetOp<Decoders::InstIsberd>();
     Insts::Copy(context, Reg(op.Rd()), Reg(op.Ra()));
 }
 
-void InstEmit::OutR(EmitterContext& context) {
+void OutR(EmitterContext& context) {
     EmitOutForm(context, context.GetOp<Decoders::InstOutR>().OutType());
 }
 
-void InstEmit::OutI(EmitterContext& context) {
+void OutI(EmitterContext& context) {
     EmitOutForm(context, context.GetOp<Decoders::InstOutI>().OutType());
 }
 
-void InstEmit::OutC(EmitterContext& context) {
+void OutC(EmitterContext& context) {
     EmitOutForm(context, context.GetOp<Decoders::InstOutC>().OutType());
 }
 
-void InstEmit::EmitOut(EmitterContext& context, bool emit, bool cut) {
+namespace {
+
+void EmitOut(EmitterContext& context, bool emit, bool cut) {
     // Vertices and primitives are emitted by geometry programs only; elsewhere the host has no
     // such operation.
     const ShaderStage stage = context.Definitions().Stage();
     if ((emit || cut) && stage != ShaderStage::Geometry) {
-        LogLeftOut(context, "the " + ToString(stage) + " stage emits no vertices or primitives");
+        InstEmit::LogLeftOut(context, "the " + ToString(stage) + " stage emits no vertices or primitives");
         return;
     }
     if (emit) {
@@ -494,31 +493,35 @@ void InstEmit::EmitOut(EmitterContext& context, bool emit, bool cut) {
     }
 }
 
+} // namespace
+
 bool InstEmit::HasPrimitiveVertex(std::int32_t attr) {
-    return attr != AttributePrimitiveId && attr != AttributeTessCoordX && attr != AttributeTessCoordY;
+    return attr != AttributeOffsets::PrimitiveId && attr != AttributeOffsets::TessCoordX &&
+           attr != AttributeOffsets::TessCoordY;
 }
 
-std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr,
-                                                bool isOutput) {
-    if (attr == AttributeFogCoord) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeFogCoord, 0, isOutput);
+namespace {
+
+std::int32_t FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr, bool isOutput) {
+    if (attr == AttributeOffsets::FogCoord) {
+        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::FogCoord, 0, isOutput);
     }
-    if (attr >= AttributeFrontColorBase && attr < AttributeColorEnd) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeFrontColorBase, 1, isOutput);
+    if (attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::ColorEnd) {
+        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::FrontColorBase, 1, isOutput);
     }
-    if (attr >= AttributeTexCoordBase && attr < AttributeTexCoordEnd) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeTexCoordBase, 5, isOutput);
+    if (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd) {
+        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::TexCoordBase, 5, isOutput);
     }
     return attr;
 }
 
-std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr,
-                                                std::int32_t baseAttr, std::int32_t baseIndex, bool isOutput) {
+std::int32_t FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr, std::int32_t baseAttr,
+                                      std::int32_t baseIndex, bool isOutput) {
     const std::int32_t index = (attr - baseAttr) / 16 + baseIndex;
     const std::int32_t userAttr = translatorContext.Program().AttributeUsage().GetFreeUserAttribute(isOutput, index);
 
     if (userAttr >= 0 && userAttr < FixedFuncUserAttributeCount) {
-        return AttributeUserBase + userAttr * 16 + (attr & 0xF);
+        return AttributeOffsets::UserBase + userAttr * 16 + (attr & 0xF);
     }
 
     translatorContext.GpuAccessor().Log("No enough user attributes for fixed attribute offset 0x" +
@@ -526,14 +529,15 @@ std::int32_t InstEmit::FixedFuncToUserAttribute(TranslatorContext& translatorCon
     return attr;
 }
 
-bool InstEmit::TryFixedFuncToUserAttributeIpa(EmitterContext& context, std::int32_t attr, Operand*& selectedAttr) {
-    if ((attr >= AttributeFrontColorBase && attr < AttributeBackColorBase) || attr == AttributeFogCoord ||
-        (attr >= AttributeTexCoordBase && attr < AttributeTexCoordEnd)) {
+bool TryFixedFuncToUserAttributeIpa(EmitterContext& context, std::int32_t attr, Operand*& selectedAttr) {
+    if ((attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::BackColorBase) ||
+        attr == AttributeOffsets::FogCoord ||
+        (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd)) {
         const std::int32_t userAttr = FixedFuncToUserAttribute(RequireTranslatorContext(context), attr, false);
         selectedAttr = AttributeMap::GenerateAttributeLoad(context, nullptr, userAttr, false, false);
         return true;
     }
-    if (attr >= AttributeBackColorBase && attr < AttributeColorEnd) {
+    if (attr >= AttributeOffsets::BackColorBase && attr < AttributeOffsets::ColorEnd) {
         // Back colours are not interpolated by the host: they read as opaque black.
         selectedAttr = OperandHelper::ConstantFloat(((attr >> 2) & 3) == 3 ? 1.0f : 0.0f);
         return true;
@@ -542,23 +546,25 @@ bool InstEmit::TryFixedFuncToUserAttributeIpa(EmitterContext& context, std::int3
     return false;
 }
 
-bool InstEmit::TryConvertIdToIndexForVulkan(EmitterContext& context, std::int32_t attr, Operand*& value) {
+bool TryConvertIdToIndexForVulkan(EmitterContext& context, std::int32_t attr, Operand*& value) {
     // The ids exist only as vertex shader inputs; other stages get the attribute map's answer.
     if (context.Options().TargetApi != Translation::TargetGraphicsApi::Vulkan ||
         context.Definitions().Stage() != ShaderStage::Vertex) {
         return false;
     }
-    if (attr == AttributeInstanceId) {
+    if (attr == AttributeOffsets::InstanceId) {
         Operand* instanceIndex = Insts::Load(context, StorageKind::Input, IoVariable::InstanceIndex);
         Operand* baseInstance = Insts::Load(context, StorageKind::Input, IoVariable::BaseInstance);
         value = Insts::ISubtract(context, instanceIndex, baseInstance);
         return true;
     }
-    if (attr == AttributeVertexId) {
+    if (attr == AttributeOffsets::VertexId) {
         value = Insts::Load(context, StorageKind::Input, IoVariable::VertexIndex);
         return true;
     }
     return false;
 }
+
+} // namespace
 
 } // namespace Shader::Instructions

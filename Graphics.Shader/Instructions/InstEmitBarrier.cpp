@@ -1,8 +1,9 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstBar.h"
 #include "Graphics.Shader/Decoders/InstMembar.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -31,7 +32,7 @@ bool HasThreadGroups(ShaderStage stage) {
 
 } // namespace
 
-void InstEmit::Bar(EmitterContext& context) {
+void Bar(EmitterContext& context) {
     Decoders::InstBar op = context.GetOp<Decoders::InstBar>();
 
     // Only the plain wait of the whole thread group has a host equivalent; the barrier number and
@@ -39,7 +40,7 @@ void InstEmit::Bar(EmitterContext& context) {
     if (op.BarOp() == Decoders::BarOp::Sync) {
         const ShaderStage stage = context.Definitions().Stage();
         if (!HasThreadGroups(stage)) {
-            LogLeftOut(context, "threads of the " + ToString(stage) + " stage form no group to wait for");
+            InstEmit::LogLeftOut(context, "threads of the " + ToString(stage) + " stage form no group to wait for");
             return;
         }
         AddBarrier(context, Instruction::Barrier);
@@ -48,7 +49,7 @@ void InstEmit::Bar(EmitterContext& context) {
     }
 }
 
-void InstEmit::Membar(EmitterContext& context) {
+void Membar(EmitterContext& context) {
     Decoders::InstMembar op = context.GetOp<Decoders::InstMembar>();
 
     // A group-wide ordering where there are no groups becomes the device-wide one, which also
@@ -57,7 +58,7 @@ void InstEmit::Membar(EmitterContext& context) {
     AddBarrier(context, group ? Instruction::GroupMemoryBarrier : Instruction::MemoryBarrier);
 }
 
-void InstEmit::Depbar(EmitterContext&) {
+void Depbar(EmitterContext&) {
     // A scoreboard wait: the host orders memory accesses itself.
 }
 

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstBfeC.h"
 #include "Graphics.Shader/Decoders/InstBfeI.h"
@@ -13,8 +13,8 @@
 #include "Graphics.Shader/Decoders/InstPopcC.h"
 #include "Graphics.Shader/Decoders/InstPopcI.h"
 #include "Graphics.Shader/Decoders/InstPopcR.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -22,29 +22,17 @@ namespace Shader::Instructions {
 
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
+// Workers of the bit-field emitters; the form emitters read the fields and call them.
+void EmitBfe(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool bitReverse,
+             bool isSigned);
+void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC, int rd);
+void EmitFlo(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert, bool shift, bool isSigned);
+void EmitPopc(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert);
 
 // The field position (bits 0-7) and length (bits 8-15) that BFE and BFI take from one operand.
 std::pair<Operand*, Operand*> FieldOf(EmitterContext& context, Operand* field) {
@@ -57,7 +45,9 @@ std::pair<Operand*, Operand*> FieldOf(EmitterContext& context, Operand* field) {
 
 // BFE
 
-void InstEmit::EmitBfe(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool bitReverse, bool isSigned) {
+namespace {
+
+void EmitBfe(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool bitReverse, bool isSigned) {
     Operand* a = srcA;
     if (bitReverse) {
         a = Insts::BitfieldReverse(context, a);
@@ -68,21 +58,23 @@ void InstEmit::EmitBfe(EmitterContext& context, Operand* srcA, Operand* srcB, in
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::BfeR(EmitterContext& context) {
+} // namespace
+
+void BfeR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfeR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitBfe(context, srcA, srcB, op.Rd(), op.Brev(), op.Signed());
 }
 
-void InstEmit::BfeI(EmitterContext& context) {
+void BfeI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfeI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitBfe(context, srcA, srcB, op.Rd(), op.Brev(), op.Signed());
 }
 
-void InstEmit::BfeC(EmitterContext& context) {
+void BfeC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfeC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -91,13 +83,17 @@ void InstEmit::BfeC(EmitterContext& context) {
 
 // BFI
 
-void InstEmit::EmitBfi(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
+namespace {
+
+void EmitBfi(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
     auto [position, length] = FieldOf(context, srcB);
     Operand* res = Insts::BitfieldInsert(context, srcC, srcA, position, length);
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::BfiR(EmitterContext& context) {
+} // namespace
+
+void BfiR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfiR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -105,7 +101,7 @@ void InstEmit::BfiR(EmitterContext& context) {
     EmitBfi(context, srcA, srcB, srcC, op.Rd());
 }
 
-void InstEmit::BfiI(EmitterContext& context) {
+void BfiI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfiI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -113,7 +109,7 @@ void InstEmit::BfiI(EmitterContext& context) {
     EmitBfi(context, srcA, srcB, srcC, op.Rd());
 }
 
-void InstEmit::BfiC(EmitterContext& context) {
+void BfiC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfiC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -121,7 +117,7 @@ void InstEmit::BfiC(EmitterContext& context) {
     EmitBfi(context, srcA, srcB, srcC, op.Rd());
 }
 
-void InstEmit::BfiRc(EmitterContext& context) {
+void BfiRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstBfiRc>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rc());
@@ -131,7 +127,9 @@ void InstEmit::BfiRc(EmitterContext& context) {
 
 // FLO
 
-void InstEmit::EmitFlo(EmitterContext& context, Operand* src, int rd, bool invert, bool shift, bool isSigned) {
+namespace {
+
+void EmitFlo(EmitterContext& context, Operand* src, int rd, bool invert, bool shift, bool isSigned) {
     Operand* value = src;
     if (invert) {
         value = Insts::BitwiseNot(context, value);
@@ -147,24 +145,28 @@ void InstEmit::EmitFlo(EmitterContext& context, Operand* src, int rd, bool inver
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::FloR(EmitterContext& context) {
+} // namespace
+
+void FloR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFloR>();
     EmitFlo(context, Reg(op.Rb()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
 }
 
-void InstEmit::FloI(EmitterContext& context) {
+void FloI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFloI>();
     EmitFlo(context, Imm20(op.Imm20()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
 }
 
-void InstEmit::FloC(EmitterContext& context) {
+void FloC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFloC>();
     EmitFlo(context, Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.NegB(), op.Sh(), op.Signed());
 }
 
 // POPC
 
-void InstEmit::EmitPopc(EmitterContext& context, Operand* src, int rd, bool invert) {
+namespace {
+
+void EmitPopc(EmitterContext& context, Operand* src, int rd, bool invert) {
     Operand* value = src;
     if (invert) {
         value = Insts::BitwiseNot(context, value);
@@ -173,17 +175,19 @@ void InstEmit::EmitPopc(EmitterContext& context, Operand* src, int rd, bool inve
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::PopcR(EmitterContext& context) {
+} // namespace
+
+void PopcR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPopcR>();
     EmitPopc(context, Reg(op.Rb()), op.Rd(), op.NegB());
 }
 
-void InstEmit::PopcI(EmitterContext& context) {
+void PopcI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPopcI>();
     EmitPopc(context, Imm20(op.Imm20()), op.Rd(), op.NegB());
 }
 
-void InstEmit::PopcC(EmitterContext& context) {
+void PopcC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPopcC>();
     EmitPopc(context, Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.NegB());
 }

@@ -1,7 +1,8 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstCset.h"
 #include "Graphics.Shader/Decoders/InstCsetp.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
@@ -182,9 +183,9 @@ Operand* InstEmit::GetCondition(EmitterContext& context, Decoders::Ccc cond, int
     }
 }
 
-void InstEmit::Cset(EmitterContext& context) {
+void Cset(EmitterContext& context) {
     Decoders::InstCset op = context.GetOp<Decoders::InstCset>();
-    Operand* test = GetCondition(context, op.Ccc(), -1);
+    Operand* test = InstEmit::GetCondition(context, op.Ccc(), -1);
     Operand* pred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
     Operand* result = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), test, pred);
     if (op.BVal()) {
@@ -194,9 +195,9 @@ void InstEmit::Cset(EmitterContext& context) {
     Insts::Copy(context, OperandHelper::Register(op.Rd(), RegisterType::Gpr), result);
 }
 
-void InstEmit::Csetp(EmitterContext& context) {
+void Csetp(EmitterContext& context) {
     Decoders::InstCsetp op = context.GetOp<Decoders::InstCsetp>();
-    Operand* test = GetCondition(context, op.Ccc(), -1);
+    Operand* test = InstEmit::GetCondition(context, op.Ccc(), -1);
     Operand* notTest = Insts::BitwiseNot(context, test);
     Operand* pred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
     Operand* result = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), test, pred);

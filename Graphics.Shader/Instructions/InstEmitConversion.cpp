@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstF2fC.h"
@@ -16,7 +16,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -37,28 +37,29 @@ using Decoders::RoundMode2;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The integer I-form immediate, sign-extended from its bit 19.
-Operand* IntImm20(std::int32_t imm20) {
-    return Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12);
-}
+// Workers of the conversion emitters.
+void EmitF2F(Translation::EmitterContext& context, Decoders::DstFmt srcType, Decoders::DstFmt dstType,
+             Decoders::IntegerRound roundingMode, IR::Operand* src, int rd, bool absolute, bool negate, bool saturate);
+void EmitF2I(Translation::EmitterContext& context, Decoders::DstFmt srcType, Decoders::IDstFmt dstType,
+             Decoders::RoundMode2 roundingMode, IR::Operand* src, int rd, bool absolute, bool negate);
+void EmitI2F(Translation::EmitterContext& context, Decoders::ISrcFmt srcType, Decoders::DstFmt dstType,
+             IR::Operand* src, Decoders::ByteSel byteSelection, int rd, bool absolute, bool negate);
+void EmitI2I(Translation::EmitterContext& context, Decoders::ISrcDstFmt srcType, Decoders::ISrcDstFmt dstType,
+             IR::Operand* src, Decoders::ByteSel byteSelection, int rd, bool absolute, bool negate, bool saturate,
+             bool writeCC);
+// A floating-point source of F2F and F2I in the given format (h picks the half of an F16
+// source); format 0 fails with ArgumentException.
+IR::Operand* UnpackReg(Translation::EmitterContext& context, Decoders::DstFmt floatType, bool h, int reg);
+IR::Operand* UnpackCbuf(Translation::EmitterContext& context, Decoders::DstFmt floatType, bool h, int cbufSlot,
+                        int cbufOffset);
+IR::Operand* UnpackImm(Translation::EmitterContext& context, Decoders::DstFmt floatType, bool h, int imm);
+// Writes a floating-point result in the given format to rd (a double to the pair rd, rd | 1).
+void WriteFP(Translation::EmitterContext& context, Decoders::DstFmt type, IR::Operand* value, int rd);
 
 // The floating-point I-form immediate: the top 20 bits of a float (or of a double's high word).
 std::int32_t FloatImm20Bits(std::int32_t imm20) {
@@ -75,7 +76,7 @@ Instruction FloatType(DstFmt type) {
 
 // A half-precision source appends both lanes and uses the one h picks.
 Operand* HalfLane(EmitterContext& context, Operand* source, bool h) {
-    InstEmit::HalfLanes lanes = InstEmitHelper::GetHalfUnpacked(context, source, HalfSwizzle::F16);
+    InstEmitHelper::HalfPair lanes = InstEmitHelper::GetHalfUnpacked(context, source, HalfSwizzle::F16);
     return lanes[h ? 1 : 0];
 }
 
@@ -114,7 +115,9 @@ Operand* IntAbsNeg(EmitterContext& context, Operand* value, bool absolute, bool 
 
 // Sources and destinations of the floating-point conversions
 
-Operand* InstEmit::UnpackReg(EmitterContext& context, DstFmt floatType, bool h, int reg) {
+namespace {
+
+Operand* UnpackReg(EmitterContext& context, DstFmt floatType, bool h, int reg) {
     switch (floatType) {
     case DstFmt::F32:
         return Reg(reg);
@@ -129,7 +132,7 @@ Operand* InstEmit::UnpackReg(EmitterContext& context, DstFmt floatType, bool h, 
     ThrowInvalidFloatType(floatType);
 }
 
-Operand* InstEmit::UnpackCbuf(EmitterContext& context, DstFmt floatType, bool h, int cbufSlot, int cbufOffset) {
+Operand* UnpackCbuf(EmitterContext& context, DstFmt floatType, bool h, int cbufSlot, int cbufOffset) {
     switch (floatType) {
     case DstFmt::F32:
         return Cbuf(cbufSlot, cbufOffset);
@@ -144,7 +147,7 @@ Operand* InstEmit::UnpackCbuf(EmitterContext& context, DstFmt floatType, bool h,
     ThrowInvalidFloatType(floatType);
 }
 
-Operand* InstEmit::UnpackImm(EmitterContext& context, DstFmt floatType, bool h, int imm) {
+Operand* UnpackImm(EmitterContext& context, DstFmt floatType, bool h, int imm) {
     switch (floatType) {
     case DstFmt::F32:
         return Const(imm);
@@ -161,7 +164,7 @@ Operand* InstEmit::UnpackImm(EmitterContext& context, DstFmt floatType, bool h, 
 
 // Format 0 names no precision; writing it as some other one would store a value the program
 // cannot read back, so it fails like a source of that format does.
-void InstEmit::WriteFP(EmitterContext& context, DstFmt type, Operand* value, int rd) {
+void WriteFP(EmitterContext& context, DstFmt type, Operand* value, int rd) {
     switch (type) {
     case DstFmt::F32:
         Insts::Copy(context, Reg(rd), value);
@@ -178,10 +181,14 @@ void InstEmit::WriteFP(EmitterContext& context, DstFmt type, Operand* value, int
     ThrowInvalidFloatType(type);
 }
 
+} // namespace
+
 // F2F
 
-void InstEmit::EmitF2F(EmitterContext& context, DstFmt srcType, DstFmt dstType, IntegerRound roundingMode, Operand* src,
-                       int rd, bool absolute, bool negate, bool saturate) {
+namespace {
+
+void EmitF2F(EmitterContext& context, DstFmt srcType, DstFmt dstType, IntegerRound roundingMode, Operand* src, int rd,
+             bool absolute, bool negate, bool saturate) {
     Instruction srcFpType = FloatType(srcType);
     Instruction dstFpType = FloatType(dstType);
 
@@ -226,19 +233,21 @@ void InstEmit::EmitF2F(EmitterContext& context, DstFmt srcType, DstFmt dstType, 
     WriteFP(context, dstType, value, rd);
 }
 
-void InstEmit::F2fR(EmitterContext& context) {
+} // namespace
+
+void F2fR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstF2fR>();
     Operand* src = UnpackReg(context, op.SrcFmt(), op.Sh(), op.Rb());
     EmitF2F(context, op.SrcFmt(), op.DstFmt(), op.RoundMode(), src, op.Rd(), op.AbsB(), op.NegB(), op.Sat());
 }
 
-void InstEmit::F2fI(EmitterContext& context) {
+void F2fI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstF2fI>();
     Operand* src = UnpackImm(context, op.SrcFmt(), op.Sh(), FloatImm20Bits(op.Imm20()));
     EmitF2F(context, op.SrcFmt(), op.DstFmt(), op.RoundMode(), src, op.Rd(), op.AbsB(), op.NegB(), op.Sat());
 }
 
-void InstEmit::F2fC(EmitterContext& context) {
+void F2fC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstF2fC>();
     Operand* src = UnpackCbuf(context, op.SrcFmt(), op.Sh(), op.CbufSlot(), op.CbufOffset());
     EmitF2F(context, op.SrcFmt(), op.DstFmt(), op.RoundMode(), src, op.Rd(), op.AbsB(), op.NegB(), op.Sat());
@@ -246,8 +255,10 @@ void InstEmit::F2fC(EmitterContext& context) {
 
 // F2I
 
-void InstEmit::EmitF2I(EmitterContext& context, DstFmt srcType, IDstFmt dstType, RoundMode2 roundingMode, Operand* src,
-                       int rd, bool absolute, bool negate) {
+namespace {
+
+void EmitF2I(EmitterContext& context, DstFmt srcType, IDstFmt dstType, RoundMode2 roundingMode, Operand* src, int rd,
+             bool absolute, bool negate) {
     auto dst = static_cast<std::int32_t>(dstType);
     bool is64Bits = dstType == IDstFmt::U64 || dstType == IDstFmt::S64;
     if (is64Bits) {
@@ -309,19 +320,21 @@ void InstEmit::EmitF2I(EmitterContext& context, DstFmt srcType, IDstFmt dstType,
     }
 }
 
-void InstEmit::F2iR(EmitterContext& context) {
+} // namespace
+
+void F2iR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstF2iR>();
     Operand* src = UnpackReg(context, op.SrcFmt(), op.Sh(), op.Rb());
     EmitF2I(context, op.SrcFmt(), op.IDstFmt(), op.RoundMode(), src, op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::F2iI(EmitterContext& context) {
+void F2iI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstF2iI>();
     Operand* src = UnpackImm(context, op.SrcFmt(), op.Sh(), FloatImm20Bits(op.Imm20()));
     EmitF2I(context, op.SrcFmt(), op.IDstFmt(), op.RoundMode(), src, op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::F2iC(EmitterContext& context) {
+void F2iC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstF2iC>();
     Operand* src = UnpackCbuf(context, op.SrcFmt(), op.Sh(), op.CbufSlot(), op.CbufOffset());
     EmitF2I(context, op.SrcFmt(), op.IDstFmt(), op.RoundMode(), src, op.Rd(), op.AbsB(), op.NegB());
@@ -329,8 +342,10 @@ void InstEmit::F2iC(EmitterContext& context) {
 
 // I2F
 
-void InstEmit::EmitI2F(EmitterContext& context, ISrcFmt srcType, DstFmt dstType, Operand* src, ByteSel byteSelection,
-                       int rd, bool absolute, bool negate) {
+namespace {
+
+void EmitI2F(EmitterContext& context, ISrcFmt srcType, DstFmt dstType, Operand* src, ByteSel byteSelection, int rd,
+             bool absolute, bool negate) {
     auto format = static_cast<std::int32_t>(srcType) & 7;
     bool isSigned = (format & 4) != 0;
 
@@ -346,17 +361,19 @@ void InstEmit::EmitI2F(EmitterContext& context, ISrcFmt srcType, DstFmt dstType,
     WriteFP(context, dstType, value, rd);
 }
 
-void InstEmit::I2fR(EmitterContext& context) {
+} // namespace
+
+void I2fR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2fR>();
     EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Reg(op.Rb()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::I2fI(EmitterContext& context) {
+void I2fI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2fI>();
-    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), IntImm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
+    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Imm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::I2fC(EmitterContext& context) {
+void I2fC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2fC>();
     EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Cbuf(op.CbufSlot(), op.CbufOffset()), op.ByteSel(), op.Rd(), op.AbsB(),
             op.NegB());
@@ -364,8 +381,10 @@ void InstEmit::I2fC(EmitterContext& context) {
 
 // I2I
 
-void InstEmit::EmitI2I(EmitterContext& context, ISrcDstFmt srcType, ISrcDstFmt dstType, Operand* src,
-                       ByteSel byteSelection, int rd, bool absolute, bool negate, bool saturate, bool writeCC) {
+namespace {
+
+void EmitI2I(EmitterContext& context, ISrcDstFmt srcType, ISrcDstFmt dstType, Operand* src, ByteSel byteSelection,
+             int rd, bool absolute, bool negate, bool saturate, bool writeCC) {
     auto srcFormat = static_cast<std::int32_t>(srcType);
     auto dstFormat = static_cast<std::int32_t>(dstType);
     if ((srcFormat & ~4) > 2 || (dstFormat & ~4) > 2) {
@@ -400,19 +419,21 @@ void InstEmit::EmitI2I(EmitterContext& context, ISrcDstFmt srcType, ISrcDstFmt d
     InstEmitAluHelper::SetZnFlags(context, value, writeCC, false);
 }
 
-void InstEmit::I2iR(EmitterContext& context) {
+} // namespace
+
+void I2iR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2iR>();
     EmitI2I(context, op.ISrcFmt(), op.IDstFmt(), Reg(op.Rb()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB(), op.Sat(),
             op.WriteCC());
 }
 
-void InstEmit::I2iI(EmitterContext& context) {
+void I2iI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2iI>();
-    EmitI2I(context, op.ISrcFmt(), op.IDstFmt(), IntImm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB(),
+    EmitI2I(context, op.ISrcFmt(), op.IDstFmt(), Imm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB(),
             op.Sat(), op.WriteCC());
 }
 
-void InstEmit::I2iC(EmitterContext& context) {
+void I2iC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2iC>();
     EmitI2I(context, op.ISrcFmt(), op.IDstFmt(), Cbuf(op.CbufSlot(), op.CbufOffset()), op.ByteSel(), op.Rd(), op.AbsB(),
             op.NegB(), op.Sat(), op.WriteCC());

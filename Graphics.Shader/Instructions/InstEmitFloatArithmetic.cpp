@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstDaddC.h"
 #include "Graphics.Shader/Decoders/InstDaddI.h"
@@ -26,6 +26,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -39,62 +40,14 @@ using Decoders::MultiplyScale;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The single-precision I-form immediate: the 20 bits are the top of the float, bit 19 its sign.
-Operand* FloatImm20(std::int32_t imm20) {
-    return Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12));
-}
-
-Operand* Imm32(std::uint32_t imm32) {
-    return Const(static_cast<std::int32_t>(imm32));
-}
-
-// A double in the register pair r (low word), r | 1 (high word).
-Operand* DoubleReg(EmitterContext& context, std::int32_t r) {
-    Operand* low = Reg(r);
-    Operand* high = Reg(r | 1);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-// The double I-form immediate: the top 20 bits of the high word; the low word is 0.
-Operand* DoubleImm20(EmitterContext& context, std::int32_t imm20) {
-    Operand* low = Const(0);
-    Operand* high = FloatImm20(imm20);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* DoubleCbuf(EmitterContext& context, std::int32_t slot, std::int32_t offset) {
-    Operand* low = Cbuf(slot, offset);
-    Operand* high = Cbuf(slot, offset + 1);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* AbsNeg(EmitterContext& context, Operand* value, bool absolute, bool negate, Instruction fpType) {
-    if (absolute) {
-        value = Insts::FPAbsolute(context, value, fpType);
-    }
-    if (negate) {
-        value = Insts::FPNegate(context, value, fpType);
-    }
-    return value;
-}
+// Workers of the floating-point arithmetic emitters.
+void EmitFmul(Translation::EmitterContext& context, IR::Instruction fpType, Decoders::MultiplyScale scale,
+              IR::Operand* srcA, IR::Operand* srcB, int rd, bool negate, bool saturate, bool writeCC);
 
 void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, bool absoluteA, bool negateA,
               bool absoluteB, bool negateB, bool saturate, bool writeCC) {
@@ -151,28 +104,28 @@ void EmitDfma(EmitterContext& context, Operand* a, Operand* b, Operand* c, std::
 
 // FADD
 
-void InstEmit::FaddR(EmitterContext& context) {
+void FaddR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFaddR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FaddI(EmitterContext& context) {
+void FaddI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFaddI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FaddC(EmitterContext& context) {
+void FaddC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFaddC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitFadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::Fadd32i(EmitterContext& context) {
+void Fadd32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFadd32i>();
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
@@ -181,7 +134,7 @@ void InstEmit::Fadd32i(EmitterContext& context) {
 
 // FFMA
 
-void InstEmit::FfmaR(EmitterContext& context) {
+void FfmaR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfmaR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
@@ -189,7 +142,7 @@ void InstEmit::FfmaR(EmitterContext& context) {
     EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FfmaI(EmitterContext& context) {
+void FfmaI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfmaI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
@@ -197,7 +150,7 @@ void InstEmit::FfmaI(EmitterContext& context) {
     EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FfmaC(EmitterContext& context) {
+void FfmaC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfmaC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -205,7 +158,7 @@ void InstEmit::FfmaC(EmitterContext& context) {
     EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FfmaRc(EmitterContext& context) {
+void FfmaRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfmaRc>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rc());
@@ -213,7 +166,7 @@ void InstEmit::FfmaRc(EmitterContext& context) {
     EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::Ffma32i(EmitterContext& context) {
+void Ffma32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFfma32i>();
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
@@ -223,57 +176,59 @@ void InstEmit::Ffma32i(EmitterContext& context) {
 
 // FMUL and DMUL
 
-void InstEmit::FmulR(EmitterContext& context) {
+void FmulR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FmulI(EmitterContext& context) {
+void FmulI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::FmulC(EmitterContext& context) {
+void FmulC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
 }
 
-void InstEmit::Fmul32i(EmitterContext& context) {
+void Fmul32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmul32i>();
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
     EmitFmul(context, Instruction::FP32, MultiplyScale::NoScale, a, b, op.Rd(), false, op.Sat(), op.WriteCC());
 }
 
-void InstEmit::DmulR(EmitterContext& context) {
+void DmulR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmulR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
 }
 
-void InstEmit::DmulI(EmitterContext& context) {
+void DmulI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmulI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
 }
 
-void InstEmit::DmulC(EmitterContext& context) {
+void DmulC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDmulC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
     EmitFmul(context, Instruction::FP64, MultiplyScale::NoScale, a, b, op.Rd(), op.NegA(), false, op.WriteCC());
 }
 
-void InstEmit::EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, Operand* srcA, Operand* srcB,
-                        int rd, bool negate, bool saturate, bool writeCC) {
+namespace {
+
+void EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, Operand* srcA, Operand* srcB, int rd,
+              bool negate, bool saturate, bool writeCC) {
     if (negate) {
         srcB = Insts::FPNegate(context, srcB, fpType);
     }
@@ -319,23 +274,25 @@ void InstEmit::EmitFmul(EmitterContext& context, Instruction fpType, MultiplySca
     InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, fpType);
 }
 
+} // namespace
+
 // DADD
 
-void InstEmit::DaddR(EmitterContext& context) {
+void DaddR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDaddR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitDadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.WriteCC());
 }
 
-void InstEmit::DaddI(EmitterContext& context) {
+void DaddI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDaddI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitDadd(context, a, b, op.Rd(), op.AbsA(), op.NegA(), op.AbsB(), op.NegB(), op.WriteCC());
 }
 
-void InstEmit::DaddC(EmitterContext& context) {
+void DaddC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDaddC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
@@ -344,7 +301,7 @@ void InstEmit::DaddC(EmitterContext& context) {
 
 // DFMA
 
-void InstEmit::DfmaR(EmitterContext& context) {
+void DfmaR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDfmaR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
@@ -352,7 +309,7 @@ void InstEmit::DfmaR(EmitterContext& context) {
     EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
 }
 
-void InstEmit::DfmaI(EmitterContext& context) {
+void DfmaI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDfmaI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
@@ -360,7 +317,7 @@ void InstEmit::DfmaI(EmitterContext& context) {
     EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
 }
 
-void InstEmit::DfmaC(EmitterContext& context) {
+void DfmaC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDfmaC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
@@ -368,7 +325,7 @@ void InstEmit::DfmaC(EmitterContext& context) {
     EmitDfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.WriteCC());
 }
 
-void InstEmit::DfmaRc(EmitterContext& context) {
+void DfmaRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDfmaRc>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rc());

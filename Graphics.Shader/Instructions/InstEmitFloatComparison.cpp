@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstDsetC.h"
@@ -23,8 +23,10 @@
 #include "Graphics.Shader/Decoders/InstHsetp2C.h"
 #include "Graphics.Shader/Decoders/InstHsetp2I.h"
 #include "Graphics.Shader/Decoders/InstHsetp2R.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -43,62 +45,28 @@ using Decoders::HalfSwizzle;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
-using HalfLanes = InstEmit::HalfLanes;
+using HalfLanes = InstEmitHelper::HalfPair;
 
 namespace {
 
+// Workers of the floating-point comparison emitters.
+void EmitFcmp(Translation::EmitterContext& context, Decoders::FComp condition, IR::Operand* srcA, IR::Operand* srcB,
+              IR::Operand* srcC, int rd);
+void EmitFset(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
+              IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int rd, bool absoluteA,
+              bool absoluteB, bool negateA, bool negateB, bool boolFloat, bool writeCC, bool isFP64);
+void EmitFsetp(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
+               IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int destPred, int destPredInv,
+               bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool writeCC, bool isFP64);
+void EmitHset2(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
+               const HalfLanes& srcA, const HalfLanes& srcB, int srcPred, bool srcPredInv, int rd, bool boolFloat);
+void EmitHsetp2(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
+                const HalfLanes& srcA, const HalfLanes& srcB, int srcPred, bool srcPredInv, int destPred,
+                int destPredInv, bool hAnd);
+
 constexpr std::int32_t OneFloatBits = 0x3F800000;
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Pred(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Predicate);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-Operand* FloatImm20(std::int32_t imm20) {
-    return Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12));
-}
-
-Operand* DoubleReg(EmitterContext& context, std::int32_t r) {
-    Operand* low = Reg(r);
-    Operand* high = Reg(r | 1);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* DoubleImm20(EmitterContext& context, std::int32_t imm20) {
-    Operand* low = Const(0);
-    Operand* high = FloatImm20(imm20);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* DoubleCbuf(EmitterContext& context, std::int32_t slot, std::int32_t offset) {
-    Operand* low = Cbuf(slot, offset);
-    Operand* high = Cbuf(slot, offset + 1);
-    return Insts::PackDouble2x32(context, low, high);
-}
-
-Operand* AbsNeg(EmitterContext& context, Operand* value, bool absolute, bool negate, Instruction fpType) {
-    if (absolute) {
-        value = Insts::FPAbsolute(context, value, fpType);
-    }
-    if (negate) {
-        value = Insts::FPNegate(context, value, fpType);
-    }
-    return value;
-}
 
 HalfLanes Lanes(EmitterContext& context, Operand* source, HalfSwizzle swizzle, bool absolute, bool negate) {
     HalfLanes lanes = InstEmitHelper::GetHalfUnpacked(context, source, swizzle);
@@ -162,13 +130,17 @@ Operand* InstEmit::GetFPComparison(EmitterContext& context, FComp condition, Ope
 
 // FCMP
 
-void InstEmit::EmitFcmp(EmitterContext& context, FComp condition, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
-    Operand* holds = GetFPComparison(context, condition, srcC, Const(0), Instruction::FP32);
+namespace {
+
+void EmitFcmp(EmitterContext& context, FComp condition, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
+    Operand* holds = InstEmit::GetFPComparison(context, condition, srcC, Const(0), Instruction::FP32);
     Operand* res = Insts::ConditionalSelect(context, holds, srcA, srcB);
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::FcmpR(EmitterContext& context) {
+} // namespace
+
+void FcmpR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFcmpR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
@@ -176,7 +148,7 @@ void InstEmit::FcmpR(EmitterContext& context) {
     EmitFcmp(context, op.FComp(), a, b, c, op.Rd());
 }
 
-void InstEmit::FcmpI(EmitterContext& context) {
+void FcmpI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFcmpI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
@@ -184,7 +156,7 @@ void InstEmit::FcmpI(EmitterContext& context) {
     EmitFcmp(context, op.FComp(), a, b, c, op.Rd());
 }
 
-void InstEmit::FcmpC(EmitterContext& context) {
+void FcmpC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFcmpC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -192,7 +164,7 @@ void InstEmit::FcmpC(EmitterContext& context) {
     EmitFcmp(context, op.FComp(), a, b, c, op.Rd());
 }
 
-void InstEmit::FcmpRc(EmitterContext& context) {
+void FcmpRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFcmpRc>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rc());
@@ -202,14 +174,16 @@ void InstEmit::FcmpRc(EmitterContext& context) {
 
 // FSET and DSET
 
-void InstEmit::EmitFset(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB,
-                        int srcPred, bool srcPredInv, int rd, bool absoluteA, bool absoluteB, bool negateA,
-                        bool negateB, bool boolFloat, bool writeCC, bool isFP64) {
+namespace {
+
+void EmitFset(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
+              bool srcPredInv, int rd, bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool boolFloat,
+              bool writeCC, bool isFP64) {
     Instruction fpType = isFP64 ? Instruction::FP64 : Instruction::FP32;
     srcA = AbsNeg(context, srcA, absoluteA, negateA, fpType);
     srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
 
-    Operand* res = GetFPComparison(context, condition, srcA, srcB, fpType);
+    Operand* res = InstEmit::GetFPComparison(context, condition, srcA, srcB, fpType);
     Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
     res = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
 
@@ -225,7 +199,9 @@ void InstEmit::EmitFset(EmitterContext& context, FComp condition, BoolOp logicOp
     }
 }
 
-void InstEmit::FsetR(EmitterContext& context) {
+} // namespace
+
+void FsetR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFsetR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
@@ -233,7 +209,7 @@ void InstEmit::FsetR(EmitterContext& context) {
              op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
 }
 
-void InstEmit::FsetI(EmitterContext& context) {
+void FsetI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFsetI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
@@ -241,7 +217,7 @@ void InstEmit::FsetI(EmitterContext& context) {
              op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
 }
 
-void InstEmit::FsetC(EmitterContext& context) {
+void FsetC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFsetC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -249,7 +225,7 @@ void InstEmit::FsetC(EmitterContext& context) {
              op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
 }
 
-void InstEmit::DsetR(EmitterContext& context) {
+void DsetR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDsetR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
@@ -257,7 +233,7 @@ void InstEmit::DsetR(EmitterContext& context) {
              op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
 }
 
-void InstEmit::DsetI(EmitterContext& context) {
+void DsetI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDsetI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
@@ -265,7 +241,7 @@ void InstEmit::DsetI(EmitterContext& context) {
              op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
 }
 
-void InstEmit::DsetC(EmitterContext& context) {
+void DsetC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDsetC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
@@ -275,14 +251,16 @@ void InstEmit::DsetC(EmitterContext& context) {
 
 // FSETP and DSETP
 
-void InstEmit::EmitFsetp(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB,
-                         int srcPred, bool srcPredInv, int destPred, int destPredInv, bool absoluteA, bool absoluteB,
-                         bool negateA, bool negateB, bool /*writeCC*/, bool isFP64) {
+namespace {
+
+void EmitFsetp(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
+               bool srcPredInv, int destPred, int destPredInv, bool absoluteA, bool absoluteB, bool negateA,
+               bool negateB, bool /*writeCC*/, bool isFP64) {
     Instruction fpType = isFP64 ? Instruction::FP64 : Instruction::FP32;
     srcA = AbsNeg(context, srcA, absoluteA, negateA, fpType);
     srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
 
-    Operand* res = GetFPComparison(context, condition, srcA, srcB, fpType);
+    Operand* res = InstEmit::GetFPComparison(context, condition, srcA, srcB, fpType);
     Operand* inverted = Insts::BitwiseNot(context, res);
     Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
 
@@ -292,7 +270,9 @@ void InstEmit::EmitFsetp(EmitterContext& context, FComp condition, BoolOp logicO
     Insts::Copy(context, Pred(destPredInv), second);
 }
 
-void InstEmit::FsetpR(EmitterContext& context) {
+} // namespace
+
+void FsetpR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFsetpR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
@@ -300,7 +280,7 @@ void InstEmit::FsetpR(EmitterContext& context) {
               op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
 }
 
-void InstEmit::FsetpI(EmitterContext& context) {
+void FsetpI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFsetpI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
@@ -308,7 +288,7 @@ void InstEmit::FsetpI(EmitterContext& context) {
               op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
 }
 
-void InstEmit::FsetpC(EmitterContext& context) {
+void FsetpC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFsetpC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -316,7 +296,7 @@ void InstEmit::FsetpC(EmitterContext& context) {
               op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
 }
 
-void InstEmit::DsetpR(EmitterContext& context) {
+void DsetpR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDsetpR>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
@@ -324,7 +304,7 @@ void InstEmit::DsetpR(EmitterContext& context) {
               op.AbsB(), op.NegA(), op.NegB(), false, true);
 }
 
-void InstEmit::DsetpI(EmitterContext& context) {
+void DsetpI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDsetpI>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
@@ -332,7 +312,7 @@ void InstEmit::DsetpI(EmitterContext& context) {
               op.AbsB(), op.NegA(), op.NegB(), false, true);
 }
 
-void InstEmit::DsetpC(EmitterContext& context) {
+void DsetpC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstDsetpC>();
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
@@ -342,10 +322,12 @@ void InstEmit::DsetpC(EmitterContext& context) {
 
 // HSET2 and HSETP2
 
-void InstEmit::EmitHset2(EmitterContext& context, FComp condition, BoolOp logicOp, const HalfLanes& srcA,
-                         const HalfLanes& srcB, int srcPred, bool srcPredInv, int rd, bool boolFloat) {
-    Operand* low = GetFPComparison(context, condition, srcA[0], srcB[0], Instruction::FP32);
-    Operand* high = GetFPComparison(context, condition, srcA[1], srcB[1], Instruction::FP32);
+namespace {
+
+void EmitHset2(EmitterContext& context, FComp condition, BoolOp logicOp, const HalfLanes& srcA, const HalfLanes& srcB,
+               int srcPred, bool srcPredInv, int rd, bool boolFloat) {
+    Operand* low = InstEmit::GetFPComparison(context, condition, srcA[0], srcB[0], Instruction::FP32);
+    Operand* high = InstEmit::GetFPComparison(context, condition, srcA[1], srcB[1], Instruction::FP32);
 
     Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
     low = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, low, pred);
@@ -364,11 +346,10 @@ void InstEmit::EmitHset2(EmitterContext& context, FComp condition, BoolOp logicO
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::EmitHsetp2(EmitterContext& context, FComp condition, BoolOp logicOp, const HalfLanes& srcA,
-                          const HalfLanes& srcB, int srcPred, bool srcPredInv, int destPred, int destPredInv,
-                          bool hAnd) {
-    Operand* low = GetFPComparison(context, condition, srcA[0], srcB[0], Instruction::FP32);
-    Operand* high = GetFPComparison(context, condition, srcA[1], srcB[1], Instruction::FP32);
+void EmitHsetp2(EmitterContext& context, FComp condition, BoolOp logicOp, const HalfLanes& srcA, const HalfLanes& srcB,
+                int srcPred, bool srcPredInv, int destPred, int destPredInv, bool hAnd) {
+    Operand* low = InstEmit::GetFPComparison(context, condition, srcA[0], srcB[0], Instruction::FP32);
+    Operand* high = InstEmit::GetFPComparison(context, condition, srcA[1], srcB[1], Instruction::FP32);
 
     if (hAnd) {
         low = Insts::BitwiseAnd(context, low, high);
@@ -382,42 +363,44 @@ void InstEmit::EmitHsetp2(EmitterContext& context, FComp condition, BoolOp logic
     Insts::Copy(context, Pred(destPredInv), second);
 }
 
-void InstEmit::Hset2R(EmitterContext& context) {
+} // namespace
+
+void Hset2R(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHset2R>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = Lanes(context, Reg(op.Rb()), op.BSwizzle(), op.AbsB(), op.NegB());
     EmitHset2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.Bval());
 }
 
-void InstEmit::Hset2I(EmitterContext& context) {
+void Hset2I(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHset2I>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = InstEmitHelper::GetHalfSrc(context, op.BimmH0(), op.BimmH1());
     EmitHset2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.Bval());
 }
 
-void InstEmit::Hset2C(EmitterContext& context) {
+void Hset2C(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHset2C>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = Lanes(context, Cbuf(op.CbufSlot(), op.CbufOffset()), HalfSwizzle::F32, false, op.NegB());
     EmitHset2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.Bval());
 }
 
-void InstEmit::Hsetp2R(EmitterContext& context) {
+void Hsetp2R(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHsetp2R>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = Lanes(context, Reg(op.Rb()), op.BSwizzle(), op.AbsB(), op.NegB());
     EmitHsetp2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.HAnd());
 }
 
-void InstEmit::Hsetp2I(EmitterContext& context) {
+void Hsetp2I(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHsetp2I>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = InstEmitHelper::GetHalfSrc(context, op.BimmH0(), op.BimmH1());
     EmitHsetp2(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.HAnd());
 }
 
-void InstEmit::Hsetp2C(EmitterContext& context) {
+void Hsetp2C(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHsetp2C>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = Lanes(context, Cbuf(op.CbufSlot(), op.CbufOffset()), HalfSwizzle::F32, op.AbsB(), op.NegB());

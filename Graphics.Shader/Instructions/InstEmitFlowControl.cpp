@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
@@ -8,6 +8,7 @@
 #include "Graphics.Shader/Decoders/InstBrx.h"
 #include "Graphics.Shader/Decoders/PushOpInfo.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -190,7 +191,7 @@ std::int32_t Low32(std::uint64_t address) {
 
 } // namespace
 
-void InstEmit::Bra(EmitterContext& context) {
+void Bra(EmitterContext& context) {
     Block& block = RequireBlock(context);
     if (block.Successors().empty()) {
         throw Common::InvalidOperationException(
@@ -199,7 +200,7 @@ void InstEmit::Bra(EmitterContext& context) {
     EmitBranch(context, block.Successors().back()->Address());
 }
 
-void InstEmit::Brx(EmitterContext& context) {
+void Brx(EmitterContext& context) {
     Block& block = RequireBlock(context);
     const InstOp& op = context.CurrentOp();
     Decoders::InstBrx format = context.GetOp<Decoders::InstBrx>();
@@ -264,7 +265,7 @@ void InstEmit::Brx(EmitterContext& context) {
     }
 }
 
-void InstEmit::Cal(EmitterContext& context) {
+void Cal(EmitterContext& context) {
     const InstOp& op = context.CurrentOp();
     Decoders::DecodedProgram* program = context.Program();
     Decoders::DecodedFunction* function =
@@ -290,7 +291,7 @@ void InstEmit::Cal(EmitterContext& context) {
     }
 }
 
-void InstEmit::Ret(EmitterContext& context) {
+void Ret(EmitterContext& context) {
     if (context.IsNonMain()) {
         Append(context, Instruction::Return);
         return;
@@ -299,7 +300,7 @@ void InstEmit::Ret(EmitterContext& context) {
                               " in the main function was ignored.");
 }
 
-void InstEmit::Exit(EmitterContext& context) {
+void Exit(EmitterContext& context) {
     const InstOp& op = context.CurrentOp();
     if (context.IsNonMain()) {
         context.GpuAccessor().Log("EXIT at 0x" + Common::StringFormat::Hex(op.Address) +
@@ -313,7 +314,7 @@ void InstEmit::Exit(EmitterContext& context) {
         }
         return;
     }
-    Operand* condition = GetCondition(context, static_cast<Decoders::Ccc>(code), 0);
+    Operand* condition = InstEmit::GetCondition(context, static_cast<Decoders::Ccc>(code), 0);
     if (condition->Type() == OperandType::Constant && condition->Value() == 0) {
         return;
     }
@@ -325,7 +326,7 @@ void InstEmit::Exit(EmitterContext& context) {
     Append(context, Instruction::MarkLabel, skip);
 }
 
-void InstEmit::Kil(EmitterContext& context) {
+void Kil(EmitterContext& context) {
     // Only fragments can be discarded; a thread of another stage that is killed just ends, which
     // is what EXIT does.
     const ShaderStage stage = context.Definitions().Stage();
@@ -339,27 +340,27 @@ void InstEmit::Kil(EmitterContext& context) {
     Append(context, Instruction::Discard);
 }
 
-void InstEmit::Ssy(EmitterContext& context) {
+void Ssy(EmitterContext& context) {
     EmitPbkPcntSsy(context);
 }
 
-void InstEmit::Pbk(EmitterContext& context) {
+void Pbk(EmitterContext& context) {
     EmitPbkPcntSsy(context);
 }
 
-void InstEmit::Pcnt(EmitterContext& context) {
+void Pcnt(EmitterContext& context) {
     EmitPbkPcntSsy(context);
 }
 
-void InstEmit::Sync(EmitterContext& context) {
+void Sync(EmitterContext& context) {
     EmitBrkContSync(context);
 }
 
-void InstEmit::Brk(EmitterContext& context) {
+void Brk(EmitterContext& context) {
     EmitBrkContSync(context);
 }
 
-void InstEmit::Cont(EmitterContext& context) {
+void Cont(EmitterContext& context) {
     EmitBrkContSync(context);
 }
 

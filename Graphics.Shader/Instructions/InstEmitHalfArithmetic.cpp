@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstHadd232i.h"
 #include "Graphics.Shader/Decoders/InstHadd2C.h"
@@ -14,7 +14,7 @@
 #include "Graphics.Shader/Decoders/InstHmul2I.h"
 #include "Graphics.Shader/Decoders/InstHmul2R.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -30,20 +30,18 @@ using Decoders::OFmt;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
-using HalfLanes = InstEmit::HalfLanes;
+using HalfLanes = InstEmitHelper::HalfPair;
 
 namespace {
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
+// Workers of the half-precision emitters. Half-precision operands are two single-precision lanes,
+// lane 0 (bits 0-15) first.
+void EmitHadd2Hmul2(Translation::EmitterContext& context, Decoders::OFmt outputFormat, const HalfLanes& srcA,
+                    const HalfLanes& srcB, bool isAdd, int rd, bool saturate);
+void EmitHfma2(Translation::EmitterContext& context, Decoders::OFmt outputFormat, const HalfLanes& srcA,
+               const HalfLanes& srcB, const HalfLanes& srcC, int rd, bool saturate);
 
 // The lanes of a register or constant-buffer word, then their absolute value and negation.
 HalfLanes Lanes(EmitterContext& context, Operand* source, HalfSwizzle swizzle, bool absolute, bool negate) {
@@ -59,8 +57,10 @@ HalfLanes CbufLanes(EmitterContext& context, std::int32_t slot, std::int32_t off
 
 } // namespace
 
-void InstEmit::EmitHadd2Hmul2(EmitterContext& context, OFmt outputFormat, const HalfLanes& srcA, const HalfLanes& srcB,
-                              bool isAdd, int rd, bool saturate) {
+namespace {
+
+void EmitHadd2Hmul2(EmitterContext& context, OFmt outputFormat, const HalfLanes& srcA, const HalfLanes& srcB,
+                    bool isAdd, int rd, bool saturate) {
     HalfLanes res{};
     for (std::size_t lane = 0; lane < res.size(); lane++) {
         res[lane] = isAdd ? Insts::FPAdd(context, srcA[lane], srcB[lane], Instruction::FP32)
@@ -73,8 +73,8 @@ void InstEmit::EmitHadd2Hmul2(EmitterContext& context, OFmt outputFormat, const 
     Insts::Copy(context, Reg(rd), packed);
 }
 
-void InstEmit::EmitHfma2(EmitterContext& context, OFmt outputFormat, const HalfLanes& srcA, const HalfLanes& srcB,
-                         const HalfLanes& srcC, int rd, bool saturate) {
+void EmitHfma2(EmitterContext& context, OFmt outputFormat, const HalfLanes& srcA, const HalfLanes& srcB,
+               const HalfLanes& srcC, int rd, bool saturate) {
     HalfLanes res{};
     for (std::size_t lane = 0; lane < res.size(); lane++) {
         res[lane] = Insts::FPFusedMultiplyAdd(context, srcA[lane], srcB[lane], srcC[lane], Instruction::FP32);
@@ -86,30 +86,32 @@ void InstEmit::EmitHfma2(EmitterContext& context, OFmt outputFormat, const HalfL
     Insts::Copy(context, Reg(rd), packed);
 }
 
+} // namespace
+
 // HADD2
 
-void InstEmit::Hadd2R(EmitterContext& context) {
+void Hadd2R(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHadd2R>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = Lanes(context, Reg(op.Rb()), op.BSwizzle(), op.AbsB(), op.NegB());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, true, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hadd2I(EmitterContext& context) {
+void Hadd2I(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHadd2I>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = InstEmitHelper::GetHalfSrc(context, op.BimmH0(), op.BimmH1());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, true, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hadd2C(EmitterContext& context) {
+void Hadd2C(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHadd2C>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = CbufLanes(context, op.CbufSlot(), op.CbufOffset(), op.AbsB(), op.NegB());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, true, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hadd232i(EmitterContext& context) {
+void Hadd232i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHadd232i>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), false, op.NegA());
     HalfLanes b = InstEmitHelper::GetHalfSrc(context, static_cast<std::int32_t>(op.Imm32()));
@@ -118,14 +120,14 @@ void InstEmit::Hadd232i(EmitterContext& context) {
 
 // HMUL2
 
-void InstEmit::Hmul2R(EmitterContext& context) {
+void Hmul2R(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHmul2R>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), false);
     HalfLanes b = Lanes(context, Reg(op.Rb()), op.BSwizzle(), op.AbsB(), op.NegB());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, false, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hmul2I(EmitterContext& context) {
+void Hmul2I(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHmul2I>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), op.NegA());
     HalfLanes b = InstEmitHelper::GetHalfSrc(context, op.BimmH0(), op.BimmH1());
@@ -133,14 +135,14 @@ void InstEmit::Hmul2I(EmitterContext& context) {
 }
 
 // The negation bit of this form negates B, which negates the product as negating A would.
-void InstEmit::Hmul2C(EmitterContext& context) {
+void Hmul2C(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHmul2C>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), op.AbsA(), false);
     HalfLanes b = CbufLanes(context, op.CbufSlot(), op.CbufOffset(), op.AbsB(), op.NegA());
     EmitHadd2Hmul2(context, op.OFmt(), a, b, false, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hmul232i(EmitterContext& context) {
+void Hmul232i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHmul232i>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), false, false);
     HalfLanes b = InstEmitHelper::GetHalfSrc(context, static_cast<std::int32_t>(op.Imm32()));
@@ -149,7 +151,7 @@ void InstEmit::Hmul232i(EmitterContext& context) {
 
 // HFMA2. No form takes absolute values, and the negation named for A negates B.
 
-void InstEmit::Hfma2R(EmitterContext& context) {
+void Hfma2R(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHfma2R>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), false, false);
     HalfLanes b = Lanes(context, Reg(op.Rb()), op.BSwizzle(), false, op.NegB());
@@ -157,7 +159,7 @@ void InstEmit::Hfma2R(EmitterContext& context) {
     EmitHfma2(context, op.OFmt(), a, b, c, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hfma2I(EmitterContext& context) {
+void Hfma2I(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHfma2I>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), false, false);
     HalfLanes b = InstEmitHelper::GetHalfSrc(context, op.BimmH0(), op.BimmH1());
@@ -165,7 +167,7 @@ void InstEmit::Hfma2I(EmitterContext& context) {
     EmitHfma2(context, op.OFmt(), a, b, c, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hfma2C(EmitterContext& context) {
+void Hfma2C(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHfma2C>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), false, false);
     HalfLanes b = CbufLanes(context, op.CbufSlot(), op.CbufOffset(), false, op.NegA());
@@ -173,7 +175,7 @@ void InstEmit::Hfma2C(EmitterContext& context) {
     EmitHfma2(context, op.OFmt(), a, b, c, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hfma2Rc(EmitterContext& context) {
+void Hfma2Rc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHfma2Rc>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), false, false);
     HalfLanes b = Lanes(context, Reg(op.Rc()), op.CSwizzle(), false, op.NegA());
@@ -181,7 +183,7 @@ void InstEmit::Hfma2Rc(EmitterContext& context) {
     EmitHfma2(context, op.OFmt(), a, b, c, op.Rd(), op.Sat());
 }
 
-void InstEmit::Hfma232i(EmitterContext& context) {
+void Hfma232i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstHfma232i>();
     HalfLanes a = Lanes(context, Reg(op.Ra()), op.ASwizzle(), false, false);
     HalfLanes b = InstEmitHelper::GetHalfSrc(context, static_cast<std::int32_t>(op.Imm32()));

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstIadd32i.h"
 #include "Graphics.Shader/Decoders/InstIadd3C.h"
@@ -30,9 +30,10 @@
 #include "Graphics.Shader/Decoders/InstXmadR.h"
 #include "Graphics.Shader/Decoders/InstXmadRc.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -46,37 +47,34 @@ using Decoders::XmadCop2;
 using IR::Operand;
 using IR::OperandHelper;
 using IR::OperandType;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Flag(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Flag);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
-
-Operand* Imm32(std::uint32_t imm32) {
-    return OperandHelper::Constant(static_cast<std::int32_t>(imm32));
-}
+// Workers of the integer arithmetic emitters; the form emitters read the fields and call them.
+void EmitIadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd,
+              Decoders::AvgMode avgMode, bool extended, bool writeCC);
+void EmitIadd3(Translation::EmitterContext& context, Decoders::Lrs mode, IR::Operand* srcA, IR::Operand* srcB,
+               IR::Operand* srcC, Decoders::HalfSelect partA, Decoders::HalfSelect partB, Decoders::HalfSelect partC,
+               int rd, bool negateA, bool negateB, bool negateC);
+void EmitImad(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC, int rd,
+              Decoders::AvgMode avgMode, bool signedA, bool signedB, bool high);
+void EmitIscadd(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, int shift,
+                Decoders::AvgMode avgMode, bool writeCC);
+void EmitLea(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool negateA,
+             int shift);
+void EmitLeaHi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcC, int rd,
+               bool negateA, int shift);
+void EmitXmad(Translation::EmitterContext& context, Decoders::XmadCop2 mode, IR::Operand* srcA, IR::Operand* srcB,
+              IR::Operand* srcC, int rd, bool signedA, bool signedB, bool highA, bool highB, bool productShiftLeft,
+              bool merge, bool extended, bool writeCC);
+void EmitXmad(Translation::EmitterContext& context, Decoders::XmadCop mode, IR::Operand* srcA, IR::Operand* srcB,
+              IR::Operand* srcC, int rd, bool signedA, bool signedB, bool highA, bool highB, bool productShiftLeft,
+              bool merge, bool extended, bool writeCC);
+// Condition flags of res = a + b (+ the carry flag when extended).
+void SetIaddFlags(Translation::EmitterContext& context, IR::Operand* res, IR::Operand* srcA, IR::Operand* srcB,
+                  bool setCC, bool extended);
 
 // The incoming carry flag as the integer 0 or 1.
 Operand* CarryIn(EmitterContext& context) {
@@ -117,7 +115,7 @@ void SetAddOrSubtractFlags(EmitterContext& context, Operand* res, Operand* a, Op
         Operand* notB = Insts::BitwiseNot(context, origB);
         SetSubtractFlags(context, res, a, notB);
     } else {
-        InstEmit::SetIaddFlags(context, res, a, b, true, false);
+        SetIaddFlags(context, res, a, b, true, false);
     }
 }
 
@@ -151,8 +149,10 @@ Operand* Extend16To32(EmitterContext& context, Operand* src, bool high, bool isS
 
 // IADD
 
-void InstEmit::EmitIadd(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, AvgMode avgMode, bool extended,
-                        bool writeCC) {
+namespace {
+
+void EmitIadd(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, AvgMode avgMode, bool extended,
+              bool writeCC) {
     bool negateA = avgMode == AvgMode::NegA;
     bool negateB = avgMode == AvgMode::NegB;
     Operand* a = srcA;
@@ -186,8 +186,7 @@ void InstEmit::EmitIadd(EmitterContext& context, Operand* srcA, Operand* srcB, i
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::SetIaddFlags(EmitterContext& context, Operand* res, Operand* srcA, Operand* srcB, bool setCC,
-                            bool extended) {
+void SetIaddFlags(EmitterContext& context, Operand* res, Operand* srcA, Operand* srcB, bool setCC, bool extended) {
     if (!setCC) {
         return;
     }
@@ -206,28 +205,30 @@ void InstEmit::SetIaddFlags(EmitterContext& context, Operand* res, Operand* srcA
     InstEmitAluHelper::SetZnFlags(context, res, true, extended);
 }
 
-void InstEmit::IaddR(EmitterContext& context) {
+} // namespace
+
+void IaddR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIaddR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitIadd(context, srcA, srcB, op.Rd(), op.AvgMode(), op.X(), op.WriteCC());
 }
 
-void InstEmit::IaddI(EmitterContext& context) {
+void IaddI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIaddI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitIadd(context, srcA, srcB, op.Rd(), op.AvgMode(), op.X(), op.WriteCC());
 }
 
-void InstEmit::IaddC(EmitterContext& context) {
+void IaddC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIaddC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitIadd(context, srcA, srcB, op.Rd(), op.AvgMode(), op.X(), op.WriteCC());
 }
 
-void InstEmit::Iadd32i(EmitterContext& context) {
+void Iadd32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIadd32i>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm32(op.Imm32());
@@ -236,9 +237,10 @@ void InstEmit::Iadd32i(EmitterContext& context) {
 
 // IADD3
 
-void InstEmit::EmitIadd3(EmitterContext& context, Lrs mode, Operand* srcA, Operand* srcB, Operand* srcC,
-                         HalfSelect partA, HalfSelect partB, HalfSelect partC, int rd, bool negateA, bool negateB,
-                         bool negateC) {
+namespace {
+
+void EmitIadd3(EmitterContext& context, Lrs mode, Operand* srcA, Operand* srcB, Operand* srcC, HalfSelect partA,
+               HalfSelect partB, HalfSelect partC, int rd, bool negateA, bool negateB, bool negateC) {
     Operand* a = ExtendIadd3(context, srcA, partA);
     if (negateA) {
         a = Insts::INegate(context, a);
@@ -263,7 +265,9 @@ void InstEmit::EmitIadd3(EmitterContext& context, Lrs mode, Operand* srcA, Opera
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::Iadd3R(EmitterContext& context) {
+} // namespace
+
+void Iadd3R(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIadd3R>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -272,7 +276,7 @@ void InstEmit::Iadd3R(EmitterContext& context) {
               op.NegC());
 }
 
-void InstEmit::Iadd3I(EmitterContext& context) {
+void Iadd3I(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIadd3I>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -281,7 +285,7 @@ void InstEmit::Iadd3I(EmitterContext& context) {
               op.NegA(), op.NegB(), op.NegC());
 }
 
-void InstEmit::Iadd3C(EmitterContext& context) {
+void Iadd3C(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIadd3C>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -292,8 +296,10 @@ void InstEmit::Iadd3C(EmitterContext& context) {
 
 // IMAD, IMUL
 
-void InstEmit::EmitImad(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd, AvgMode avgMode,
-                        bool signedA, bool signedB, bool high) {
+namespace {
+
+void EmitImad(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd, AvgMode avgMode,
+              bool signedA, bool signedB, bool high) {
     Operand* a = srcA;
     Operand* b = srcB;
     Operand* c = srcC;
@@ -331,7 +337,9 @@ void InstEmit::EmitImad(EmitterContext& context, Operand* srcA, Operand* srcB, O
     Insts::Copy(context, Reg(rd), product);
 }
 
-void InstEmit::ImadR(EmitterContext& context) {
+} // namespace
+
+void ImadR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImadR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -339,7 +347,7 @@ void InstEmit::ImadR(EmitterContext& context) {
     EmitImad(context, srcA, srcB, srcC, op.Rd(), op.AvgMode(), op.ASigned(), op.BSigned(), op.Hilo());
 }
 
-void InstEmit::ImadI(EmitterContext& context) {
+void ImadI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImadI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -347,7 +355,7 @@ void InstEmit::ImadI(EmitterContext& context) {
     EmitImad(context, srcA, srcB, srcC, op.Rd(), op.AvgMode(), op.ASigned(), op.BSigned(), op.Hilo());
 }
 
-void InstEmit::ImadC(EmitterContext& context) {
+void ImadC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImadC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -355,7 +363,7 @@ void InstEmit::ImadC(EmitterContext& context) {
     EmitImad(context, srcA, srcB, srcC, op.Rd(), op.AvgMode(), op.ASigned(), op.BSigned(), op.Hilo());
 }
 
-void InstEmit::ImadRc(EmitterContext& context) {
+void ImadRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImadRc>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rc());
@@ -363,7 +371,7 @@ void InstEmit::ImadRc(EmitterContext& context) {
     EmitImad(context, srcA, srcB, srcC, op.Rd(), op.AvgMode(), op.ASigned(), op.BSigned(), op.Hilo());
 }
 
-void InstEmit::Imad32i(EmitterContext& context) {
+void Imad32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImad32i>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm32(op.Imm32());
@@ -371,7 +379,7 @@ void InstEmit::Imad32i(EmitterContext& context) {
     EmitImad(context, srcA, srcB, srcC, op.Rd(), op.AvgMode(), op.ASigned(), op.BSigned(), op.Hilo());
 }
 
-void InstEmit::ImulR(EmitterContext& context) {
+void ImulR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImulR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -379,7 +387,7 @@ void InstEmit::ImulR(EmitterContext& context) {
     EmitImad(context, srcA, srcB, srcC, op.Rd(), AvgMode::NoNeg, op.ASigned(), op.BSigned(), op.Hilo());
 }
 
-void InstEmit::ImulI(EmitterContext& context) {
+void ImulI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImulI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -387,7 +395,7 @@ void InstEmit::ImulI(EmitterContext& context) {
     EmitImad(context, srcA, srcB, srcC, op.Rd(), AvgMode::NoNeg, op.ASigned(), op.BSigned(), op.Hilo());
 }
 
-void InstEmit::ImulC(EmitterContext& context) {
+void ImulC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImulC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -395,7 +403,7 @@ void InstEmit::ImulC(EmitterContext& context) {
     EmitImad(context, srcA, srcB, srcC, op.Rd(), AvgMode::NoNeg, op.ASigned(), op.BSigned(), op.Hilo());
 }
 
-void InstEmit::Imul32i(EmitterContext& context) {
+void Imul32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImul32i>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm32(op.Imm32());
@@ -405,8 +413,10 @@ void InstEmit::Imul32i(EmitterContext& context) {
 
 // ISCADD
 
-void InstEmit::EmitIscadd(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, int shift, AvgMode avgMode,
-                          bool writeCC) {
+namespace {
+
+void EmitIscadd(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, int shift, AvgMode avgMode,
+                bool writeCC) {
     Operand* scaled = Insts::ShiftLeft(context, srcA, Const(shift));
     Operand* s = scaled;
     Operand* b = srcB;
@@ -424,28 +434,30 @@ void InstEmit::EmitIscadd(EmitterContext& context, Operand* srcA, Operand* srcB,
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::IscaddR(EmitterContext& context) {
+} // namespace
+
+void IscaddR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIscaddR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitIscadd(context, srcA, srcB, op.Rd(), op.Imm5(), op.AvgMode(), op.WriteCC());
 }
 
-void InstEmit::IscaddI(EmitterContext& context) {
+void IscaddI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIscaddI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitIscadd(context, srcA, srcB, op.Rd(), op.Imm5(), op.AvgMode(), op.WriteCC());
 }
 
-void InstEmit::IscaddC(EmitterContext& context) {
+void IscaddC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIscaddC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitIscadd(context, srcA, srcB, op.Rd(), op.Imm5(), op.AvgMode(), op.WriteCC());
 }
 
-void InstEmit::Iscadd32i(EmitterContext& context) {
+void Iscadd32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIscadd32i>();
     Operand* scaled = Insts::ShiftLeft(context, Reg(op.Ra()), Const(op.Imm5()));
     Operand* immediate = Imm32(op.Imm32());
@@ -456,7 +468,9 @@ void InstEmit::Iscadd32i(EmitterContext& context) {
 
 // LEA, LEA.HI
 
-void InstEmit::EmitLea(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool negateA, int shift) {
+namespace {
+
+void EmitLea(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool negateA, int shift) {
     Operand* scaled = Insts::ShiftLeft(context, srcA, Const(shift));
     if (negateA) {
         scaled = Insts::INegate(context, scaled);
@@ -465,8 +479,7 @@ void InstEmit::EmitLea(EmitterContext& context, Operand* srcA, Operand* srcB, in
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::EmitLeaHi(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd, bool negateA,
-                         int shift) {
+void EmitLeaHi(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd, bool negateA, int shift) {
     Operand* low = Insts::ShiftLeft(context, srcA, Const(shift));
     // Shifting by 32 would not clear the word, so a zero shift carries nothing out of a.
     Operand* high = shift != 0 ? Insts::ShiftRightU32(context, srcA, Const(32 - shift)) : Const(0);
@@ -485,28 +498,30 @@ void InstEmit::EmitLeaHi(EmitterContext& context, Operand* srcA, Operand* srcB, 
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::LeaR(EmitterContext& context) {
+} // namespace
+
+void LeaR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLeaR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitLea(context, srcA, srcB, op.Rd(), op.NegA(), op.ImmU5());
 }
 
-void InstEmit::LeaI(EmitterContext& context) {
+void LeaI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLeaI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitLea(context, srcA, srcB, op.Rd(), op.NegA(), op.ImmU5());
 }
 
-void InstEmit::LeaC(EmitterContext& context) {
+void LeaC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLeaC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitLea(context, srcA, srcB, op.Rd(), op.NegA(), op.ImmU5());
 }
 
-void InstEmit::LeaHiR(EmitterContext& context) {
+void LeaHiR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLeaHiR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -514,7 +529,7 @@ void InstEmit::LeaHiR(EmitterContext& context) {
     EmitLeaHi(context, srcA, srcB, srcC, op.Rd(), op.NegA(), op.ImmU5());
 }
 
-void InstEmit::LeaHiC(EmitterContext& context) {
+void LeaHiC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLeaHiC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -524,9 +539,10 @@ void InstEmit::LeaHiC(EmitterContext& context) {
 
 // XMAD
 
-void InstEmit::EmitXmad(EmitterContext& context, XmadCop2 mode, Operand* srcA, Operand* srcB, Operand* srcC, int rd,
-                        bool signedA, bool signedB, bool highA, bool highB, bool productShiftLeft, bool merge,
-                        bool extended, bool writeCC) {
+namespace {
+
+void EmitXmad(EmitterContext& context, XmadCop2 mode, Operand* srcA, Operand* srcB, Operand* srcC, int rd, bool signedA,
+              bool signedB, bool highA, bool highB, bool productShiftLeft, bool merge, bool extended, bool writeCC) {
     switch (mode) {
     case XmadCop2::Cfull:
     case XmadCop2::Clo:
@@ -539,9 +555,8 @@ void InstEmit::EmitXmad(EmitterContext& context, XmadCop2 mode, Operand* srcA, O
     context.GpuAccessor().Log("Invalid XMAD mode \"" + Decoders::ToString(mode) + "\".");
 }
 
-void InstEmit::EmitXmad(EmitterContext& context, XmadCop mode, Operand* srcA, Operand* srcB, Operand* srcC, int rd,
-                        bool signedA, bool signedB, bool highA, bool highB, bool productShiftLeft, bool merge,
-                        bool extended, bool writeCC) {
+void EmitXmad(EmitterContext& context, XmadCop mode, Operand* srcA, Operand* srcB, Operand* srcC, int rd, bool signedA,
+              bool signedB, bool highA, bool highB, bool productShiftLeft, bool merge, bool extended, bool writeCC) {
     Operand* a = Extend16To32(context, srcA, highA, signedA);
     Operand* b = Extend16To32(context, srcB, highB, signedB);
 
@@ -598,7 +613,9 @@ void InstEmit::EmitXmad(EmitterContext& context, XmadCop mode, Operand* srcA, Op
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::XmadR(EmitterContext& context) {
+} // namespace
+
+void XmadR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstXmadR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -607,7 +624,7 @@ void InstEmit::XmadR(EmitterContext& context) {
              op.Psl(), op.Mrg(), op.X(), op.WriteCC());
 }
 
-void InstEmit::XmadI(EmitterContext& context) {
+void XmadI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstXmadI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Const(op.Imm16());
@@ -616,7 +633,7 @@ void InstEmit::XmadI(EmitterContext& context) {
              op.Mrg(), op.X(), op.WriteCC());
 }
 
-void InstEmit::XmadC(EmitterContext& context) {
+void XmadC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstXmadC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -625,7 +642,7 @@ void InstEmit::XmadC(EmitterContext& context) {
              op.Psl(), op.Mrg(), op.X(), op.WriteCC());
 }
 
-void InstEmit::XmadRc(EmitterContext& context) {
+void XmadRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstXmadRc>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rc());

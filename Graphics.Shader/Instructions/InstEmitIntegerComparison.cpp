@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstIcmpC.h"
@@ -15,8 +15,10 @@
 #include "Graphics.Shader/Decoders/InstIsetpI.h"
 #include "Graphics.Shader/Decoders/InstIsetpR.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -31,42 +33,30 @@ using Decoders::IComp;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Pred(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Predicate);
-}
+// Workers of the integer comparison emitters.
+void EmitIcmp(Translation::EmitterContext& context, Decoders::IComp cmp, IR::Operand* srcA, IR::Operand* srcB,
+              IR::Operand* srcC, int rd, bool isSigned);
+void EmitIset(Translation::EmitterContext& context, Decoders::IComp cmp, Decoders::BoolOp logicOp, IR::Operand* srcA,
+              IR::Operand* srcB, int srcPred, bool srcPredInv, int rd, bool boolFloat, bool isSigned, bool extended,
+              bool writeCC);
+void EmitIsetp(Translation::EmitterContext& context, Decoders::IComp cmp, Decoders::BoolOp logicOp, IR::Operand* srcA,
+               IR::Operand* srcB, int srcPred, bool srcPredInv, int destPred, int destPredInv, bool isSigned,
+               bool extended);
+// xMode is the extended-mode field: 0 a plain 32-bit minimum or maximum, 1 (XLO) the low word
+// of a 64-bit one whose high words an XHI step compared, 2 (XMED) unsupported, 3 (XHI) the high
+// word, passing its comparison on in the condition flags.
+void EmitImnmx(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, IR::Operand* srcPred, int rd,
+               bool isSigned, bool writeCC, int xMode = 0);
 
 // The extended modes of IMNMX.
 constexpr int XModeLo = 1;
 constexpr int XModeMed = 2;
 constexpr int XModeHi = 3;
-
-Operand* Flag(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Flag);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
 
 // One comparison into a new local; the builders do not cover every signed and unsigned form.
 Operand* Compare(EmitterContext& context, Instruction inst, Operand* a, Operand* b) {
@@ -170,14 +160,17 @@ Operand* InstEmit::GetIntComparisonExtended(EmitterContext& context, IComp cmp, 
 
 // ICMP
 
-void InstEmit::EmitIcmp(EmitterContext& context, IComp cmp, Operand* srcA, Operand* srcB, Operand* srcC, int rd,
-                        bool isSigned) {
-    Operand* condition = GetIntComparison(context, cmp, srcC, Const(0), isSigned);
+namespace {
+
+void EmitIcmp(EmitterContext& context, IComp cmp, Operand* srcA, Operand* srcB, Operand* srcC, int rd, bool isSigned) {
+    Operand* condition = InstEmit::GetIntComparison(context, cmp, srcC, Const(0), isSigned);
     Operand* res = Insts::ConditionalSelect(context, condition, srcA, srcB);
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::IcmpR(EmitterContext& context) {
+} // namespace
+
+void IcmpR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIcmpR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -185,7 +178,7 @@ void InstEmit::IcmpR(EmitterContext& context) {
     EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
 }
 
-void InstEmit::IcmpI(EmitterContext& context) {
+void IcmpI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIcmpI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -193,7 +186,7 @@ void InstEmit::IcmpI(EmitterContext& context) {
     EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
 }
 
-void InstEmit::IcmpC(EmitterContext& context) {
+void IcmpC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIcmpC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -201,7 +194,7 @@ void InstEmit::IcmpC(EmitterContext& context) {
     EmitIcmp(context, op.IComp(), srcA, srcB, srcC, op.Rd(), op.Signed());
 }
 
-void InstEmit::IcmpRc(EmitterContext& context) {
+void IcmpRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIcmpRc>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rc());
@@ -211,8 +204,10 @@ void InstEmit::IcmpRc(EmitterContext& context) {
 
 // ISET
 
-void InstEmit::EmitIset(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
-                        bool srcPredInv, int rd, bool boolFloat, bool isSigned, bool extended, bool writeCC) {
+namespace {
+
+void EmitIset(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
+              bool srcPredInv, int rd, bool boolFloat, bool isSigned, bool extended, bool writeCC) {
     Operand* res = GetComparison(context, cmp, srcA, srcB, isSigned, extended);
     Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
     res = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
@@ -233,7 +228,9 @@ void InstEmit::EmitIset(EmitterContext& context, IComp cmp, BoolOp logicOp, Oper
     }
 }
 
-void InstEmit::IsetR(EmitterContext& context) {
+} // namespace
+
+void IsetR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -241,7 +238,7 @@ void InstEmit::IsetR(EmitterContext& context) {
              op.Signed(), op.X(), op.WriteCC());
 }
 
-void InstEmit::IsetI(EmitterContext& context) {
+void IsetI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -249,7 +246,7 @@ void InstEmit::IsetI(EmitterContext& context) {
              op.Signed(), op.X(), op.WriteCC());
 }
 
-void InstEmit::IsetC(EmitterContext& context) {
+void IsetC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -259,8 +256,10 @@ void InstEmit::IsetC(EmitterContext& context) {
 
 // ISETP
 
-void InstEmit::EmitIsetp(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
-                         bool srcPredInv, int destPred, int destPredInv, bool isSigned, bool extended) {
+namespace {
+
+void EmitIsetp(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
+               bool srcPredInv, int destPred, int destPredInv, bool isSigned, bool extended) {
     Operand* res = GetComparison(context, cmp, srcA, srcB, isSigned, extended);
     Operand* inverted = Insts::BitwiseNot(context, res);
     Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
@@ -270,7 +269,9 @@ void InstEmit::EmitIsetp(EmitterContext& context, IComp cmp, BoolOp logicOp, Ope
     Insts::Copy(context, Pred(destPredInv), second);
 }
 
-void InstEmit::IsetpR(EmitterContext& context) {
+} // namespace
+
+void IsetpR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetpR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -278,7 +279,7 @@ void InstEmit::IsetpR(EmitterContext& context) {
               op.Signed(), op.X());
 }
 
-void InstEmit::IsetpI(EmitterContext& context) {
+void IsetpI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetpI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -286,7 +287,7 @@ void InstEmit::IsetpI(EmitterContext& context) {
               op.Signed(), op.X());
 }
 
-void InstEmit::IsetpC(EmitterContext& context) {
+void IsetpC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstIsetpC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -296,8 +297,10 @@ void InstEmit::IsetpC(EmitterContext& context) {
 
 // IMNMX
 
-void InstEmit::EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcPred, int rd, bool isSigned,
-                         bool writeCC, int xMode) {
+namespace {
+
+void EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcPred, int rd, bool isSigned,
+               bool writeCC, int xMode) {
     if (xMode == XModeMed) {
         context.GpuAccessor().Log("Shader instruction Imnmx.XMED is not supported.");
         return;
@@ -334,7 +337,9 @@ void InstEmit::EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, 
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
 }
 
-void InstEmit::ImnmxR(EmitterContext& context) {
+} // namespace
+
+void ImnmxR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImnmxR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -342,7 +347,7 @@ void InstEmit::ImnmxR(EmitterContext& context) {
     EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC(), op.XMode());
 }
 
-void InstEmit::ImnmxI(EmitterContext& context) {
+void ImnmxI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImnmxI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -350,7 +355,7 @@ void InstEmit::ImnmxI(EmitterContext& context) {
     EmitImnmx(context, srcA, srcB, srcPred, op.Rd(), op.Signed(), op.WriteCC(), op.XMode());
 }
 
-void InstEmit::ImnmxC(EmitterContext& context) {
+void ImnmxC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstImnmxC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstLop32i.h"
 #include "Graphics.Shader/Decoders/InstLop3C.h"
@@ -12,8 +12,10 @@
 #include "Graphics.Shader/Decoders/InstPrmtR.h"
 #include "Graphics.Shader/Decoders/InstPrmtRc.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/Lop3Expression.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -34,26 +36,22 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// Workers of the logic emitters.
+void EmitLop(Translation::EmitterContext& context, Decoders::LogicOp op, Decoders::PredicateOp predOp,
+             IR::Operand* srcA, IR::Operand* srcB, int rd, int destPred, bool invertA, bool invertB, bool extended,
+             bool writeCC);
+void EmitLopPredWrite(Translation::EmitterContext& context, IR::Operand* result, Decoders::PredicateOp predOp,
+                      int pred);
+// The byte permutation of the pair c:a by the selector; mode is the PRMT mode field.
+void EmitPrmt(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* selector, IR::Operand* srcC, int rd,
+              int mode);
+
 constexpr int NoPredicate = IR::Register::PredicateTrueIndex;
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
 
 void EmitLop3(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int table, PredicateOp predOp,
               int pred, int rd, bool extended, bool writeCC) {
     Operand* res = Lop3Expression::GetFromTruthTable(context, srcA, srcB, srcC, table);
-    InstEmit::EmitLopPredWrite(context, res, predOp, pred);
+    EmitLopPredWrite(context, res, predOp, pred);
     Insts::Copy(context, Reg(rd), res);
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, extended);
 }
@@ -68,10 +66,6 @@ enum class PermuteMode {
     EdgeClampRight,
     Replicate16
 };
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 // Which of the eight source bytes (0-3 from a, 4-7 from c) byte i of the result takes, and whether
 // it is replaced by the replicated sign of that byte; for a selector known at translation time.
@@ -171,7 +165,9 @@ Operand* FetchByte(EmitterContext& context, Operand* a, Operand* c, const ByteCh
 
 // PRMT
 
-void InstEmit::EmitPrmt(EmitterContext& context, Operand* srcA, Operand* selector, Operand* srcC, int rd, int mode) {
+namespace {
+
+void EmitPrmt(EmitterContext& context, Operand* srcA, Operand* selector, Operand* srcC, int rd, int mode) {
     if (mode < 0 || mode > static_cast<int>(PermuteMode::Replicate16)) {
         context.GpuAccessor().Log("Invalid PRMT mode: " + std::to_string(mode) + ".");
         return;
@@ -197,30 +193,34 @@ void InstEmit::EmitPrmt(EmitterContext& context, Operand* srcA, Operand* selecto
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::PrmtR(EmitterContext& context) {
+} // namespace
+
+void PrmtR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPrmtR>();
     EmitPrmt(context, Reg(op.Ra()), Reg(op.Rb()), Reg(op.Rc()), op.Rd(), op.PMode());
 }
 
-void InstEmit::PrmtI(EmitterContext& context) {
+void PrmtI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPrmtI>();
     EmitPrmt(context, Reg(op.Ra()), Imm20(op.Imm20()), Reg(op.Rc()), op.Rd(), op.PMode());
 }
 
-void InstEmit::PrmtC(EmitterContext& context) {
+void PrmtC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPrmtC>();
     EmitPrmt(context, Reg(op.Ra()), Cbuf(op.CbufSlot(), op.CbufOffset()), Reg(op.Rc()), op.Rd(), op.PMode());
 }
 
-void InstEmit::PrmtRc(EmitterContext& context) {
+void PrmtRc(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstPrmtRc>();
     EmitPrmt(context, Reg(op.Ra()), Reg(op.Rc()), Cbuf(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.PMode());
 }
 
 // LOP, LOP32I
 
-void InstEmit::EmitLop(EmitterContext& context, LogicOp op, PredicateOp predOp, Operand* srcA, Operand* srcB, int rd,
-                       int destPred, bool invertA, bool invertB, bool extended, bool writeCC) {
+namespace {
+
+void EmitLop(EmitterContext& context, LogicOp op, PredicateOp predOp, Operand* srcA, Operand* srcB, int rd,
+             int destPred, bool invertA, bool invertB, bool extended, bool writeCC) {
     Operand* a = srcA;
     Operand* b = srcB;
     if (invertA) {
@@ -251,7 +251,7 @@ void InstEmit::EmitLop(EmitterContext& context, LogicOp op, PredicateOp predOp, 
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, extended);
 }
 
-void InstEmit::EmitLopPredWrite(EmitterContext& context, Operand* result, PredicateOp predOp, int pred) {
+void EmitLopPredWrite(EmitterContext& context, Operand* result, PredicateOp predOp, int pred) {
     if (pred == NoPredicate) {
         return;
     }
@@ -273,7 +273,9 @@ void InstEmit::EmitLopPredWrite(EmitterContext& context, Operand* result, Predic
     Insts::Copy(context, OperandHelper::Register(pred, RegisterType::Predicate), value);
 }
 
-void InstEmit::LopR(EmitterContext& context) {
+} // namespace
+
+void LopR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLopR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -281,7 +283,7 @@ void InstEmit::LopR(EmitterContext& context) {
             op.WriteCC());
 }
 
-void InstEmit::LopI(EmitterContext& context) {
+void LopI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLopI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -289,7 +291,7 @@ void InstEmit::LopI(EmitterContext& context) {
             op.WriteCC());
 }
 
-void InstEmit::LopC(EmitterContext& context) {
+void LopC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLopC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -297,7 +299,7 @@ void InstEmit::LopC(EmitterContext& context) {
             op.WriteCC());
 }
 
-void InstEmit::Lop32i(EmitterContext& context) {
+void Lop32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLop32i>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = OperandHelper::Constant(static_cast<std::int32_t>(op.Imm32()));
@@ -307,7 +309,7 @@ void InstEmit::Lop32i(EmitterContext& context) {
 
 // LOP3
 
-void InstEmit::Lop3R(EmitterContext& context) {
+void Lop3R(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLop3R>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -315,7 +317,7 @@ void InstEmit::Lop3R(EmitterContext& context) {
     EmitLop3(context, srcA, srcB, srcC, op.Imm(), op.PredicateOp(), op.Pd(), op.Rd(), op.X(), op.WriteCC());
 }
 
-void InstEmit::Lop3I(EmitterContext& context) {
+void Lop3I(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLop3I>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
@@ -323,7 +325,7 @@ void InstEmit::Lop3I(EmitterContext& context) {
     EmitLop3(context, srcA, srcB, srcC, op.Imm(), PredicateOp::F, NoPredicate, op.Rd(), false, op.WriteCC());
 }
 
-void InstEmit::Lop3C(EmitterContext& context) {
+void Lop3C(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstLop3C>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());

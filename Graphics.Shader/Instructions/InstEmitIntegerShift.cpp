@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstShfLI.h"
 #include "Graphics.Shader/Decoders/InstShfLR.h"
@@ -11,8 +11,8 @@
 #include "Graphics.Shader/Decoders/InstShrI.h"
 #include "Graphics.Shader/Decoders/InstShrR.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -21,29 +21,18 @@ namespace Shader::Instructions {
 using Decoders::MaxShift;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Cbuf(std::int32_t slot, std::int32_t offset) {
-    return OperandHelper::ConstantBuffer(slot, offset);
-}
-
-// The 20-bit immediate of the integer forms, sign-extended from its bit 19.
-Operand* Imm20(std::int32_t imm20) {
-    std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(imm20) << 12) >> 12;
-    return OperandHelper::Constant(value);
-}
+// Workers of the shift emitters.
+// high (the right shift's .HI) asks for the high word of c:a >> count instead of the low one.
+void EmitShf(Translation::EmitterContext& context, Decoders::MaxShift maxShift, IR::Operand* srcA, IR::Operand* srcB,
+             IR::Operand* srcC, int rd, bool mask, bool left, bool writeCC, bool high = false);
+void EmitShl(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool mask);
+void EmitShr(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operand* srcB, int rd, bool mask,
+             bool bitReverse, bool isSigned);
 
 // The bits a funnel shift moves from one word into the other. For a count of 0 the complementary
 // shift would be by 32, which the target takes modulo 32 and so would merge the whole word in;
@@ -57,8 +46,10 @@ Operand* CrossTerm(EmitterContext& context, Operand* crossed, Operand* count) {
 
 // SHF
 
-void InstEmit::EmitShf(EmitterContext& context, MaxShift maxShift, Operand* srcA, Operand* srcB, Operand* srcC, int rd,
-                       bool mask, bool left, bool writeCC, bool high) {
+namespace {
+
+void EmitShf(EmitterContext& context, MaxShift maxShift, Operand* srcA, Operand* srcB, Operand* srcC, int rd, bool mask,
+             bool left, bool writeCC, bool high) {
     bool isLong = maxShift == MaxShift::U64 || maxShift == MaxShift::S64;
     std::int32_t width = isLong ? 64 : 32;
     Operand* count = srcB;
@@ -115,7 +106,9 @@ void InstEmit::EmitShf(EmitterContext& context, MaxShift maxShift, Operand* srcA
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
 }
 
-void InstEmit::ShfLR(EmitterContext& context) {
+} // namespace
+
+void ShfLR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShfLR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -123,7 +116,7 @@ void InstEmit::ShfLR(EmitterContext& context) {
     EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), true, op.WriteCC());
 }
 
-void InstEmit::ShfRR(EmitterContext& context) {
+void ShfRR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShfRR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
@@ -131,7 +124,7 @@ void InstEmit::ShfRR(EmitterContext& context) {
     EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), false, op.WriteCC(), op.Hi());
 }
 
-void InstEmit::ShfLI(EmitterContext& context) {
+void ShfLI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShfLI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Const(op.Imm6());
@@ -139,7 +132,7 @@ void InstEmit::ShfLI(EmitterContext& context) {
     EmitShf(context, op.MaxShift(), srcA, srcB, srcC, op.Rd(), op.M(), true, op.WriteCC());
 }
 
-void InstEmit::ShfRI(EmitterContext& context) {
+void ShfRI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShfRI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Const(op.Imm6());
@@ -149,7 +142,9 @@ void InstEmit::ShfRI(EmitterContext& context) {
 
 // SHL
 
-void InstEmit::EmitShl(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool mask) {
+namespace {
+
+void EmitShl(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool mask) {
     Operand* count = srcB;
     if (mask) {
         count = Insts::BitwiseAnd(context, count, Const(31));
@@ -162,21 +157,23 @@ void InstEmit::EmitShl(EmitterContext& context, Operand* srcA, Operand* srcB, in
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::ShlR(EmitterContext& context) {
+} // namespace
+
+void ShlR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShlR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitShl(context, srcA, srcB, op.Rd(), op.M());
 }
 
-void InstEmit::ShlI(EmitterContext& context) {
+void ShlI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShlI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitShl(context, srcA, srcB, op.Rd(), op.M());
 }
 
-void InstEmit::ShlC(EmitterContext& context) {
+void ShlC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShlC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());
@@ -185,8 +182,9 @@ void InstEmit::ShlC(EmitterContext& context) {
 
 // SHR
 
-void InstEmit::EmitShr(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool mask, bool bitReverse,
-                       bool isSigned) {
+namespace {
+
+void EmitShr(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool mask, bool bitReverse, bool isSigned) {
     Operand* a = srcA;
     if (bitReverse) {
         a = Insts::BitfieldReverse(context, a);
@@ -205,21 +203,23 @@ void InstEmit::EmitShr(EmitterContext& context, Operand* srcA, Operand* srcB, in
     Insts::Copy(context, Reg(rd), res);
 }
 
-void InstEmit::ShrR(EmitterContext& context) {
+} // namespace
+
+void ShrR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShrR>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Reg(op.Rb());
     EmitShr(context, srcA, srcB, op.Rd(), op.M(), op.Brev(), op.Signed());
 }
 
-void InstEmit::ShrI(EmitterContext& context) {
+void ShrI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShrI>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Imm20(op.Imm20());
     EmitShr(context, srcA, srcB, op.Rd(), op.M(), op.Brev(), op.Signed());
 }
 
-void InstEmit::ShrC(EmitterContext& context) {
+void ShrC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstShrC>();
     Operand* srcA = Reg(op.Ra());
     Operand* srcB = Cbuf(op.CbufSlot(), op.CbufOffset());

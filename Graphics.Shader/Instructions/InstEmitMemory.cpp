@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstAtom.h"
@@ -18,10 +18,12 @@
 #include "Graphics.Shader/Decoders/InstSts.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -52,13 +54,28 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
+// Workers of the memory emitters.
+// A constant-buffer word; the slot must be a constant, anything else yields 0.
+IR::Operand* EmitLoadConstant(Translation::EmitterContext& context, IR::Operand* slot, IR::Operand* offset);
+// The atomic's result, or the constant 0 when the operation or size is not supported.
+IR::Operand* EmitAtomicOp(Translation::EmitterContext& context, IR::StorageKind storageKind, Decoders::AtomOp op,
+                          Decoders::AtomSize size, IR::Operand* a, IR::Operand* b, IR::Operand* value);
+void EmitLoad(Translation::EmitterContext& context, IR::StorageKind storageKind, Decoders::LsSize2 size,
+              IR::Operand* address, int rd, int offset);
+void EmitStore(Translation::EmitterContext& context, IR::StorageKind storageKind, Decoders::LsSize2 size,
+               IR::Operand* address, int rd, int offset);
+void EmitLdg(Translation::EmitterContext& context, Decoders::LsSize size, int ra, int rd, int offset, bool extended);
+void EmitStg(Translation::EmitterContext& context, Decoders::LsSize2 size, int ra, int rd, int offset, bool extended);
+// Low and high word of a global address: the register plus the offset, and with the 40-bit
+// flag the next register (plus carry and sign) as the high word.
+std::pair<IR::Operand*, IR::Operand*> Get40BitsAddress(Translation::EmitterContext& context, IR::Register reg,
+                                                       bool extended, int offset);
+IR::Operand* ExtractSmallInt(Translation::EmitterContext& context, Decoders::LsSize size, IR::Operand* bitOffset,
+                             IR::Operand* value);
+IR::Operand* InsertSmallInt(Translation::EmitterContext& context, Decoders::LsSize size, IR::Operand* bitOffset,
+                            IR::Operand* word, IR::Operand* value);
+IR::StorageKind GetStorageKind(Decoders::LsSize size);
+int GetVectorCount(Decoders::LsSize size);
 
 // Sign-extends the low bits of a field.
 std::int32_t SignExtend(int field, int bits) {
@@ -143,7 +160,7 @@ int StoreValueRegister(int rd, int element) {
 
 } // namespace
 
-void InstEmit::Ldc(EmitterContext& context) {
+void Ldc(EmitterContext& context) {
     Decoders::InstLdc op = context.GetOp<Decoders::InstLdc>();
     const LsSize2 size = op.LsSize();
     if (static_cast<std::int32_t>(size) > static_cast<std::int32_t>(LsSize2::B64)) {
@@ -180,7 +197,9 @@ void InstEmit::Ldc(EmitterContext& context) {
     }
 }
 
-Operand* InstEmit::EmitLoadConstant(EmitterContext& context, Operand* slot, Operand* offset) {
+namespace {
+
+Operand* EmitLoadConstant(EmitterContext& context, Operand* slot, Operand* offset) {
     Operand* vector = Insts::ShiftRightU32(context, offset, Const(2));
     Operand* element = Insts::BitwiseAnd(context, offset, Const(3));
     if (slot->Type() != OperandType::Constant) {
@@ -191,22 +210,24 @@ Operand* InstEmit::EmitLoadConstant(EmitterContext& context, Operand* slot, Oper
     return Insts::Load(context, StorageKind::ConstantBuffer, binding, Const(0), vector, element);
 }
 
-void InstEmit::Ldg(EmitterContext& context) {
+} // namespace
+
+void Ldg(EmitterContext& context) {
     Decoders::InstLdg op = context.GetOp<Decoders::InstLdg>();
     EmitLdg(context, op.LsSize(), op.Ra(), op.Rd(), SignExtend(op.Imm24(), 24), op.E());
 }
 
-void InstEmit::Stg(EmitterContext& context) {
+void Stg(EmitterContext& context) {
     Decoders::InstStg op = context.GetOp<Decoders::InstStg>();
     EmitStg(context, op.LsSize(), op.Ra(), op.Rd(), SignExtend(op.Imm24(), 24), op.E());
 }
 
-void InstEmit::Ldl(EmitterContext& context) {
+void Ldl(EmitterContext& context) {
     Decoders::InstLdl op = context.GetOp<Decoders::InstLdl>();
     EmitLoad(context, StorageKind::LocalMemory, op.LsSize(), Reg(op.Ra()), op.Rd(), SignExtend(op.Imm24(), 24));
 }
 
-void InstEmit::Lds(EmitterContext& context) {
+void Lds(EmitterContext& context) {
     Decoders::InstLds op = context.GetOp<Decoders::InstLds>();
     if (!CheckSharedMemoryStage(context, "Lds")) {
         return;
@@ -214,12 +235,12 @@ void InstEmit::Lds(EmitterContext& context) {
     EmitLoad(context, StorageKind::SharedMemory, op.LsSize(), Reg(op.Ra()), op.Rd(), SignExtend(op.Imm24(), 24));
 }
 
-void InstEmit::Stl(EmitterContext& context) {
+void Stl(EmitterContext& context) {
     Decoders::InstStl op = context.GetOp<Decoders::InstStl>();
     EmitStore(context, StorageKind::LocalMemory, op.LsSize(), Reg(op.Ra()), op.Rd(), SignExtend(op.Imm24(), 24));
 }
 
-void InstEmit::Sts(EmitterContext& context) {
+void Sts(EmitterContext& context) {
     Decoders::InstSts op = context.GetOp<Decoders::InstSts>();
     if (!CheckSharedMemoryStage(context, "Sts")) {
         return;
@@ -227,7 +248,7 @@ void InstEmit::Sts(EmitterContext& context) {
     EmitStore(context, StorageKind::SharedMemory, op.LsSize(), Reg(op.Ra()), op.Rd(), SignExtend(op.Imm24(), 24));
 }
 
-void InstEmit::Atom(EmitterContext& context) {
+void Atom(EmitterContext& context) {
     Decoders::InstAtom op = context.GetOp<Decoders::InstAtom>();
     auto [low, high] =
         Get40BitsAddress(context, IR::Register(op.Ra(), RegisterType::Gpr), op.E(), SignExtend(op.Imm20(), 20));
@@ -236,7 +257,7 @@ void InstEmit::Atom(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), result);
 }
 
-void InstEmit::Red(EmitterContext& context) {
+void Red(EmitterContext& context) {
     Decoders::InstRed op = context.GetOp<Decoders::InstRed>();
     // Compilers fold data[i - 1] into a negative offset here, written exactly like ATOM's.
     auto [low, high] =
@@ -248,7 +269,7 @@ void InstEmit::Red(EmitterContext& context) {
 // Compilers reach buffer memory through generic LD and ST as often as through LDG and STG, so
 // they are translated as global loads and stores; a generic address that falls into the shared or
 // local window is not told apart.
-void InstEmit::Ld(EmitterContext& context) {
+void Ld(EmitterContext& context) {
     Decoders::InstLd op = context.GetOp<Decoders::InstLd>();
     if (!CheckGenericAccessPredicate(context, op.SrcPred(), Decoders::InstName::Ld)) {
         return;
@@ -256,7 +277,7 @@ void InstEmit::Ld(EmitterContext& context) {
     EmitLdg(context, op.LsSize(), op.Ra(), op.Rd(), static_cast<std::int32_t>(op.Imm32()), op.E());
 }
 
-void InstEmit::St(EmitterContext& context) {
+void St(EmitterContext& context) {
     Decoders::InstSt op = context.GetOp<Decoders::InstSt>();
     if (!CheckGenericAccessPredicate(context, op.SrcPred(), Decoders::InstName::St)) {
         return;
@@ -264,7 +285,7 @@ void InstEmit::St(EmitterContext& context) {
     EmitStg(context, op.LsSize(), op.Ra(), op.Rd(), static_cast<std::int32_t>(op.Imm32()), op.E());
 }
 
-void InstEmit::AtomCas(EmitterContext& context) {
+void AtomCas(EmitterContext& context) {
     Decoders::InstAtomCas op = context.GetOp<Decoders::InstAtomCas>();
     if (op.BcRz() != 0) {
         LogUnsupportedCas(context, Decoders::InstName::AtomCas, op.Size(), op.BcRz());
@@ -295,7 +316,7 @@ void InstEmit::AtomCas(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), result);
 }
 
-void InstEmit::AtomsCas(EmitterContext& context) {
+void AtomsCas(EmitterContext& context) {
     Decoders::InstAtomsCas op = context.GetOp<Decoders::InstAtomsCas>();
     if (!CheckSharedMemoryStage(context, "AtomsCas")) {
         return;
@@ -317,7 +338,7 @@ void InstEmit::AtomsCas(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), result);
 }
 
-void InstEmit::Atoms(EmitterContext& context) {
+void Atoms(EmitterContext& context) {
     Decoders::InstAtoms op = context.GetOp<Decoders::InstAtoms>();
     if (!CheckSharedMemoryStage(context, "Atoms")) {
         return;
@@ -333,8 +354,10 @@ void InstEmit::Atoms(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), result);
 }
 
-Operand* InstEmit::EmitAtomicOp(EmitterContext& context, StorageKind storageKind, AtomOp op, AtomSize size, Operand* a,
-                                Operand* b, Operand* value) {
+namespace {
+
+Operand* EmitAtomicOp(EmitterContext& context, StorageKind storageKind, AtomOp op, AtomSize size, Operand* a,
+                      Operand* b, Operand* value) {
     using AtomicBuilder = Operand* (*)(EmitterContext&, StorageKind, Operand*, Operand*, Operand*);
     const bool isSigned = size == AtomSize::S32;
     AtomicBuilder builder = nullptr;
@@ -380,8 +403,7 @@ Operand* InstEmit::EmitAtomicOp(EmitterContext& context, StorageKind storageKind
     return builder(context, storageKind, a, b, value);
 }
 
-void InstEmit::EmitLoad(EmitterContext& context, StorageKind storageKind, LsSize2 size, Operand* address, int rd,
-                        int offset) {
+void EmitLoad(EmitterContext& context, StorageKind storageKind, LsSize2 size, Operand* address, int rd, int offset) {
     if (static_cast<std::int32_t>(size) > static_cast<std::int32_t>(LsSize2::B128)) {
         context.GpuAccessor().Log("Invalid load size: " + Decoders::ToString(size) + ".");
         return;
@@ -403,8 +425,7 @@ void InstEmit::EmitLoad(EmitterContext& context, StorageKind storageKind, LsSize
     }
 }
 
-void InstEmit::EmitStore(EmitterContext& context, StorageKind storageKind, LsSize2 size, Operand* address, int rd,
-                         int offset) {
+void EmitStore(EmitterContext& context, StorageKind storageKind, LsSize2 size, Operand* address, int rd, int offset) {
     if (static_cast<std::int32_t>(size) > static_cast<std::int32_t>(LsSize2::B128)) {
         context.GpuAccessor().Log("Invalid store size: " + Decoders::ToString(size) + ".");
         return;
@@ -433,7 +454,7 @@ void InstEmit::EmitStore(EmitterContext& context, StorageKind storageKind, LsSiz
     }
 }
 
-void InstEmit::EmitLdg(EmitterContext& context, LsSize size, int ra, int rd, int offset, bool extended) {
+void EmitLdg(EmitterContext& context, LsSize size, int ra, int rd, int offset, bool extended) {
     const int count = GetVectorCount(size);
     const StorageKind storageKind = GetStorageKind(size);
     Operand* high = Get40BitsAddress(context, IR::Register(ra, RegisterType::Gpr), extended, offset).second;
@@ -448,7 +469,7 @@ void InstEmit::EmitLdg(EmitterContext& context, LsSize size, int ra, int rd, int
     }
 }
 
-void InstEmit::EmitStg(EmitterContext& context, LsSize2 size, int ra, int rd, int offset, bool extended) {
+void EmitStg(EmitterContext& context, LsSize2 size, int ra, int rd, int offset, bool extended) {
     if (static_cast<std::int32_t>(size) > static_cast<std::int32_t>(LsSize2::B128)) {
         context.GpuAccessor().Log("Invalid store size: " + Decoders::ToString(size) + ".");
         return;
@@ -466,8 +487,7 @@ void InstEmit::EmitStg(EmitterContext& context, LsSize2 size, int ra, int rd, in
     }
 }
 
-std::pair<Operand*, Operand*> InstEmit::Get40BitsAddress(EmitterContext& context, IR::Register reg, bool extended,
-                                                         int offset) {
+std::pair<Operand*, Operand*> Get40BitsAddress(EmitterContext& context, IR::Register reg, bool extended, int offset) {
     Operand* address = OperandHelper::Register(reg);
     Operand* low = Insts::IAdd(context, address, Const(offset));
     Operand* high = extended && !reg.IsRZ() ? OperandHelper::Register(reg.Index + 1, reg.Type) : Const(0);
@@ -482,7 +502,7 @@ std::pair<Operand*, Operand*> InstEmit::Get40BitsAddress(EmitterContext& context
     return {low, high};
 }
 
-Operand* InstEmit::ExtractSmallInt(EmitterContext& context, LsSize size, Operand* bitOffset, Operand* value) {
+Operand* ExtractSmallInt(EmitterContext& context, LsSize size, Operand* bitOffset, Operand* value) {
     value = Insts::ShiftRightU32(context, value, bitOffset);
     switch (size) {
     case LsSize::U8:
@@ -498,8 +518,7 @@ Operand* InstEmit::ExtractSmallInt(EmitterContext& context, LsSize size, Operand
     }
 }
 
-Operand* InstEmit::InsertSmallInt(EmitterContext& context, LsSize size, Operand* bitOffset, Operand* word,
-                                  Operand* value) {
+Operand* InsertSmallInt(EmitterContext& context, LsSize size, Operand* bitOffset, Operand* word, Operand* value) {
     switch (size) {
     case LsSize::U8:
     case LsSize::S8: {
@@ -516,7 +535,7 @@ Operand* InstEmit::InsertSmallInt(EmitterContext& context, LsSize size, Operand*
     }
 }
 
-StorageKind InstEmit::GetStorageKind(LsSize size) {
+StorageKind GetStorageKind(LsSize size) {
     switch (size) {
     case LsSize::U8:
         return StorageKind::GlobalMemoryU8;
@@ -531,7 +550,7 @@ StorageKind InstEmit::GetStorageKind(LsSize size) {
     }
 }
 
-int InstEmit::GetVectorCount(LsSize size) {
+int GetVectorCount(LsSize size) {
     switch (size) {
     case LsSize::B64:
         return 2;
@@ -542,5 +561,7 @@ int InstEmit::GetVectorCount(LsSize size) {
         return 1;
     }
 }
+
+} // namespace
 
 } // namespace Shader::Instructions

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstMov32i.h"
 #include "Graphics.Shader/Decoders/InstMovC.h"
@@ -17,6 +17,8 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/InputTopologyExtensions.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
+#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -38,13 +40,17 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
+// Workers of the move emitters.
+// Bits 8 * byteSel + i of value into predicate i (flag i with ccpr) where mask bit i is set.
+void EmitR2p(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* mask, Decoders::ByteSel byteSel,
+             bool ccpr);
+// The reverse: the predicates (or flags) under the mask merged into byte byteSel of value.
+void EmitP2r(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* dest, IR::Operand* mask,
+             Decoders::ByteSel byteSel, bool ccpr);
+// The lane within a 32-thread warp, whatever the host's subgroup size.
+IR::Operand* EmitLoadSubgroupLaneId(Translation::EmitterContext& context);
+// The 32-bit word of the host's subgroup mask that holds the current lane.
+IR::Operand* EmitLoadSubgroupMask(Translation::EmitterContext& context, IR::IoVariable mask);
 
 // Flag registers 0 to 3 with ccpr (Z, N, C, V), predicates 0 to 6 otherwise.
 Operand* PredicateOrFlag(int index, bool ccpr) {
@@ -71,86 +77,88 @@ std::int32_t HostSubgroupSize(EmitterContext& context) {
 
 } // namespace
 
-void InstEmit::MovR(EmitterContext& context) {
+void MovR(EmitterContext& context) {
     Decoders::InstMovR op = context.GetOp<Decoders::InstMovR>();
     Insts::Copy(context, Reg(op.Rd()), Reg(op.Rb()));
 }
 
-void InstEmit::MovI(EmitterContext& context) {
+void MovI(EmitterContext& context) {
     Decoders::InstMovI op = context.GetOp<Decoders::InstMovI>();
     // MOV takes its immediate zero-extended, unlike the other integer instructions.
     Insts::Copy(context, Reg(op.Rd()), Const(op.Imm20()));
 }
 
-void InstEmit::MovC(EmitterContext& context) {
+void MovC(EmitterContext& context) {
     Decoders::InstMovC op = context.GetOp<Decoders::InstMovC>();
     Insts::Copy(context, Reg(op.Rd()), OperandHelper::ConstantBuffer(op.CbufSlot(), op.CbufOffset()));
 }
 
-void InstEmit::Mov32i(EmitterContext& context) {
+void Mov32i(EmitterContext& context) {
     Decoders::InstMov32i op = context.GetOp<Decoders::InstMov32i>();
     Insts::Copy(context, Reg(op.Rd()), Const(static_cast<std::int32_t>(op.Imm32())));
 }
 
-void InstEmit::SelR(EmitterContext& context) {
+void SelR(EmitterContext& context) {
     Decoders::InstSelR op = context.GetOp<Decoders::InstSelR>();
     EmitSel(context, op.Rd(), op.Ra(), Reg(op.Rb()), op.SrcPred(), op.SrcPredInv());
 }
 
-void InstEmit::SelI(EmitterContext& context) {
+void SelI(EmitterContext& context) {
     Decoders::InstSelI op = context.GetOp<Decoders::InstSelI>();
     EmitSel(context, op.Rd(), op.Ra(), Const(SignedImm20(op.Imm20())), op.SrcPred(), op.SrcPredInv());
 }
 
-void InstEmit::SelC(EmitterContext& context) {
+void SelC(EmitterContext& context) {
     Decoders::InstSelC op = context.GetOp<Decoders::InstSelC>();
     EmitSel(context, op.Rd(), op.Ra(), OperandHelper::ConstantBuffer(op.CbufSlot(), op.CbufOffset()), op.SrcPred(),
             op.SrcPredInv());
 }
 
-void InstEmit::R2pR(EmitterContext& context) {
+void R2pR(EmitterContext& context) {
     Decoders::InstR2pR op = context.GetOp<Decoders::InstR2pR>();
     Operand* value = Reg(op.Ra());
     Operand* mask = Reg(op.Rb());
     EmitR2p(context, value, mask, op.ByteSel(), op.Ccpr());
 }
 
-void InstEmit::R2pI(EmitterContext& context) {
+void R2pI(EmitterContext& context) {
     Decoders::InstR2pI op = context.GetOp<Decoders::InstR2pI>();
     Operand* value = Reg(op.Ra());
     Operand* mask = Const(SignedImm20(op.Imm20()));
     EmitR2p(context, value, mask, op.ByteSel(), op.Ccpr());
 }
 
-void InstEmit::R2pC(EmitterContext& context) {
+void R2pC(EmitterContext& context) {
     Decoders::InstR2pC op = context.GetOp<Decoders::InstR2pC>();
     Operand* value = Reg(op.Ra());
     Operand* mask = OperandHelper::ConstantBuffer(op.CbufSlot(), op.CbufOffset());
     EmitR2p(context, value, mask, op.ByteSel(), op.Ccpr());
 }
 
-void InstEmit::P2rR(EmitterContext& context) {
+void P2rR(EmitterContext& context) {
     Decoders::InstP2rR op = context.GetOp<Decoders::InstP2rR>();
     Operand* value = Reg(op.Ra());
     Operand* mask = Reg(op.Rb());
     EmitP2r(context, value, Reg(op.Rd()), mask, op.ByteSel(), op.Ccpr());
 }
 
-void InstEmit::P2rI(EmitterContext& context) {
+void P2rI(EmitterContext& context) {
     Decoders::InstP2rI op = context.GetOp<Decoders::InstP2rI>();
     Operand* value = Reg(op.Ra());
     Operand* mask = Const(op.Imm20());
     EmitP2r(context, value, Reg(op.Rd()), mask, op.ByteSel(), op.Ccpr());
 }
 
-void InstEmit::P2rC(EmitterContext& context) {
+void P2rC(EmitterContext& context) {
     Decoders::InstP2rC op = context.GetOp<Decoders::InstP2rC>();
     Operand* value = Reg(op.Ra());
     Operand* mask = OperandHelper::ConstantBuffer(op.CbufSlot(), op.CbufOffset());
     EmitP2r(context, value, Reg(op.Rd()), mask, op.ByteSel(), op.Ccpr());
 }
 
-void InstEmit::EmitR2p(EmitterContext& context, Operand* value, Operand* mask, ByteSel byteSel, bool ccpr) {
+namespace {
+
+void EmitR2p(EmitterContext& context, Operand* value, Operand* mask, ByteSel byteSel, bool ccpr) {
     const int count = ccpr ? 4 : 7;
     const int shift = 8 * (static_cast<int>(byteSel) & 3);
     for (int i = 0; i < count; i++) {
@@ -165,8 +173,7 @@ void InstEmit::EmitR2p(EmitterContext& context, Operand* value, Operand* mask, B
     }
 }
 
-void InstEmit::EmitP2r(EmitterContext& context, Operand* value, Operand* dest, Operand* mask, ByteSel byteSel,
-                       bool ccpr) {
+void EmitP2r(EmitterContext& context, Operand* value, Operand* dest, Operand* mask, ByteSel byteSel, bool ccpr) {
     const int count = ccpr ? 4 : 7;
     const int shift = 8 * (static_cast<int>(byteSel) & 3);
     Operand* byteMask = Insts::BitwiseAnd(context, mask, Const(0xFF));
@@ -184,7 +191,9 @@ void InstEmit::EmitP2r(EmitterContext& context, Operand* value, Operand* dest, O
     Insts::Copy(context, dest, result);
 }
 
-void InstEmit::S2r(EmitterContext& context) {
+} // namespace
+
+void S2r(EmitterContext& context) {
     Decoders::InstS2r op = context.GetOp<Decoders::InstS2r>();
     const ShaderStage stage = context.Definitions().Stage();
     Operand* value = nullptr;
@@ -261,7 +270,9 @@ void InstEmit::S2r(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), value);
 }
 
-Operand* InstEmit::EmitLoadSubgroupLaneId(EmitterContext& context) {
+namespace {
+
+Operand* EmitLoadSubgroupLaneId(EmitterContext& context) {
     if (HostSubgroupSize(context) <= 32) {
         return Insts::Load(context, StorageKind::Input, IoVariable::SubgroupLaneId);
     }
@@ -269,7 +280,7 @@ Operand* InstEmit::EmitLoadSubgroupLaneId(EmitterContext& context) {
     return Insts::BitwiseAnd(context, laneId, Const(31));
 }
 
-Operand* InstEmit::EmitLoadSubgroupMask(EmitterContext& context, IoVariable mask) {
+Operand* EmitLoadSubgroupMask(EmitterContext& context, IoVariable mask) {
     const std::int32_t subgroupSize = HostSubgroupSize(context);
     if (subgroupSize <= 32) {
         return Insts::Load(context, StorageKind::Input, mask, Const(0));
@@ -292,5 +303,7 @@ Operand* InstEmit::EmitLoadSubgroupMask(EmitterContext& context, IoVariable mask
     }
     return result;
 }
+
+} // namespace
 
 } // namespace Shader::Instructions

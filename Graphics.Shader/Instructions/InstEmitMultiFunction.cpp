@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstMufu.h"
 #include "Graphics.Shader/Decoders/InstNop.h"
@@ -6,6 +6,7 @@
 #include "Graphics.Shader/Decoders/InstRroI.h"
 #include "Graphics.Shader/Decoders/InstRroR.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -18,25 +19,10 @@ using Decoders::MufuOp;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
-
-Operand* Reg(std::int32_t index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* AbsNeg(EmitterContext& context, Operand* value, bool absolute, bool negate) {
-    if (absolute) {
-        value = Insts::FPAbsolute(context, value, Instruction::FP32);
-    }
-    if (negate) {
-        value = Insts::FPNegate(context, value, Instruction::FP32);
-    }
-    return value;
-}
 
 // The double whose high word is the operand and whose low word is 0.
 Operand* HighWordDouble(EmitterContext& context, Operand* high) {
@@ -46,15 +32,15 @@ Operand* HighWordDouble(EmitterContext& context, Operand* high) {
 // The functions take their operand unreduced, so the range reduction is a copy with the
 // operand's modifiers.
 void EmitRro(EmitterContext& context, Operand* value, std::int32_t rd, bool absolute, bool negate) {
-    value = AbsNeg(context, value, absolute, negate);
+    value = AbsNeg(context, value, absolute, negate, Instruction::FP32);
     Insts::Copy(context, Reg(rd), value);
 }
 
 } // namespace
 
-void InstEmit::Mufu(EmitterContext& context) {
+void Mufu(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstMufu>();
-    Operand* value = AbsNeg(context, Reg(op.Ra()), op.AbsA(), op.NegA());
+    Operand* value = AbsNeg(context, Reg(op.Ra()), op.AbsA(), op.NegA(), Instruction::FP32);
 
     switch (op.MufuOp()) {
     case MufuOp::Cos:
@@ -102,23 +88,23 @@ void InstEmit::Mufu(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), value);
 }
 
-void InstEmit::RroR(EmitterContext& context) {
+void RroR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstRroR>();
     EmitRro(context, Reg(op.Rb()), op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::RroI(EmitterContext& context) {
+void RroI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstRroI>();
     auto bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(op.Imm20()) << 12);
     EmitRro(context, OperandHelper::Constant(bits), op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::RroC(EmitterContext& context) {
+void RroC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstRroC>();
     EmitRro(context, OperandHelper::ConstantBuffer(op.CbufSlot(), op.CbufOffset()), op.Rd(), op.AbsB(), op.NegB());
 }
 
-void InstEmit::Nop(EmitterContext& context) {
+void Nop(EmitterContext& context) {
     static_cast<void>(context.GetOp<Decoders::InstNop>());
 }
 

@@ -1,7 +1,9 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/StringFormat.h"
+#include "Graphics.Shader/Decoders/InstName.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 
 // Instructions the translator does not support: they leave no IR, only a warning in the log, and
@@ -11,171 +13,176 @@ namespace Shader::Instructions {
 
 using Decoders::InstName;
 
-void InstEmit::B2r(Translation::EmitterContext& context) {
+namespace {
+
+// Passes the warning that an instruction is not supported to the accessor's log.
+void LogUnsupported(Translation::EmitterContext& context, InstName name) {
+    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + " is not supported.");
+}
+
+} // namespace
+
+void B2r(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::B2r);
 }
 
-void InstEmit::Bpt(Translation::EmitterContext& context) {
+void Bpt(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Bpt);
 }
 
-void InstEmit::Cctl(Translation::EmitterContext& context) {
+void Cctl(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Cctl);
 }
 
-void InstEmit::Cctll(Translation::EmitterContext& context) {
+void Cctll(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Cctll);
 }
 
-void InstEmit::Cctlt(Translation::EmitterContext& context) {
+void Cctlt(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Cctlt);
 }
 
-void InstEmit::Cs2r(Translation::EmitterContext& context) {
+void Cs2r(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Cs2r);
 }
 
-void InstEmit::FchkR(Translation::EmitterContext& context) {
+void FchkR(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Fchk);
 }
 
-void InstEmit::FchkI(Translation::EmitterContext& context) {
+void FchkI(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Fchk);
 }
 
-void InstEmit::FchkC(Translation::EmitterContext& context) {
+void FchkC(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Fchk);
 }
 
-void InstEmit::Getcrsptr(Translation::EmitterContext& context) {
+void Getcrsptr(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Getcrsptr);
 }
 
-void InstEmit::Getlmembase(Translation::EmitterContext& context) {
+void Getlmembase(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Getlmembase);
 }
 
-void InstEmit::Ide(Translation::EmitterContext& context) {
+void Ide(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Ide);
 }
 
-void InstEmit::IdpR(Translation::EmitterContext& context) {
+void IdpR(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Idp);
 }
 
-void InstEmit::IdpC(Translation::EmitterContext& context) {
+void IdpC(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Idp);
 }
 
-void InstEmit::ImadspR(Translation::EmitterContext& context) {
+void ImadspR(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Imadsp);
 }
 
-void InstEmit::ImadspI(Translation::EmitterContext& context) {
+void ImadspI(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Imadsp);
 }
 
-void InstEmit::ImadspC(Translation::EmitterContext& context) {
+void ImadspC(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Imadsp);
 }
 
-void InstEmit::ImadspRc(Translation::EmitterContext& context) {
+void ImadspRc(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Imadsp);
 }
 
-void InstEmit::Jcal(Translation::EmitterContext& context) {
+void Jcal(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Jcal);
 }
 
-void InstEmit::Jmp(Translation::EmitterContext& context) {
+void Jmp(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Jmp);
 }
 
-void InstEmit::Jmx(Translation::EmitterContext& context) {
+void Jmx(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Jmx);
 }
 
-void InstEmit::Lepc(Translation::EmitterContext& context) {
+void Lepc(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Lepc);
 }
 
-void InstEmit::Longjmp(Translation::EmitterContext& context) {
+void Longjmp(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Longjmp);
 }
 
-void InstEmit::Pexit(Translation::EmitterContext& context) {
+void Pexit(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Pexit);
 }
 
-void InstEmit::Plongjmp(Translation::EmitterContext& context) {
+void Plongjmp(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Plongjmp);
 }
 
-void InstEmit::Pret(Translation::EmitterContext& context) {
+void Pret(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Pret);
 }
 
-void InstEmit::R2b(Translation::EmitterContext& context) {
+void R2b(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::R2b);
 }
 
-void InstEmit::Ram(Translation::EmitterContext& context) {
+void Ram(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Ram);
 }
 
-void InstEmit::Rtt(Translation::EmitterContext& context) {
+void Rtt(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Rtt);
 }
 
-void InstEmit::Sam(Translation::EmitterContext& context) {
+void Sam(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Sam);
 }
 
-void InstEmit::Setcrsptr(Translation::EmitterContext& context) {
+void Setcrsptr(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Setcrsptr);
 }
 
-void InstEmit::Setlmembase(Translation::EmitterContext& context) {
+void Setlmembase(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Setlmembase);
 }
 
-void InstEmit::Stp(Translation::EmitterContext& context) {
+void Stp(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Stp);
 }
 
-void InstEmit::Txa(Translation::EmitterContext& context) {
+void Txa(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Txa);
 }
 
-void InstEmit::Vabsdiff(Translation::EmitterContext& context) {
+void Vabsdiff(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Vabsdiff);
 }
 
-void InstEmit::Vabsdiff4(Translation::EmitterContext& context) {
+void Vabsdiff4(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Vabsdiff4);
 }
 
-void InstEmit::Vadd(Translation::EmitterContext& context) {
+void Vadd(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Vadd);
 }
 
 // VOTE.VTG has nothing the host could act on, so it is dropped without a warning.
-void InstEmit::Votevtg(Translation::EmitterContext&) {}
+void Votevtg(Translation::EmitterContext&) {}
 
-void InstEmit::Vset(Translation::EmitterContext& context) {
+void Vset(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Vset);
 }
 
-void InstEmit::Vshl(Translation::EmitterContext& context) {
+void Vshl(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Vshl);
 }
 
-void InstEmit::Vshr(Translation::EmitterContext& context) {
+void Vshr(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Vshr);
-}
-
-void InstEmit::LogUnsupported(Translation::EmitterContext& context, Decoders::InstName name) {
-    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(name) + " is not supported.");
 }
 
 void InstEmit::LogLeftOut(Translation::EmitterContext& context, const std::string& reason) {

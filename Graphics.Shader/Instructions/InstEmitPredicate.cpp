@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstPset.h"
 #include "Graphics.Shader/Decoders/InstPsetp.h"
@@ -17,7 +17,7 @@ using IR::RegisterType;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
-void InstEmit::Pset(EmitterContext& context) {
+void Pset(EmitterContext& context) {
     Decoders::InstPset op = context.GetOp<Decoders::InstPset>();
     Operand* srcA = InstEmitHelper::GetPredicate(context, op.Src2Pred(), op.Src2PredInv());
     Operand* srcB = InstEmitHelper::GetPredicate(context, op.Src1Pred(), op.Src1PredInv());
@@ -31,7 +31,7 @@ void InstEmit::Pset(EmitterContext& context) {
     Insts::Copy(context, OperandHelper::Register(op.Rd(), RegisterType::Gpr), result);
 }
 
-void InstEmit::Psetp(EmitterContext& context) {
+void Psetp(EmitterContext& context) {
     Decoders::InstPsetp op = context.GetOp<Decoders::InstPsetp>();
     Operand* srcA = InstEmitHelper::GetPredicate(context, op.Src2Pred(), op.Src2PredInv());
     Operand* srcB = InstEmitHelper::GetPredicate(context, op.Src1Pred(), op.Src1PredInv());

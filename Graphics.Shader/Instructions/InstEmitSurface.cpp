@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/EnumFlags.h"
 #include "Common/Exception.h"
@@ -19,12 +19,15 @@
 #include "Graphics.Shader/Decoders/InstSustD.h"
 #include "Graphics.Shader/Decoders/InstSustDB.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/Instructions/RegisterCursor.h"
 #include "Graphics.Shader/Instructions/TextureSources.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/StructuredIr/ShaderProperties.h"
+#include "Graphics.Shader/TextureFormat.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
@@ -44,7 +47,6 @@ using Decoders::SuSize;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using IR::TextureFlags;
 using StructuredIr::ShaderProperties;
 using Translation::EmitterContext;
@@ -52,15 +54,31 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// Workers of the surface emitters; rb is the register holding the values (Rb of SUATOM, Rd of
+// SURED and SUST), rc the handle register of the bindless forms.
+void EmitSuatom(Translation::EmitterContext& context, Decoders::SuDim dimensions, Decoders::SuatomOp op,
+                Decoders::SuatomSize size, int handle, int ra, int rb, int rc, int rd, bool byteAddress,
+                bool isBindless, bool compareAndSwap);
+void EmitSuld(Translation::EmitterContext& context, Decoders::CacheOpLd cacheOp, Decoders::SuDim dimensions,
+              Decoders::SuSize size, int handle, Decoders::SuRgba componentMask, int ra, int rd, int rc,
+              bool useComponents, bool byteAddress, bool isBindless);
+void EmitSured(Translation::EmitterContext& context, Decoders::SuDim dimensions, Decoders::RedOp op,
+               Decoders::SuatomSize size, int handle, int ra, int rb, int rc, bool byteAddress, bool isBindless);
+void EmitSust(Translation::EmitterContext& context, Decoders::CacheOpSt cacheOp, Decoders::SuDim dimensions,
+              Decoders::SuSize size, int handle, Decoders::SuRgba componentMask, int ra, int rb, int rc,
+              bool useComponents, bool byteAddress, bool isBindless);
+// None for the unused dimensions 6 and 7.
+SamplerType ConvertSamplerType(Decoders::SuDim dimensions);
+int GetComponents(Decoders::SuSize size);
+int GetComponentSizeInBytesLog2(Decoders::SuSize size);
+int GetComponentSizeInBytesLog2(Decoders::SuatomSize size);
+TextureFormat GetTextureFormat(Decoders::SuSize size);
+// Unknown for the sizes that take the format of the image (6 and 7).
+TextureFormat GetTextureFormat(Decoders::SuatomSize size);
+// The atomic kind in bits 16-19 of the flags; unknown operations add.
+IR::TextureFlags GetAtomicOpFlags(Decoders::SuatomOp op);
+
 constexpr int RZ = IR::Register::ZeroIndex;
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
 
 SetBindingPair ImageBinding(EmitterContext& context, Instruction inst, SamplerType type, TextureFormat format,
                             TextureFlags flags, int handle) {
@@ -79,7 +97,7 @@ SetBindingPair ImageBinding(EmitterContext& context, Instruction inst, SamplerTy
 // then skipped.
 bool AddSurfaceSources(EmitterContext& context, SuDim dimensions, bool isBindless, int rc, RegisterCursor& raCursor,
                        TextureSources& sources, SamplerType& type) {
-    type = InstEmit::ConvertSamplerType(dimensions);
+    type = ConvertSamplerType(dimensions);
     if (type == SamplerType::None) {
         context.GpuAccessor().Log(
             "Invalid surface dimension: " + Common::StringFormat::Dec(static_cast<std::int32_t>(dimensions)) + ".");
@@ -141,16 +159,16 @@ void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, Sua
         return;
     }
     if (byteAddress) {
-        ApplyByteAddress(context, sources, isBindless, InstEmit::GetComponentSizeInBytesLog2(size));
+        ApplyByteAddress(context, sources, isBindless, GetComponentSizeInBytesLog2(size));
     }
 
-    TextureFormat format = InstEmit::GetTextureFormat(size);
+    TextureFormat format = GetTextureFormat(size);
     const int sizeValue = static_cast<int>(size);
     if ((sizeValue == 6 || sizeValue == 7) && !isBindless) {
         format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
     }
 
-    TextureFlags flags = compareAndSwap ? TextureFlags::CAS : InstEmit::GetAtomicOpFlags(op);
+    TextureFlags flags = compareAndSwap ? TextureFlags::CAS : GetAtomicOpFlags(op);
     if (!TakeAtomicFormat(context, format, flags)) {
         return;
     }
@@ -173,100 +191,101 @@ void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, Sua
 
 } // namespace
 
-void InstEmit::Suatom(EmitterContext& context) {
+void Suatom(EmitterContext& context) {
     Decoders::InstSuatom op = context.GetOp<Decoders::InstSuatom>();
     EmitSuatom(context, op.Dim(), op.Op(), op.Size(), op.TidB(), op.Ra(), op.Rb(), 0, op.Rd(), op.BA(), false, false);
 }
 
-void InstEmit::SuatomB(EmitterContext& context) {
+void SuatomB(EmitterContext& context) {
     Decoders::InstSuatomB op = context.GetOp<Decoders::InstSuatomB>();
     EmitSuatom(context, op.Dim(), op.Op(), op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, false);
 }
 
-void InstEmit::SuatomB2(EmitterContext& context) {
+void SuatomB2(EmitterContext& context) {
     Decoders::InstSuatomB2 op = context.GetOp<Decoders::InstSuatomB2>();
     EmitSuatom(context, op.Dim(), op.Op(), op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, false);
 }
 
-void InstEmit::SuatomCas(EmitterContext& context) {
+void SuatomCas(EmitterContext& context) {
     Decoders::InstSuatomCas op = context.GetOp<Decoders::InstSuatomCas>();
     EmitSuatom(context, op.Dim(), SuatomOp{}, op.Size(), op.TidB(), op.Ra(), op.Rb(), 0, op.Rd(), op.BA(), false, true);
 }
 
-void InstEmit::SuatomCasB(EmitterContext& context) {
+void SuatomCasB(EmitterContext& context) {
     Decoders::InstSuatomCasB op = context.GetOp<Decoders::InstSuatomCasB>();
     EmitSuatom(context, op.Dim(), SuatomOp{}, op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, true);
 }
 
-void InstEmit::SuldD(EmitterContext& context) {
+void SuldD(EmitterContext& context) {
     Decoders::InstSuldD op = context.GetOp<Decoders::InstSuldD>();
     EmitSuld(context, op.CacheOp(), op.Dim(), op.Size(), op.TidB(), SuRgba{}, op.Ra(), op.Rd(), 0, false, op.BA(),
              false);
 }
 
-void InstEmit::SuldDB(EmitterContext& context) {
+void SuldDB(EmitterContext& context) {
     Decoders::InstSuldDB op = context.GetOp<Decoders::InstSuldDB>();
     EmitSuld(context, op.CacheOp(), op.Dim(), op.Size(), 0, SuRgba{}, op.Ra(), op.Rd(), op.Rc(), false, op.BA(), true);
 }
 
-void InstEmit::Suld(EmitterContext& context) {
+void Suld(EmitterContext& context) {
     Decoders::InstSuld op = context.GetOp<Decoders::InstSuld>();
     EmitSuld(context, op.CacheOp(), op.Dim(), SuSize{}, op.TidB(), op.Rgba(), op.Ra(), op.Rd(), 0, true, false, false);
 }
 
-void InstEmit::SuldB(EmitterContext& context) {
+void SuldB(EmitterContext& context) {
     Decoders::InstSuldB op = context.GetOp<Decoders::InstSuldB>();
     EmitSuld(context, op.CacheOp(), op.Dim(), SuSize{}, 0, op.Rgba(), op.Ra(), op.Rd(), op.Rc(), true, false, true);
 }
 
-void InstEmit::Sured(EmitterContext& context) {
+void Sured(EmitterContext& context) {
     Decoders::InstSured op = context.GetOp<Decoders::InstSured>();
     EmitSured(context, op.Dim(), op.RedOp(), op.Size(), op.TidB(), op.Ra(), op.Rd(), 0, op.BA(), false);
 }
 
-void InstEmit::SuredB(EmitterContext& context) {
+void SuredB(EmitterContext& context) {
     Decoders::InstSuredB op = context.GetOp<Decoders::InstSuredB>();
     EmitSured(context, op.Dim(), op.RedOp(), op.Size(), 0, op.Ra(), op.Rd(), op.Rc(), op.BA(), true);
 }
 
-void InstEmit::SustD(EmitterContext& context) {
+void SustD(EmitterContext& context) {
     Decoders::InstSustD op = context.GetOp<Decoders::InstSustD>();
     EmitSust(context, op.CacheOp(), op.Dim(), op.Size(), op.TidB(), SuRgba{}, op.Ra(), op.Rd(), 0, false, op.BA(),
              false);
 }
 
-void InstEmit::SustDB(EmitterContext& context) {
+void SustDB(EmitterContext& context) {
     Decoders::InstSustDB op = context.GetOp<Decoders::InstSustDB>();
     EmitSust(context, op.CacheOp(), op.Dim(), op.Size(), 0, SuRgba{}, op.Ra(), op.Rd(), op.Rc(), false, op.BA(), true);
 }
 
-void InstEmit::Sust(EmitterContext& context) {
+void Sust(EmitterContext& context) {
     Decoders::InstSust op = context.GetOp<Decoders::InstSust>();
     EmitSust(context, op.CacheOp(), op.Dim(), SuSize{}, op.TidB(), op.Rgba(), op.Ra(), op.Rd(), 0, true, false, false);
 }
 
-void InstEmit::SustB(EmitterContext& context) {
+void SustB(EmitterContext& context) {
     Decoders::InstSustB op = context.GetOp<Decoders::InstSustB>();
     EmitSust(context, op.CacheOp(), op.Dim(), SuSize{}, 0, op.Rgba(), op.Ra(), op.Rd(), op.Rc(), true, false, true);
 }
 
 // Workers.
 
-void InstEmit::EmitSuatom(EmitterContext& context, SuDim dimensions, SuatomOp op, SuatomSize size, int handle, int ra,
-                          int rb, int rc, int rd, bool byteAddress, bool isBindless, bool compareAndSwap) {
+namespace {
+
+void EmitSuatom(EmitterContext& context, SuDim dimensions, SuatomOp op, SuatomSize size, int handle, int ra, int rb,
+                int rc, int rd, bool byteAddress, bool isBindless, bool compareAndSwap) {
     EmitImageAtomic(context, dimensions, op, size, handle, ra, rb, rc, rd, byteAddress, isBindless, compareAndSwap,
                     true);
 }
 
-void InstEmit::EmitSured(EmitterContext& context, SuDim dimensions, RedOp op, SuatomSize size, int handle, int ra,
-                         int rb, int rc, bool byteAddress, bool isBindless) {
+void EmitSured(EmitterContext& context, SuDim dimensions, RedOp op, SuatomSize size, int handle, int ra, int rb, int rc,
+               bool byteAddress, bool isBindless) {
     EmitImageAtomic(context, dimensions, static_cast<SuatomOp>(static_cast<std::int32_t>(op)), size, handle, ra, rb, rc,
                     RZ, byteAddress, isBindless, false, false);
 }
 
-void InstEmit::EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSize size, int handle,
-                        SuRgba componentMask, int ra, int rd, int rc, bool useComponents, bool byteAddress,
-                        bool isBindless) {
+void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSize size, int handle,
+              SuRgba componentMask, int ra, int rd, int rc, bool useComponents, bool byteAddress, bool isBindless) {
     if (rd == RZ) {
         return;
     }
@@ -336,9 +355,8 @@ void InstEmit::EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimens
     Insts::Copy(context, Reg(rd), widened);
 }
 
-void InstEmit::EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSize size, int handle,
-                        SuRgba componentMask, int ra, int rb, int rc, bool useComponents, bool byteAddress,
-                        bool isBindless) {
+void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSize size, int handle,
+              SuRgba componentMask, int ra, int rb, int rc, bool useComponents, bool byteAddress, bool isBindless) {
     RegisterCursor raCursor(context, ra);
     TextureSources sources;
     SamplerType type;
@@ -377,9 +395,13 @@ void InstEmit::EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimens
     Insts::ImageStore(context, type, format, flags, binding, sources.Items());
 }
 
+} // namespace
+
 // Tables.
 
-SamplerType InstEmit::ConvertSamplerType(SuDim dimensions) {
+namespace {
+
+SamplerType ConvertSamplerType(SuDim dimensions) {
     switch (static_cast<int>(dimensions)) {
     case 0:
         return SamplerType::Texture1D;
@@ -398,7 +420,7 @@ SamplerType InstEmit::ConvertSamplerType(SuDim dimensions) {
     }
 }
 
-int InstEmit::GetComponents(SuSize size) {
+int GetComponents(SuSize size) {
     switch (static_cast<int>(size)) {
     case 5:
         return 2;
@@ -410,7 +432,7 @@ int InstEmit::GetComponents(SuSize size) {
     }
 }
 
-int InstEmit::GetComponentSizeInBytesLog2(SuSize size) {
+int GetComponentSizeInBytesLog2(SuSize size) {
     switch (static_cast<int>(size)) {
     case 0:
     case 1:
@@ -427,7 +449,7 @@ int InstEmit::GetComponentSizeInBytesLog2(SuSize size) {
     }
 }
 
-int InstEmit::GetComponentSizeInBytesLog2(SuatomSize size) {
+int GetComponentSizeInBytesLog2(SuatomSize size) {
     switch (static_cast<int>(size)) {
     case 2:
     case 5:
@@ -438,7 +460,7 @@ int InstEmit::GetComponentSizeInBytesLog2(SuatomSize size) {
     }
 }
 
-TextureFormat InstEmit::GetTextureFormat(SuSize size) {
+TextureFormat GetTextureFormat(SuSize size) {
     switch (static_cast<int>(size)) {
     case 0:
         return TextureFormat::R8Uint;
@@ -457,7 +479,7 @@ TextureFormat InstEmit::GetTextureFormat(SuSize size) {
     }
 }
 
-TextureFormat InstEmit::GetTextureFormat(SuatomSize size) {
+TextureFormat GetTextureFormat(SuatomSize size) {
     switch (static_cast<int>(size)) {
     case 0:
         return TextureFormat::R32Uint;
@@ -475,7 +497,7 @@ TextureFormat InstEmit::GetTextureFormat(SuatomSize size) {
     }
 }
 
-TextureFlags InstEmit::GetAtomicOpFlags(SuatomOp op) {
+TextureFlags GetAtomicOpFlags(SuatomOp op) {
     switch (static_cast<int>(op)) {
     case 1:
         return TextureFlags::Minimum;
@@ -497,5 +519,7 @@ TextureFlags InstEmit::GetAtomicOpFlags(SuatomOp op) {
         return TextureFlags::Add;
     }
 }
+
+} // namespace
 
 } // namespace Shader::Instructions

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Common/EnumFlags.h"
 #include "Common/Exception.h"
@@ -22,12 +22,15 @@
 #include "Graphics.Shader/Decoders/InstTxq.h"
 #include "Graphics.Shader/Decoders/InstTxqB.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/Instructions/RegisterCursor.h"
 #include "Graphics.Shader/Instructions/TextureSources.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -37,6 +40,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace Shader::Instructions {
@@ -51,22 +55,34 @@ using Decoders::TldsTarget;
 using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using IR::TextureFlags;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// Workers of the texture emitters. Register arguments are register indices; a bindless form
+// passes handle 0 and reads its handle from a register.
+void EmitTex(Translation::EmitterContext& context, IR::TextureFlags flags, Decoders::TexDim dimensions,
+             Decoders::Lod lodMode, int handle, int componentMask, int ra, int rb, int rd, bool isMultisample,
+             bool hasDepthCompare, bool hasOffset);
+void EmitTld4(Translation::EmitterContext& context, Decoders::TexDim dimensions, Decoders::TexComp component,
+              int handle, int componentMask, int ra, int rb, int rd, Decoders::TexOffset offset, bool hasDepthCompare,
+              bool isBindless);
+void EmitTmml(Translation::EmitterContext& context, Decoders::TexDim dimensions, int handle, int componentMask, int ra,
+              int rb, int rd, bool isBindless);
+void EmitTxd(Translation::EmitterContext& context, Decoders::TexDim dimensions, int handle, int componentMask, int ra,
+             int rb, int rd, bool hasOffset, bool isBindless);
+void EmitTxq(Translation::EmitterContext& context, Decoders::TexQuery query, int handle, int componentMask, int ra,
+             int rd, bool isBindless);
+// The common end of every sampling form: the binding, then one TextureSample.
+void EmitTextureSample(Translation::EmitterContext& context, SamplerType type, IR::TextureFlags flags, int handle,
+                       int componentMask, std::span<IR::Operand* const> destinations,
+                       std::span<IR::Operand* const> sources);
+IR::TextureFlags ConvertTextureFlags(Decoders::TexsTarget target);
+IR::TextureFlags ConvertTextureFlags(Decoders::TldsTarget target);
+
 constexpr int RZ = IR::Register::ZeroIndex;
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
 
 Translation::ResourceManager& Resources(EmitterContext& context) {
     Translation::ResourceManager* resources = context.GetResourceManager();
@@ -159,115 +175,120 @@ std::string TexsTypeText(InstEmit::TexsType type) {
 
 // The sampling forms.
 
-void InstEmit::Tex(EmitterContext& context) {
+void Tex(EmitterContext& context) {
     Decoders::InstTex op = context.GetOp<Decoders::InstTex>();
     EmitTex(context, TextureFlags::None, op.Dim(), op.Lod(), op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), false,
             op.Dc(), op.Aoffi());
 }
 
-void InstEmit::TexB(EmitterContext& context) {
+void TexB(EmitterContext& context) {
     Decoders::InstTexB op = context.GetOp<Decoders::InstTexB>();
     EmitTex(context, TextureFlags::Bindless, op.Dim(), op.Lod(), 0, op.WMask(), op.Ra(), op.Rb(), op.Rd(), false,
             op.Dc(), op.Aoffib());
 }
 
-void InstEmit::Tld(EmitterContext& context) {
+void Tld(EmitterContext& context) {
     Decoders::InstTld op = context.GetOp<Decoders::InstTld>();
     const Lod lod = static_cast<Lod>(op.Lod() ? 3 : 1);
     EmitTex(context, TextureFlags::IntCoords, op.Dim(), lod, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Ms(),
             false, op.Toff());
 }
 
-void InstEmit::TldB(EmitterContext& context) {
+void TldB(EmitterContext& context) {
     Decoders::InstTldB op = context.GetOp<Decoders::InstTldB>();
     const Lod lod = static_cast<Lod>(op.Lod() ? 3 : 1);
     EmitTex(context, TextureFlags::IntCoords | TextureFlags::Bindless, op.Dim(), lod, 0, op.WMask(), op.Ra(), op.Rb(),
             op.Rd(), op.Ms(), false, op.Toff());
 }
 
-void InstEmit::Texs(EmitterContext& context) {
+void Texs(EmitterContext& context) {
     Decoders::InstTexs op = context.GetOp<Decoders::InstTexs>();
-    EmitTexs(context, TexsType::Texs, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(), false);
+    InstEmit::EmitTexs(context, InstEmit::TexsType::Texs, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(),
+                       false);
 }
 
-void InstEmit::TexsF16(EmitterContext& context) {
+void TexsF16(EmitterContext& context) {
     Decoders::InstTexsF16 op = context.GetOp<Decoders::InstTexsF16>();
-    EmitTexs(context, TexsType::Texs, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(), true);
+    InstEmit::EmitTexs(context, InstEmit::TexsType::Texs, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(),
+                       true);
 }
 
-void InstEmit::Tlds(EmitterContext& context) {
+void Tlds(EmitterContext& context) {
     Decoders::InstTlds op = context.GetOp<Decoders::InstTlds>();
-    EmitTexs(context, TexsType::Tlds, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(), false);
+    InstEmit::EmitTexs(context, InstEmit::TexsType::Tlds, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(),
+                       false);
 }
 
-void InstEmit::TldsF16(EmitterContext& context) {
+void TldsF16(EmitterContext& context) {
     Decoders::InstTldsF16 op = context.GetOp<Decoders::InstTldsF16>();
-    EmitTexs(context, TexsType::Tlds, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(), true);
+    InstEmit::EmitTexs(context, InstEmit::TexsType::Tlds, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Rd2(),
+                       true);
 }
 
-void InstEmit::Tld4s(EmitterContext& context) {
+void Tld4s(EmitterContext& context) {
     Decoders::InstTld4s op = context.GetOp<Decoders::InstTld4s>();
-    EmitTexs(context, TexsType::Tld4s, op.TidB(), 4, op.Ra(), op.Rb(), op.Rd(), op.Rd2(), false);
+    InstEmit::EmitTexs(context, InstEmit::TexsType::Tld4s, op.TidB(), 4, op.Ra(), op.Rb(), op.Rd(), op.Rd2(), false);
 }
 
-void InstEmit::Tld4sF16(EmitterContext& context) {
+void Tld4sF16(EmitterContext& context) {
     Decoders::InstTld4sF16 op = context.GetOp<Decoders::InstTld4sF16>();
-    EmitTexs(context, TexsType::Tld4s, op.TidB(), 4, op.Ra(), op.Rb(), op.Rd(), op.Rd2(), true);
+    InstEmit::EmitTexs(context, InstEmit::TexsType::Tld4s, op.TidB(), 4, op.Ra(), op.Rb(), op.Rd(), op.Rd2(), true);
 }
 
-void InstEmit::Tld4(EmitterContext& context) {
+void Tld4(EmitterContext& context) {
     Decoders::InstTld4 op = context.GetOp<Decoders::InstTld4>();
     EmitTld4(context, op.Dim(), op.TexComp(), op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Offset(), op.Dc(),
              false);
 }
 
-void InstEmit::Tld4B(EmitterContext& context) {
+void Tld4B(EmitterContext& context) {
     Decoders::InstTld4B op = context.GetOp<Decoders::InstTld4B>();
     EmitTld4(context, op.Dim(), op.TexComp(), 0, op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Offset(), op.Dc(), true);
 }
 
-void InstEmit::Tmml(EmitterContext& context) {
+void Tmml(EmitterContext& context) {
     Decoders::InstTmml op = context.GetOp<Decoders::InstTmml>();
     EmitTmml(context, op.Dim(), op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), false);
 }
 
-void InstEmit::TmmlB(EmitterContext& context) {
+void TmmlB(EmitterContext& context) {
     Decoders::InstTmmlB op = context.GetOp<Decoders::InstTmmlB>();
     EmitTmml(context, op.Dim(), 0, op.WMask(), op.Ra(), op.Rb(), op.Rd(), true);
 }
 
-void InstEmit::Txd(EmitterContext& context) {
+void Txd(EmitterContext& context) {
     Decoders::InstTxd op = context.GetOp<Decoders::InstTxd>();
     EmitTxd(context, op.Dim(), op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Toff(), false);
 }
 
-void InstEmit::TxdB(EmitterContext& context) {
+void TxdB(EmitterContext& context) {
     Decoders::InstTxdB op = context.GetOp<Decoders::InstTxdB>();
     EmitTxd(context, op.Dim(), 0, op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Toff(), true);
 }
 
-void InstEmit::Txq(EmitterContext& context) {
+void Txq(EmitterContext& context) {
     Decoders::InstTxq op = context.GetOp<Decoders::InstTxq>();
     EmitTxq(context, op.TexQuery(), op.TidB(), op.WMask(), op.Ra(), op.Rd(), false);
 }
 
-void InstEmit::TxqB(EmitterContext& context) {
+void TxqB(EmitterContext& context) {
     Decoders::InstTxqB op = context.GetOp<Decoders::InstTxqB>();
     EmitTxq(context, op.TexQuery(), 0, op.WMask(), op.Ra(), op.Rd(), true);
 }
 
 // Workers.
 
-void InstEmit::EmitTextureSample(EmitterContext& context, SamplerType type, TextureFlags flags, int handle,
-                                 int componentMask, std::span<Operand* const> destinations,
-                                 std::span<Operand* const> sources) {
+namespace {
+
+void EmitTextureSample(EmitterContext& context, SamplerType type, TextureFlags flags, int handle, int componentMask,
+                       std::span<Operand* const> destinations, std::span<Operand* const> sources) {
     // A sample that returns no component has nothing to do, and no code generator can narrow a
     // result to nothing.
     if ((componentMask & 0xF) == 0) {
         return;
     }
     if (std::optional<std::string> invalid = InvalidTextureForm(type, flags)) {
-        LogLeftOut(context, *invalid);
+        InstEmit::LogLeftOut(context, *invalid);
         return;
     }
     const SetBindingPair binding = TextureBinding(context, Instruction::TextureSample, type, flags, handle);
@@ -287,9 +308,8 @@ void InstEmit::EmitTextureSample(EmitterContext& context, SamplerType type, Text
     }
 }
 
-void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod lodMode, int handle,
-                       int componentMask, int ra, int rb, int rd, bool isMultisample, bool hasDepthCompare,
-                       bool hasOffset) {
+void EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod lodMode, int handle, int componentMask,
+             int ra, int rb, int rd, bool isMultisample, bool hasDepthCompare, bool hasOffset) {
     if (rd == RZ) {
         return;
     }
@@ -298,7 +318,7 @@ void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimen
     const int lod = static_cast<int>(lodMode);
     const bool isBindless = Common::HasFlag(flags, TextureFlags::Bindless);
 
-    SamplerType type = ConvertSamplerType(dimensions);
+    SamplerType type = InstEmit::ConvertSamplerType(dimensions);
     Operand* arrayIndex = Common::HasFlag(type, SamplerType::Array) ? raCursor.Next() : nullptr;
 
     TextureSources sources;
@@ -373,8 +393,10 @@ void InstEmit::EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimen
                       sources.Items());
 }
 
-void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, int writeMask, int ra, int rb, int rd,
-                        int rd2, bool isF16) {
+} // namespace
+
+void InstEmit::EmitTexs(EmitterContext& context, InstEmit::TexsType texsType, int handle, int writeMask, int ra, int rb,
+                        int rd, int rd2, bool isF16) {
     if (rd == RZ && rd2 == RZ) {
         return;
     }
@@ -385,9 +407,9 @@ void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, 
     TextureFlags flags = TextureFlags::None;
 
     switch (texsType) {
-    case TexsType::Texs: {
+    case InstEmit::TexsType::Texs: {
         const TexsTarget target = Decoders::InstTexs(context.CurrentOp().RawOpCode).Target();
-        type = ConvertSamplerType(target);
+        type = InstEmit::ConvertSamplerType(target);
         flags = ConvertTextureFlags(target);
         if (type == SamplerType::None) {
             context.GpuAccessor().Log("Invalid TEXS target: " + Common::StringFormat::Dec(static_cast<int>(target)) +
@@ -456,9 +478,9 @@ void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, 
         }
         break;
     }
-    case TexsType::Tlds: {
+    case InstEmit::TexsType::Tlds: {
         const TldsTarget target = Decoders::InstTlds(context.CurrentOp().RawOpCode).Target();
-        type = ConvertSamplerType(target);
+        type = InstEmit::ConvertSamplerType(target);
         flags = ConvertTextureFlags(target) | TextureFlags::IntCoords;
         if (type == SamplerType::None) {
             context.GpuAccessor().Log("Invalid TLDS target: " + Common::StringFormat::Dec(static_cast<int>(target)) +
@@ -523,7 +545,7 @@ void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, 
         }
         break;
     }
-    case TexsType::Tld4s: {
+    case InstEmit::TexsType::Tld4s: {
         const Decoders::InstTld4s op(context.CurrentOp().RawOpCode);
         type = SamplerType::Texture2D;
         flags = TextureFlags::Gather;
@@ -549,7 +571,7 @@ void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, 
 
     const int row = rd2 == RZ ? 0 : 1;
     const int componentMask =
-        TexsComponentMasks[static_cast<std::size_t>(row)][static_cast<std::size_t>(writeMask & 7)];
+        InstEmit::TexsComponentMasks[static_cast<std::size_t>(row)][static_cast<std::size_t>(writeMask & 7)];
     const int count = std::popcount(static_cast<std::uint32_t>(componentMask));
 
     TextureSources destinations;
@@ -580,15 +602,17 @@ void InstEmit::EmitTexs(EmitterContext& context, TexsType texsType, int handle, 
     }
 }
 
-void InstEmit::EmitTld4(EmitterContext& context, TexDim dimensions, TexComp component, int handle, int componentMask,
-                        int ra, int rb, int rd, TexOffset offset, bool hasDepthCompare, bool isBindless) {
+namespace {
+
+void EmitTld4(EmitterContext& context, TexDim dimensions, TexComp component, int handle, int componentMask, int ra,
+              int rb, int rd, TexOffset offset, bool hasDepthCompare, bool isBindless) {
     if (rd == RZ) {
         return;
     }
     RegisterCursor raCursor(context, ra);
     RegisterCursor rbCursor(context, rb);
 
-    SamplerType type = ConvertSamplerType(dimensions);
+    SamplerType type = InstEmit::ConvertSamplerType(dimensions);
     TextureFlags flags = TextureFlags::Gather;
     Operand* arrayIndex = Common::HasFlag(type, SamplerType::Array) ? raCursor.Next() : nullptr;
 
@@ -653,15 +677,16 @@ void InstEmit::EmitTld4(EmitterContext& context, TexDim dimensions, TexComp comp
     EmitTextureSample(context, type, flags, handle, componentMask, destinations.Items(), sources.Items());
 }
 
-void InstEmit::EmitTmml(EmitterContext& context, TexDim dimensions, int handle, int componentMask, int ra, int rb,
-                        int rd, bool isBindless) {
+void EmitTmml(EmitterContext& context, TexDim dimensions, int handle, int componentMask, int ra, int rb, int rd,
+              bool isBindless) {
     if (rd == RZ) {
         return;
     }
     // The level of detail comes from the derivatives between neighbouring fragments.
     const ShaderStage stage = context.Definitions().Stage();
     if (stage != ShaderStage::Fragment) {
-        LogLeftOut(context, "the " + ToString(stage) + " stage has no derivatives to take a level of detail from");
+        InstEmit::LogLeftOut(context,
+                             "the " + ToString(stage) + " stage has no derivatives to take a level of detail from");
         return;
     }
     RegisterCursor raCursor(context, ra);
@@ -674,7 +699,7 @@ void InstEmit::EmitTmml(EmitterContext& context, TexDim dimensions, int handle, 
         flags = TextureFlags::Bindless;
     }
 
-    SamplerType type = ConvertSamplerType(dimensions);
+    SamplerType type = InstEmit::ConvertSamplerType(dimensions);
     Operand* arrayIndex = Common::HasFlag(type, SamplerType::Array) ? raCursor.Next() : nullptr;
     const int coordCount = SamplerTypeExtensions::get_Dimensions(type);
     for (int index = 0; index < coordCount; index++) {
@@ -713,8 +738,8 @@ void InstEmit::EmitTmml(EmitterContext& context, TexDim dimensions, int handle, 
     }
 }
 
-void InstEmit::EmitTxd(EmitterContext& context, TexDim dimensions, int handle, int componentMask, int ra, int rb,
-                       int rd, bool hasOffset, bool isBindless) {
+void EmitTxd(EmitterContext& context, TexDim dimensions, int handle, int componentMask, int ra, int rb, int rd,
+             bool hasOffset, bool isBindless) {
     if (rd == RZ) {
         return;
     }
@@ -728,7 +753,7 @@ void InstEmit::EmitTxd(EmitterContext& context, TexDim dimensions, int handle, i
         flags |= TextureFlags::Bindless;
     }
 
-    SamplerType type = ConvertSamplerType(dimensions);
+    SamplerType type = InstEmit::ConvertSamplerType(dimensions);
     const int coordCount = SamplerTypeExtensions::get_Dimensions(type);
     for (int index = 0; index < coordCount; index++) {
         sources.Add(raCursor.Next());
@@ -778,8 +803,7 @@ void InstEmit::EmitTxd(EmitterContext& context, TexDim dimensions, int handle, i
     EmitTextureSample(context, type, flags, handle, componentMask, destinations.Items(), sources.Items());
 }
 
-void InstEmit::EmitTxq(EmitterContext& context, TexQuery query, int handle, int componentMask, int ra, int rd,
-                       bool isBindless) {
+void EmitTxq(EmitterContext& context, TexQuery query, int handle, int componentMask, int ra, int rd, bool isBindless) {
     if (rd == RZ) {
         return;
     }
@@ -842,6 +866,8 @@ void InstEmit::EmitTxq(EmitterContext& context, TexQuery query, int handle, int 
         Insts::Copy(context, Reg(destination), samples);
     }
 }
+
+} // namespace
 
 // Sampler types and flags.
 
@@ -916,7 +942,9 @@ SamplerType InstEmit::ConvertSamplerType(TldsTarget target) {
     }
 }
 
-TextureFlags InstEmit::ConvertTextureFlags(TexsTarget target) {
+namespace {
+
+TextureFlags ConvertTextureFlags(TexsTarget target) {
     switch (static_cast<int>(target)) {
     case 0:
     case 2:
@@ -933,7 +961,7 @@ TextureFlags InstEmit::ConvertTextureFlags(TexsTarget target) {
     }
 }
 
-TextureFlags InstEmit::ConvertTextureFlags(TldsTarget target) {
+TextureFlags ConvertTextureFlags(TldsTarget target) {
     switch (static_cast<int>(target)) {
     case 0:
     case 1:
@@ -950,5 +978,7 @@ TextureFlags InstEmit::ConvertTextureFlags(TldsTarget target) {
         return TextureFlags::None;
     }
 }
+
+} // namespace
 
 } // namespace Shader::Instructions

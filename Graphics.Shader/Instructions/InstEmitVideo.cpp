@@ -1,10 +1,12 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstVmad.h"
 #include "Graphics.Shader/Decoders/InstVmnmx.h"
 #include "Graphics.Shader/Decoders/InstVsetp.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -28,14 +30,6 @@ constexpr std::int32_t SelectSigned = 8;
 // Selections 6, 7, 14 and 15 take the whole register.
 constexpr std::int32_t SelectWholeWord = 6;
 constexpr std::int32_t SelectS32 = 14;
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 bool IsSigned(VectorSelect select) {
     return (static_cast<std::int32_t>(select) & SelectSigned) != 0;
@@ -69,7 +63,7 @@ bool HoldsWhenGreater(IComp cmp) {
 
 } // namespace
 
-void InstEmit::Vmad(EmitterContext& context) {
+void Vmad(EmitterContext& context) {
     Decoders::InstVmad op = context.GetOp<Decoders::InstVmad>();
 
     const bool aSigned = IsSigned(op.ASelect());
@@ -154,7 +148,7 @@ void InstEmit::Vmad(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), lo);
 }
 
-void InstEmit::Vmnmx(EmitterContext& context) {
+void Vmnmx(EmitterContext& context) {
     Decoders::InstVmnmx op = context.GetOp<Decoders::InstVmnmx>();
 
     const bool aSigned = IsSigned(op.ASelect());
@@ -221,7 +215,7 @@ void InstEmit::Vmnmx(EmitterContext& context) {
     Insts::Copy(context, Reg(op.Rd()), result);
 }
 
-void InstEmit::Vsetp(EmitterContext& context) {
+void Vsetp(EmitterContext& context) {
     Decoders::InstVsetp op = context.GetOp<Decoders::InstVsetp>();
 
     const bool aSigned = IsSigned(op.ASelect());
@@ -233,15 +227,15 @@ void InstEmit::Vsetp(EmitterContext& context) {
 
     Operand* result;
     if (aSigned == bSigned) {
-        result = GetIntComparison(context, cmp, srcA, srcB, aSigned);
+        result = InstEmit::GetIntComparison(context, cmp, srcA, srcB, aSigned);
     } else if (!IsWholeWord(op.ASelect()) && !IsWholeWord(op.BSelect())) {
         // Extended bytes and half-words all fit the signed range.
-        result = GetIntComparison(context, cmp, srcA, srcB, true);
+        result = InstEmit::GetIntComparison(context, cmp, srcA, srcB, true);
     } else {
         // A whole word on either side: the signed comparison is right while both values lie in
         // 0 to 0x7FFFFFFF. When either has its top bit set, the signed operand is the smaller one
         // (it is negative, or the unsigned one is at least 2^31).
-        result = GetIntComparison(context, cmp, srcA, srcB, true);
+        result = InstEmit::GetIntComparison(context, cmp, srcA, srcB, true);
         if (result->Type() != IR::OperandType::Constant) {
             const bool holds = aSigned ? HoldsWhenLess(cmp) : HoldsWhenGreater(cmp);
             Operand* topBits = Insts::BitwiseOr(context, srcA, srcB);

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 #include "Graphics.Shader/Decoders/InstFswzadd.h"
 #include "Graphics.Shader/Decoders/InstShfl.h"
@@ -6,8 +6,8 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
+#include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
-#include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
@@ -20,30 +20,23 @@ using Decoders::VoteMode;
 using IR::IoVariable;
 using IR::Operand;
 using IR::OperandHelper;
-using IR::RegisterType;
 using IR::StorageKind;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// Workers of the warp emitters.
+// The vote of pred across the warp, or null for a mode that no member names.
+IR::Operand* EmitVote(Translation::EmitterContext& context, Decoders::VoteMode voteOp, IR::Operand* pred);
+// The 32-bit ballot mask of the warp that the current thread belongs to.
+IR::Operand* EmitBallot(Translation::EmitterContext& context, IR::Operand* pred);
+
 constexpr int RegisterZero = 255;
-
-Operand* Reg(int index) {
-    return OperandHelper::Register(index, RegisterType::Gpr);
-}
-
-Operand* Pred(int index) {
-    return OperandHelper::Register(index, RegisterType::Predicate);
-}
-
-Operand* Const(std::int32_t value) {
-    return OperandHelper::Constant(value);
-}
 
 } // namespace
 
-void InstEmit::Fswzadd(EmitterContext& context) {
+void Fswzadd(EmitterContext& context) {
     Decoders::InstFswzadd op = context.GetOp<Decoders::InstFswzadd>();
 
     Operand* srcA = Reg(op.Ra());
@@ -56,7 +49,7 @@ void InstEmit::Fswzadd(EmitterContext& context) {
     InstEmitAluHelper::SetFPZnFlags(context, Reg(op.Rd()), op.WriteCC());
 }
 
-void InstEmit::Shfl(EmitterContext& context) {
+void Shfl(EmitterContext& context) {
     Decoders::InstShfl op = context.GetOp<Decoders::InstShfl>();
 
     Operand* srcA = Reg(op.Ra());
@@ -84,7 +77,7 @@ void InstEmit::Shfl(EmitterContext& context) {
     Insts::Copy(context, Pred(op.Pd()), result.second);
 }
 
-void InstEmit::Vote(EmitterContext& context) {
+void Vote(EmitterContext& context) {
     Decoders::InstVote op = context.GetOp<Decoders::InstVote>();
 
     Operand* pred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
@@ -103,7 +96,9 @@ void InstEmit::Vote(EmitterContext& context) {
     }
 }
 
-Operand* InstEmit::EmitVote(EmitterContext& context, VoteMode voteOp, Operand* pred) {
+namespace {
+
+Operand* EmitVote(EmitterContext& context, VoteMode voteOp, Operand* pred) {
     const std::int32_t subgroupSize = context.GpuAccessor().QueryHostSubgroupSize();
 
     if (subgroupSize <= 32) {
@@ -140,7 +135,7 @@ Operand* InstEmit::EmitVote(EmitterContext& context, VoteMode voteOp, Operand* p
     return nullptr;
 }
 
-Operand* InstEmit::EmitBallot(EmitterContext& context, Operand* pred) {
+Operand* EmitBallot(EmitterContext& context, Operand* pred) {
     const std::int32_t subgroupSize = context.GpuAccessor().QueryHostSubgroupSize();
 
     if (subgroupSize <= 32) {
@@ -166,5 +161,7 @@ Operand* InstEmit::EmitBallot(EmitterContext& context, Operand* pred) {
     }
     return result;
 }
+
+} // namespace
 
 } // namespace Shader::Instructions

@@ -2,6 +2,7 @@
 
 #include "Common/InsertionOrderedSet.h"
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeList.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 namespace Shader::IR {
 
 class INode;
-class NodeCell;
 
 // A basic block of IR: its nodes in execution order, its two successors (fall-through and
 // branch target) and the predecessor list that the successor setters keep in step.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeKind.h"
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 namespace Shader::IR {
 
 class CommentNode;
-class NodeCell;
 class Operand;
 class Operation;
 class PhiNode;
@@ -41,7 +41,7 @@ protected:
     ~INode() = default;
 
 private:
-    friend class NodeList;
+    friend struct NodeListHooks;
 
     NodeCell* cell_ = nullptr;
     NodeKind kind_;

@@ -1,256 +1,32 @@
-// Generated once from Instruction.h by a throwaway script; EnumNamesTests checks the texts.
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
 
 #include "Common/StringFormat.h"
 
 namespace Shader::IR {
 
+namespace {
+
+// The rows are dense from 1: a gap or a repeated value would leave a table row that no opcode owns.
+constexpr bool ValuesAreDense() {
+    std::int32_t expected = 1;
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
+    if (static_cast<std::int32_t>(Instruction::name) != expected++) {                                                  \
+        return false;                                                                                                  \
+    }
+#include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
+    return expected == static_cast<std::int32_t>(Instruction::Count);
+}
+
+static_assert(ValuesAreDense(), "Instructions.def values must run from 1 without gaps");
+
+} // namespace
+
 std::string ToString(Instruction value) {
     switch (value) {
-    case Instruction::Absolute:
-        return "Absolute";
-    case Instruction::Add:
-        return "Add";
-    case Instruction::AtomicAdd:
-        return "AtomicAdd";
-    case Instruction::AtomicAnd:
-        return "AtomicAnd";
-    case Instruction::AtomicCompareAndSwap:
-        return "AtomicCompareAndSwap";
-    case Instruction::AtomicMinS32:
-        return "AtomicMinS32";
-    case Instruction::AtomicMinU32:
-        return "AtomicMinU32";
-    case Instruction::AtomicMaxS32:
-        return "AtomicMaxS32";
-    case Instruction::AtomicMaxU32:
-        return "AtomicMaxU32";
-    case Instruction::AtomicOr:
-        return "AtomicOr";
-    case Instruction::AtomicSwap:
-        return "AtomicSwap";
-    case Instruction::AtomicXor:
-        return "AtomicXor";
-    case Instruction::Ballot:
-        return "Ballot";
-    case Instruction::Barrier:
-        return "Barrier";
-    case Instruction::BitCount:
-        return "BitCount";
-    case Instruction::BitfieldExtractS32:
-        return "BitfieldExtractS32";
-    case Instruction::BitfieldExtractU32:
-        return "BitfieldExtractU32";
-    case Instruction::BitfieldInsert:
-        return "BitfieldInsert";
-    case Instruction::BitfieldReverse:
-        return "BitfieldReverse";
-    case Instruction::BitwiseAnd:
-        return "BitwiseAnd";
-    case Instruction::BitwiseExclusiveOr:
-        return "BitwiseExclusiveOr";
-    case Instruction::BitwiseNot:
-        return "BitwiseNot";
-    case Instruction::BitwiseOr:
-        return "BitwiseOr";
-    case Instruction::Branch:
-        return "Branch";
-    case Instruction::BranchIfFalse:
-        return "BranchIfFalse";
-    case Instruction::BranchIfTrue:
-        return "BranchIfTrue";
-    case Instruction::Call:
-        return "Call";
-    case Instruction::Ceiling:
-        return "Ceiling";
-    case Instruction::Clamp:
-        return "Clamp";
-    case Instruction::ClampU32:
-        return "ClampU32";
-    case Instruction::Comment:
-        return "Comment";
-    case Instruction::CompareEqual:
-        return "CompareEqual";
-    case Instruction::CompareGreater:
-        return "CompareGreater";
-    case Instruction::CompareGreaterOrEqual:
-        return "CompareGreaterOrEqual";
-    case Instruction::CompareGreaterOrEqualU32:
-        return "CompareGreaterOrEqualU32";
-    case Instruction::CompareGreaterU32:
-        return "CompareGreaterU32";
-    case Instruction::CompareLess:
-        return "CompareLess";
-    case Instruction::CompareLessOrEqual:
-        return "CompareLessOrEqual";
-    case Instruction::CompareLessOrEqualU32:
-        return "CompareLessOrEqualU32";
-    case Instruction::CompareLessU32:
-        return "CompareLessU32";
-    case Instruction::CompareNotEqual:
-        return "CompareNotEqual";
-    case Instruction::ConditionalSelect:
-        return "ConditionalSelect";
-    case Instruction::ConvertFP32ToFP64:
-        return "ConvertFP32ToFP64";
-    case Instruction::ConvertFP64ToFP32:
-        return "ConvertFP64ToFP32";
-    case Instruction::ConvertFP32ToS32:
-        return "ConvertFP32ToS32";
-    case Instruction::ConvertFP32ToU32:
-        return "ConvertFP32ToU32";
-    case Instruction::ConvertFP64ToS32:
-        return "ConvertFP64ToS32";
-    case Instruction::ConvertFP64ToU32:
-        return "ConvertFP64ToU32";
-    case Instruction::ConvertS32ToFP32:
-        return "ConvertS32ToFP32";
-    case Instruction::ConvertS32ToFP64:
-        return "ConvertS32ToFP64";
-    case Instruction::ConvertU32ToFP32:
-        return "ConvertU32ToFP32";
-    case Instruction::ConvertU32ToFP64:
-        return "ConvertU32ToFP64";
-    case Instruction::Copy:
-        return "Copy";
-    case Instruction::Cosine:
-        return "Cosine";
-    case Instruction::Ddx:
-        return "Ddx";
-    case Instruction::Ddy:
-        return "Ddy";
-    case Instruction::Discard:
-        return "Discard";
-    case Instruction::Divide:
-        return "Divide";
-    case Instruction::EmitVertex:
-        return "EmitVertex";
-    case Instruction::EndPrimitive:
-        return "EndPrimitive";
-    case Instruction::ExponentB2:
-        return "ExponentB2";
-    case Instruction::FSIBegin:
-        return "FSIBegin";
-    case Instruction::FSIEnd:
-        return "FSIEnd";
-    case Instruction::FindLSB:
-        return "FindLSB";
-    case Instruction::FindMSBS32:
-        return "FindMSBS32";
-    case Instruction::FindMSBU32:
-        return "FindMSBU32";
-    case Instruction::Floor:
-        return "Floor";
-    case Instruction::FusedMultiplyAdd:
-        return "FusedMultiplyAdd";
-    case Instruction::GroupMemoryBarrier:
-        return "GroupMemoryBarrier";
-    case Instruction::ImageLoad:
-        return "ImageLoad";
-    case Instruction::ImageStore:
-        return "ImageStore";
-    case Instruction::ImageAtomic:
-        return "ImageAtomic";
-    case Instruction::IsNan:
-        return "IsNan";
-    case Instruction::Load:
-        return "Load";
-    case Instruction::Lod:
-        return "Lod";
-    case Instruction::LogarithmB2:
-        return "LogarithmB2";
-    case Instruction::LogicalAnd:
-        return "LogicalAnd";
-    case Instruction::LogicalExclusiveOr:
-        return "LogicalExclusiveOr";
-    case Instruction::LogicalNot:
-        return "LogicalNot";
-    case Instruction::LogicalOr:
-        return "LogicalOr";
-    case Instruction::LoopBreak:
-        return "LoopBreak";
-    case Instruction::LoopContinue:
-        return "LoopContinue";
-    case Instruction::MarkLabel:
-        return "MarkLabel";
-    case Instruction::Maximum:
-        return "Maximum";
-    case Instruction::MaximumU32:
-        return "MaximumU32";
-    case Instruction::MemoryBarrier:
-        return "MemoryBarrier";
-    case Instruction::Minimum:
-        return "Minimum";
-    case Instruction::MinimumU32:
-        return "MinimumU32";
-    case Instruction::Modulo:
-        return "Modulo";
-    case Instruction::Multiply:
-        return "Multiply";
-    case Instruction::MultiplyHighS32:
-        return "MultiplyHighS32";
-    case Instruction::MultiplyHighU32:
-        return "MultiplyHighU32";
-    case Instruction::Negate:
-        return "Negate";
-    case Instruction::PackDouble2x32:
-        return "PackDouble2x32";
-    case Instruction::PackHalf2x16:
-        return "PackHalf2x16";
-    case Instruction::ReciprocalSquareRoot:
-        return "ReciprocalSquareRoot";
-    case Instruction::Return:
-        return "Return";
-    case Instruction::Round:
-        return "Round";
-    case Instruction::ShiftLeft:
-        return "ShiftLeft";
-    case Instruction::ShiftRightS32:
-        return "ShiftRightS32";
-    case Instruction::ShiftRightU32:
-        return "ShiftRightU32";
-    case Instruction::Shuffle:
-        return "Shuffle";
-    case Instruction::ShuffleDown:
-        return "ShuffleDown";
-    case Instruction::ShuffleUp:
-        return "ShuffleUp";
-    case Instruction::ShuffleXor:
-        return "ShuffleXor";
-    case Instruction::Sine:
-        return "Sine";
-    case Instruction::SquareRoot:
-        return "SquareRoot";
-    case Instruction::Store:
-        return "Store";
-    case Instruction::Subtract:
-        return "Subtract";
-    case Instruction::SwizzleAdd:
-        return "SwizzleAdd";
-    case Instruction::TextureSample:
-        return "TextureSample";
-    case Instruction::TextureQuerySamples:
-        return "TextureQuerySamples";
-    case Instruction::TextureQuerySize:
-        return "TextureQuerySize";
-    case Instruction::Truncate:
-        return "Truncate";
-    case Instruction::UnpackDouble2x32:
-        return "UnpackDouble2x32";
-    case Instruction::UnpackHalf2x16:
-        return "UnpackHalf2x16";
-    case Instruction::VectorExtract:
-        return "VectorExtract";
-    case Instruction::VoteAll:
-        return "VoteAll";
-    case Instruction::VoteAllEqual:
-        return "VoteAllEqual";
-    case Instruction::VoteAny:
-        return "VoteAny";
-    case Instruction::InterpolateAtCentroid:
-        return "InterpolateAtCentroid";
-    case Instruction::InterpolateAtOffset:
-        return "InterpolateAtOffset";
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
+    case Instruction::name:                                                                                            \
+        return #name;
+#include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     case Instruction::Count:
         return "Count";
     case Instruction::FP32:

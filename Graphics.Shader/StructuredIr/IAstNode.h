@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graphics.Shader/StructuredIr/AstNodeCell.h"
 #include "Graphics.Shader/StructuredIr/AstNodeKind.h"
 
 namespace Shader::StructuredIr {
@@ -7,7 +8,6 @@ namespace Shader::StructuredIr {
 class AstAssignment;
 class AstBlock;
 class AstComment;
-class AstNodeCell;
 class AstOperand;
 class AstOperation;
 class AstTextureOperation;

@@ -15,17 +15,24 @@ constexpr std::int32_t TableSize = static_cast<std::int32_t>(Instruction::Count)
 
 using Table = std::array<InstructionInfo::InstInfo, TableSize>;
 
-void Add(Table& table, Instruction inst, AggregateType dest, std::initializer_list<AggregateType> sources) {
-    InstructionInfo::InstInfo& info = table[static_cast<std::size_t>(inst)];
+constexpr InstructionInfo::InstInfo Row(AggregateType dest, std::initializer_list<AggregateType> sources) {
+    InstructionInfo::InstInfo info;
     info.DestType = dest;
-    info.SrcCount = 0;
+    if (sources.size() > info.SrcTypes.size()) {
+        // Reached only while the table is built at compile time, where it stops the build.
+        throw "a row of Instructions.def lists more sources than InstInfo holds";
+    }
     for (AggregateType source : sources) {
         info.SrcTypes[static_cast<std::size_t>(info.SrcCount++)] = source;
     }
+    return info;
 }
 
-Table BuildTable() {
-    constexpr AggregateType F = AggregateType::Invalid; // by the instruction's flag
+#define MORVANE_UNPACK(...) __VA_ARGS__
+
+constexpr Table BuildTable() {
+    constexpr AggregateType Flag = AggregateType::Invalid; // by the instruction's flag
+    constexpr AggregateType Untyped = AggregateType::Invalid;
     constexpr AggregateType Bool = AggregateType::Bool;
     constexpr AggregateType FP32 = AggregateType::FP32;
     constexpr AggregateType FP64 = AggregateType::FP64;
@@ -35,102 +42,30 @@ Table BuildTable() {
     constexpr AggregateType Vec4 = AggregateType::Vector4;
 
     Table t{};
-    for (Instruction inst : {Instruction::Absolute, Instruction::Cosine, Instruction::ExponentB2, Instruction::Floor,
-                             Instruction::LogarithmB2, Instruction::Negate, Instruction::ReciprocalSquareRoot,
-                             Instruction::Round, Instruction::Sine, Instruction::SquareRoot, Instruction::Truncate}) {
-        Add(t, inst, F, {F});
-    }
-    for (Instruction inst : {Instruction::Add, Instruction::Ceiling, Instruction::Divide, Instruction::Maximum,
-                             Instruction::Minimum, Instruction::Modulo, Instruction::Multiply, Instruction::Subtract}) {
-        Add(t, inst, F, {F, F});
-    }
-    Add(t, Instruction::Clamp, F, {F, F, F});
-    Add(t, Instruction::FusedMultiplyAdd, F, {F, F, F});
-    Add(t, Instruction::ConditionalSelect, F, {Bool, F, F});
-    Add(t, Instruction::Call, F, {});
-    Add(t, Instruction::VectorExtract, F, {Vec4, S32});
-    for (Instruction inst :
-         {Instruction::AtomicAdd, Instruction::AtomicAnd, Instruction::AtomicMinU32, Instruction::AtomicMaxU32,
-          Instruction::AtomicOr, Instruction::AtomicSwap, Instruction::AtomicXor}) {
-        Add(t, inst, U32, {S32, S32, U32});
-    }
-    Add(t, Instruction::AtomicCompareAndSwap, U32, {S32, S32, U32, U32});
-    for (Instruction inst : {Instruction::AtomicMinS32, Instruction::AtomicMaxS32, Instruction::BitfieldExtractS32}) {
-        Add(t, inst, S32, {S32, S32, S32});
-    }
-    Add(t, Instruction::BitfieldExtractU32, U32, {U32, S32, S32});
-    Add(t, Instruction::BitfieldInsert, S32, {S32, S32, S32, S32});
-    for (Instruction inst : {Instruction::BitCount, Instruction::BitfieldReverse, Instruction::BitwiseNot,
-                             Instruction::FindLSB, Instruction::FindMSBS32, Instruction::TextureQuerySamples}) {
-        Add(t, inst, S32, {S32});
-    }
-    Add(t, Instruction::FindMSBU32, S32, {U32});
-    for (Instruction inst : {Instruction::BitwiseAnd, Instruction::BitwiseExclusiveOr, Instruction::BitwiseOr,
-                             Instruction::MultiplyHighS32, Instruction::ShiftLeft, Instruction::ShiftRightS32,
-                             Instruction::TextureQuerySize}) {
-        Add(t, inst, S32, {S32, S32});
-    }
-    Add(t, Instruction::ShiftRightU32, U32, {U32, S32});
-    for (Instruction inst : {Instruction::MaximumU32, Instruction::MinimumU32, Instruction::MultiplyHighU32}) {
-        Add(t, inst, U32, {U32, U32});
-    }
-    Add(t, Instruction::ClampU32, U32, {U32, U32, U32});
-    Add(t, Instruction::Ballot, U32, {Bool});
-    Add(t, Instruction::IsNan, Bool, {F});
-    for (Instruction inst : {Instruction::CompareEqual, Instruction::CompareGreater, Instruction::CompareGreaterOrEqual,
-                             Instruction::CompareLess, Instruction::CompareLessOrEqual, Instruction::CompareNotEqual}) {
-        Add(t, inst, Bool, {F, F});
-    }
-    for (Instruction inst : {Instruction::CompareGreaterOrEqualU32, Instruction::CompareGreaterU32,
-                             Instruction::CompareLessOrEqualU32, Instruction::CompareLessU32}) {
-        Add(t, inst, Bool, {U32, U32});
-    }
-    for (Instruction inst : {Instruction::LogicalAnd, Instruction::LogicalExclusiveOr, Instruction::LogicalOr}) {
-        Add(t, inst, Bool, {Bool, Bool});
-    }
-    for (Instruction inst :
-         {Instruction::LogicalNot, Instruction::VoteAll, Instruction::VoteAllEqual, Instruction::VoteAny}) {
-        Add(t, inst, Bool, {Bool});
-    }
-    Add(t, Instruction::BranchIfFalse, Void, {Bool});
-    Add(t, Instruction::BranchIfTrue, Void, {Bool});
-    Add(t, Instruction::Return, Void, {U32});
-    Add(t, Instruction::ConvertFP32ToFP64, FP64, {FP32});
-    Add(t, Instruction::ConvertFP64ToFP32, FP32, {FP64});
-    Add(t, Instruction::ConvertFP32ToS32, S32, {FP32});
-    Add(t, Instruction::ConvertFP32ToU32, U32, {FP32});
-    Add(t, Instruction::ConvertFP64ToS32, S32, {FP64});
-    Add(t, Instruction::ConvertFP64ToU32, U32, {FP64});
-    Add(t, Instruction::UnpackDouble2x32, U32, {FP64});
-    Add(t, Instruction::ConvertS32ToFP32, FP32, {S32});
-    Add(t, Instruction::ConvertS32ToFP64, FP64, {S32});
-    Add(t, Instruction::ConvertU32ToFP32, FP32, {U32});
-    Add(t, Instruction::UnpackHalf2x16, FP32, {U32});
-    Add(t, Instruction::ConvertU32ToFP64, FP64, {U32});
-    Add(t, Instruction::PackDouble2x32, FP64, {U32, U32});
-    Add(t, Instruction::PackHalf2x16, U32, {FP32, FP32});
-    Add(t, Instruction::Ddx, FP32, {FP32});
-    Add(t, Instruction::Ddy, FP32, {FP32});
-    for (Instruction inst :
-         {Instruction::Shuffle, Instruction::ShuffleDown, Instruction::ShuffleUp, Instruction::ShuffleXor}) {
-        Add(t, inst, FP32, {FP32, U32});
-    }
-    Add(t, Instruction::SwizzleAdd, FP32, {FP32, FP32, S32});
-    for (Instruction inst : {Instruction::ImageLoad, Instruction::Load, Instruction::Lod, Instruction::TextureSample}) {
-        Add(t, inst, FP32, {});
-    }
-    Add(t, Instruction::InterpolateAtCentroid, FP32, {S32, S32, S32});
-    Add(t, Instruction::InterpolateAtOffset, FP32, {S32, S32, S32, FP32, FP32});
-    Add(t, Instruction::ImageAtomic, S32, {});
-    Add(t, Instruction::ImageStore, Void, {});
-    Add(t, Instruction::Store, Void, {});
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
+    t[value] = Row(result, {MORVANE_UNPACK sources});
+#include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     return t;
 }
 
-const Table& GetTable() {
-    static const Table table = BuildTable();
-    return table;
+#undef MORVANE_UNPACK
+
+// Built by the compiler: nothing to initialize at run time, and a malformed row fails the build.
+constexpr Table TypeTable = BuildTable();
+
+// The one type of every source of an opcode whose Typing is not Listed; Invalid where it is.
+constexpr std::array<AggregateType, TableSize> BuildSourceTypeRules() {
+    constexpr AggregateType Listed = AggregateType::Invalid;
+    constexpr AggregateType AllS32 = AggregateType::S32;
+    constexpr AggregateType AllFP32 = AggregateType::FP32;
+
+    std::array<AggregateType, TableSize> rules{};
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv) rules[value] = typing;
+#include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
+    return rules;
 }
+
+constexpr std::array<AggregateType, TableSize> SourceTypeRules = BuildSourceTypeRules();
 
 Instruction Opcode(Instruction inst) noexcept {
     return inst & Instruction::Mask;
@@ -143,7 +78,7 @@ const InstructionInfo::InstInfo& InstructionInfo::GetInfo(Instruction inst) {
     if (opcode >= TableSize) {
         throw Common::IndexOutOfRangeException();
     }
-    return GetTable()[static_cast<std::size_t>(opcode)];
+    return TypeTable[static_cast<std::size_t>(opcode)];
 }
 
 AggregateType InstructionInfo::GetDestVarType(Instruction inst) {
@@ -151,26 +86,11 @@ AggregateType InstructionInfo::GetDestVarType(Instruction inst) {
 }
 
 AggregateType InstructionInfo::GetSrcVarType(Instruction inst, std::int32_t index) {
-    switch (Opcode(inst)) {
-    case Instruction::ImageLoad:
-    case Instruction::ImageStore:
-    case Instruction::ImageAtomic:
-    case Instruction::Lod:
-    case Instruction::TextureSample:
-        return AggregateType::FP32;
-    case Instruction::Call:
-    case Instruction::Load:
-    case Instruction::Store:
-        return AggregateType::S32;
-    default:
-        break;
-    }
-    std::int32_t opcode = static_cast<std::int32_t>(Opcode(inst));
-    if (opcode >= static_cast<std::int32_t>(Instruction::AtomicAdd) &&
-        opcode <= static_cast<std::int32_t>(Instruction::AtomicXor)) {
-        return AggregateType::S32;
-    }
     const InstInfo& info = GetInfo(inst);
+    AggregateType every = SourceTypeRules[static_cast<std::size_t>(Opcode(inst))];
+    if (every != AggregateType::Invalid) {
+        return every;
+    }
     if (index < 0 || index >= info.SrcCount) {
         throw Common::IndexOutOfRangeException();
     }

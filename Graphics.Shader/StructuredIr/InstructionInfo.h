@@ -8,14 +8,15 @@
 
 namespace Shader::StructuredIr {
 
-// The result and source types of every IR instruction. A type of 0 (Invalid) in a row means a
-// scalar whose element type the instruction's FP32/FP64 flag decides (S32 without a flag); Void
-// as the destination marks an instruction without a result.
+// The result and source types of every IR instruction, from the rows of Instructions.def. A type
+// of 0 (Invalid) in a row means a scalar whose element type the instruction's FP32/FP64 flag
+// decides (S32 without a flag); Void as the destination marks an instruction without a result.
 class InstructionInfo {
 public:
     struct InstInfo {
         Translation::AggregateType DestType = Translation::AggregateType::Invalid;
-        std::array<Translation::AggregateType, 4> SrcTypes{};
+        // As many as the widest row lists (InterpolateAtOffset: the input's three, then x and y).
+        std::array<Translation::AggregateType, 5> SrcTypes{};
         std::int32_t SrcCount = 0;
     };
 

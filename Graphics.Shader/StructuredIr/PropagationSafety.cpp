@@ -1,6 +1,7 @@
 #include "Graphics.Shader/StructuredIr/PropagationSafety.h"
 
 #include "Common/EnumFlags.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
@@ -11,6 +12,7 @@
 namespace Shader::StructuredIr {
 
 using IR::Instruction;
+using IR::InstructionEffect;
 using IR::StorageKind;
 
 namespace {
@@ -23,39 +25,32 @@ bool IsLoop(const AstBlock* block) noexcept {
     return block->Type() == AstBlockType::DoWhile || block->Type() == AstBlockType::While;
 }
 
-bool IsAtomic(Instruction opcode) noexcept {
-    return opcode >= Instruction::AtomicAdd && opcode <= Instruction::AtomicXor;
-}
-
+// Constant buffers and inputs never change while the shader runs; what else a memory read reads may.
 bool ReadsWritableMemory(const AstOperation* operation) noexcept {
-    switch (Opcode(operation)) {
-    case Instruction::Load:
-        return operation->StorageKind() != StorageKind::ConstantBuffer &&
-               operation->StorageKind() != StorageKind::Input && operation->StorageKind() != StorageKind::InputPerPatch;
-    case Instruction::ImageLoad:
-        return true;
-    default:
+    if (IR::GetEffect(operation->Inst()) != InstructionEffect::ReadsMemory) {
         return false;
+    }
+    switch (operation->StorageKind()) {
+    case StorageKind::ConstantBuffer:
+    case StorageKind::Input:
+    case StorageKind::InputPerPatch:
+        return false;
+    default:
+        return true;
     }
 }
 
 // Subgroup operations and implicit derivatives depend on which invocations evaluate them together.
 bool DependsOnInvocationGroup(AstOperation* operation) noexcept {
-    switch (Opcode(operation)) {
-    case Instruction::Ballot:
-    case Instruction::Ddx:
-    case Instruction::Ddy:
-    case Instruction::Lod:
-    case Instruction::Shuffle:
-    case Instruction::ShuffleDown:
-    case Instruction::ShuffleUp:
-    case Instruction::ShuffleXor:
-    case Instruction::SwizzleAdd:
-    case Instruction::VoteAll:
-    case Instruction::VoteAllEqual:
-    case Instruction::VoteAny:
+    switch (IR::GetEffect(operation->Inst())) {
+    case InstructionEffect::Subgroup:
         return true;
-    case Instruction::TextureSample: {
+    case InstructionEffect::Derivative: {
+        // A sample that gives its own level, gradients or integer texel coordinates, or gathers,
+        // takes no derivatives.
+        if (Opcode(operation) != Instruction::TextureSample) {
+            return true;
+        }
         AstTextureOperation* texOp = operation->AsTextureOperation();
         constexpr IR::TextureFlags explicitLod = IR::TextureFlags::LodLevel | IR::TextureFlags::IntCoords |
                                                  IR::TextureFlags::Derivatives | IR::TextureFlags::Gather;
@@ -67,6 +62,8 @@ bool DependsOnInvocationGroup(AstOperation* operation) noexcept {
 }
 
 bool HasComputedAddress(AstOperation* operation) noexcept {
+    // The other memory reads are the interpolated ones: they name their input by constants, and
+    // what they compute is only the offset, which cannot take them outside that input.
     Instruction opcode = Opcode(operation);
     if (opcode != Instruction::Load && opcode != Instruction::ImageLoad) {
         return false;
@@ -81,26 +78,8 @@ bool HasComputedAddress(AstOperation* operation) noexcept {
 }
 
 bool IsClobberingOperation(const AstOperation* operation) noexcept {
-    Instruction opcode = Opcode(operation);
-    if (IsAtomic(opcode)) {
-        return true;
-    }
-    switch (opcode) {
-    case Instruction::Barrier:
-    case Instruction::Call:
-    case Instruction::EmitVertex:
-    case Instruction::EndPrimitive:
-    case Instruction::FSIBegin:
-    case Instruction::FSIEnd:
-    case Instruction::GroupMemoryBarrier:
-    case Instruction::ImageAtomic:
-    case Instruction::ImageStore:
-    case Instruction::MemoryBarrier:
-    case Instruction::Store:
-        return true;
-    default:
-        return false;
-    }
+    InstructionEffect effect = IR::GetEffect(operation->Inst());
+    return effect == InstructionEffect::WritesMemory || effect == InstructionEffect::Barrier;
 }
 
 } // namespace

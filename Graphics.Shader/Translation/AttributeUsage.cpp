@@ -1,10 +1,13 @@
 #include "Graphics.Shader/Translation/AttributeUsage.h"
 
 #include "Common/Exception.h"
+#include "Graphics.Shader/Decoders/AttributeOffsets.h"
 
 #include <bit>
 
 namespace Shader::Translation {
+
+using Decoders::AttributeOffsets;
 
 namespace {
 
@@ -73,12 +76,11 @@ AttributeUsage::FindPerPatchCollision(std::uint32_t perVertexLocations,
 }
 
 bool AttributeUsage::IsUsedOutputAttribute(std::int32_t attribute) const noexcept {
-    constexpr std::int32_t UserAttributeBase = 0x080;
-    constexpr std::int32_t UserAttributeEnd = 0x280;
-    if (!nextInputAttributesKnown_ || attribute < UserAttributeBase || attribute >= UserAttributeEnd) {
+    if (!nextInputAttributesKnown_ || attribute < AttributeOffsets::UserBase ||
+        attribute >= AttributeOffsets::UserEnd) {
         return true;
     }
-    std::int32_t index = (attribute - UserAttributeBase) / 16;
+    std::int32_t index = (attribute - AttributeOffsets::UserBase) / 16;
     return ((nextUsedInputAttributes_ >> index) & 1u) != 0;
 }
 

@@ -7,8 +7,8 @@
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/StructuredFunction.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
+#include "TestKit/ScalarSemantics.h"
 
-#include <bit>
 #include <stdexcept>
 
 namespace TestKit {
@@ -18,18 +18,6 @@ using Shader::IR::StorageKind;
 using namespace Shader::StructuredIr;
 
 namespace {
-
-std::uint32_t Bool(bool value) {
-    return value ? 0xFFFFFFFFu : 0u;
-}
-
-float F(std::uint32_t value) {
-    return std::bit_cast<float>(value);
-}
-
-std::uint32_t U(float value) {
-    return std::bit_cast<std::uint32_t>(value);
-}
 
 std::string AddressText(std::span<const std::uint32_t> address) {
     std::string text;
@@ -85,76 +73,7 @@ void AstInterpreter::Machine::Step() {
 }
 
 std::uint32_t AstInterpreter::Machine::Compute(Instruction inst, std::span<const std::uint32_t> args) {
-    auto arg = [&](std::size_t index) {
-        if (index >= args.size()) {
-            throw std::logic_error("missing source of " + Shader::IR::ToString(inst));
-        }
-        return args[index];
-    };
-    auto s = [&](std::size_t index) { return static_cast<std::int32_t>(arg(index)); };
-
-    if (inst == (Instruction::Add | Instruction::FP32)) {
-        return U(F(arg(0)) + F(arg(1)));
-    }
-    if (inst == (Instruction::Multiply | Instruction::FP32)) {
-        return U(F(arg(0)) * F(arg(1)));
-    }
-    if (inst == (Instruction::ConditionalSelect | Instruction::FP32)) {
-        return arg(0) != 0 ? arg(1) : arg(2);
-    }
-
-    switch (inst) {
-    case Instruction::Copy:
-        return arg(0);
-    case Instruction::Add:
-        return arg(0) + arg(1);
-    case Instruction::Subtract:
-        return arg(0) - arg(1);
-    case Instruction::Multiply:
-        return arg(0) * arg(1);
-    case Instruction::Negate:
-        return 0u - arg(0);
-    case Instruction::BitwiseAnd:
-        return arg(0) & arg(1);
-    case Instruction::BitwiseOr:
-        return arg(0) | arg(1);
-    case Instruction::BitwiseExclusiveOr:
-        return arg(0) ^ arg(1);
-    case Instruction::BitwiseNot:
-        return ~arg(0);
-    case Instruction::ShiftLeft:
-        return arg(0) << (arg(1) & 31);
-    case Instruction::ShiftRightU32:
-        return arg(0) >> (arg(1) & 31);
-    case Instruction::LogicalAnd:
-        return Bool(arg(0) != 0 && arg(1) != 0);
-    case Instruction::LogicalOr:
-        return Bool(arg(0) != 0 || arg(1) != 0);
-    case Instruction::LogicalExclusiveOr:
-        return Bool((arg(0) != 0) != (arg(1) != 0));
-    case Instruction::LogicalNot:
-        return Bool(arg(0) == 0);
-    case Instruction::CompareEqual:
-        return Bool(arg(0) == arg(1));
-    case Instruction::CompareNotEqual:
-        return Bool(arg(0) != arg(1));
-    case Instruction::CompareLess:
-        return Bool(s(0) < s(1));
-    case Instruction::CompareLessOrEqual:
-        return Bool(s(0) <= s(1));
-    case Instruction::CompareGreater:
-        return Bool(s(0) > s(1));
-    case Instruction::CompareGreaterOrEqual:
-        return Bool(s(0) >= s(1));
-    case Instruction::CompareLessU32:
-        return Bool(arg(0) < arg(1));
-    case Instruction::CompareGreaterU32:
-        return Bool(arg(0) > arg(1));
-    case Instruction::ConditionalSelect:
-        return arg(0) != 0 ? arg(1) : arg(2);
-    default:
-        throw std::logic_error("no interpretation of " + Shader::IR::ToString(inst));
-    }
+    return ScalarSemantics::Compute(inst, args);
 }
 
 void AstInterpreter::Run(const StructuredProgramInfo& program, std::size_t functionId) {

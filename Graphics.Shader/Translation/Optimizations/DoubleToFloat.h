@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
+
 namespace Shader::IR {
 class BasicBlock;
-class NodeCell;
 } // namespace Shader::IR
 
 namespace Shader::Translation {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
+
 #include <cstdint>
 #include <span>
 
 namespace Shader::IR {
 class BasicBlock;
 class INode;
-class NodeCell;
 class Operand;
 class Operation;
 class PhiNode;

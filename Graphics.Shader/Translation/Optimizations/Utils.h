@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 
 #include <cstdint>
 
 namespace Shader::IR {
 class BasicBlock;
 class INode;
-class NodeCell;
 class Operand;
 class Operation;
 } // namespace Shader::IR

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/FeatureFlags.h"
 #include "Graphics.Shader/Translation/TargetLanguage.h"
@@ -7,10 +8,6 @@
 namespace Shader {
 class IGpuAccessor;
 } // namespace Shader
-
-namespace Shader::IR {
-class NodeCell;
-} // namespace Shader::IR
 
 namespace Shader::Translation {
 struct TransformContext;

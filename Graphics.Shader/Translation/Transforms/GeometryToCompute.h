@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/FeatureFlags.h"
@@ -12,7 +13,6 @@ class IGpuAccessor;
 } // namespace Shader
 
 namespace Shader::IR {
-class NodeCell;
 class Operand;
 class Operation;
 } // namespace Shader::IR

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
+#include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 
 namespace Shader::IR {
 class INode;
-class NodeCell;
 class Operand;
 class Operation;
 } // namespace Shader::IR

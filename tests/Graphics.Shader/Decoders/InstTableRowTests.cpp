@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Graphics.Shader/Decoders/InstTable.h"
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 using namespace Shader::Decoders;
 
@@ -20,7 +20,7 @@ struct ExpectedRow {
     InstProps Props;
 };
 
-using E = Shader::Instructions::InstEmit;
+namespace E = Shader::Instructions;
 using P = InstProps;
 
 const ExpectedRow Rows[] = {

@@ -6,7 +6,7 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstTable.h"
-#include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 namespace Shader::Decoders {
 
@@ -25,7 +25,7 @@ struct InstTableTestAccess {
 } // namespace Shader::Decoders
 
 using namespace Shader::Decoders;
-using Shader::Instructions::InstEmit;
+namespace Emit = Shader::Instructions;
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(InstTableTests, OnlyTheTop14BitsSelectTheEntry) {
     InstOp op = InstTable::GetOp(8, WordOfKey(0b11100010010000) | 0x0003FFFFFFFFFFFFull);
     EXPECT_EQ(op.Name, InstName::Bra);
     EXPECT_EQ(op.Props, InstProps::Bra);
-    EXPECT_EQ(op.Emitter, &InstEmit::Bra);
+    EXPECT_EQ(op.Emitter, &Emit::Bra);
     EXPECT_EQ(op.RawOpCode, WordOfKey(0b11100010010000) | 0x0003FFFFFFFFFFFFull);
 }
 
@@ -75,27 +75,27 @@ struct KeyCase {
 
 TEST(InstTableTests, ExampleKeysDecodeAsTheOverlapRulesSay) {
     const KeyCase cases[] = {
-        {0b11100010010000, InstName::Bra, &InstEmit::Bra},
-        {0b01011100100110, InstName::Mov, &InstEmit::MovR},
+        {0b11100010010000, InstName::Bra, &Emit::Bra},
+        {0b01011100100110, InstName::Mov, &Emit::MovR},
         // SUATOM.CAS keeps only the slots that no more specific pattern claims.
-        {0b11101010100000, InstName::Suatom, &InstEmit::Suatom},
-        {0b11101010101101, InstName::Suatom, &InstEmit::Suatom},
-        {0b11101011100000, InstName::SuatomB2, &InstEmit::SuatomB2},
-        {0b11101010110100, InstName::SuatomCasB, &InstEmit::SuatomCasB},
-        {0b11101010110000, InstName::SuatomCas, &InstEmit::SuatomCas},
-        {0b11101011110000, InstName::SuatomCas, &InstEmit::SuatomCas},
-        {0b11101011111100, InstName::Cctlt, &InstEmit::Cctlt},
-        {0b11101011111010, InstName::Cctlt, &InstEmit::Cctlt},
-        {0b11101011111000, InstName::Out, &InstEmit::OutC},
-        {0b11101011111110, InstName::Red, &InstEmit::Red},
+        {0b11101010100000, InstName::Suatom, &Emit::Suatom},
+        {0b11101010101101, InstName::Suatom, &Emit::Suatom},
+        {0b11101011100000, InstName::SuatomB2, &Emit::SuatomB2},
+        {0b11101010110100, InstName::SuatomCasB, &Emit::SuatomCasB},
+        {0b11101010110000, InstName::SuatomCas, &Emit::SuatomCas},
+        {0b11101011110000, InstName::SuatomCas, &Emit::SuatomCas},
+        {0b11101011111100, InstName::Cctlt, &Emit::Cctlt},
+        {0b11101011111010, InstName::Cctlt, &Emit::Cctlt},
+        {0b11101011111000, InstName::Out, &Emit::OutC},
+        {0b11101011111110, InstName::Red, &Emit::Red},
         // TXD.B is added after TXD and is more specific, so it takes the slots with bit 54 set.
-        {0b11011110000000, InstName::Txd, &InstEmit::Txd},
-        {0b11011110010000, InstName::TxdB, &InstEmit::TxdB},
-        {0b11011110011000, InstName::TxdB, &InstEmit::TxdB},
+        {0b11011110000000, InstName::Txd, &Emit::Txd},
+        {0b11011110010000, InstName::TxdB, &Emit::TxdB},
+        {0b11011110011000, InstName::TxdB, &Emit::TxdB},
         // The 32-bit-immediate HFMA2 has no name of its own.
-        {0b00101000000000, InstName::Hfma2, &InstEmit::Hfma232i},
-        {0b01011011111110, InstName::Shf, &InstEmit::ShfLR},
-        {0b00111000111110, InstName::Shf, &InstEmit::ShfRI},
+        {0b00101000000000, InstName::Hfma2, &Emit::Hfma232i},
+        {0b01011011111110, InstName::Shf, &Emit::ShfLR},
+        {0b00111000111110, InstName::Shf, &Emit::ShfRI},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.Key);
@@ -131,23 +131,23 @@ TEST(InstTableTests, InsertionKeepsTheMoreSpecificPatternAndTheFirstOfEquals) {
     using Access = InstTableTestAccess;
     auto table = std::make_unique<Access::Table>();
     // General first, then specific: the specific row takes its slots.
-    Access::Add(*table, "0000000000000x", InstName::Iadd, &InstEmit::IaddR);
-    Access::Add(*table, "00000000000001", InstName::Imad, &InstEmit::ImadR);
+    Access::Add(*table, "0000000000000x", InstName::Iadd, &Emit::IaddR);
+    Access::Add(*table, "00000000000001", InstName::Imad, &Emit::ImadR);
     EXPECT_EQ(Access::NameAt(*table, 0), InstName::Iadd);
     EXPECT_EQ(Access::NameAt(*table, 1), InstName::Imad);
     // Specific first, then general: the specific row keeps its slot.
-    Access::Add(*table, "00000000000110", InstName::Lop, &InstEmit::LopR);
-    Access::Add(*table, "000000000001xx", InstName::Shl, &InstEmit::ShlR);
+    Access::Add(*table, "00000000000110", InstName::Lop, &Emit::LopR);
+    Access::Add(*table, "000000000001xx", InstName::Shl, &Emit::ShlR);
     EXPECT_EQ(Access::NameAt(*table, 0b100), InstName::Shl);
     EXPECT_EQ(Access::NameAt(*table, 0b110), InstName::Lop);
     EXPECT_EQ(Access::NameAt(*table, 0b111), InstName::Shl);
     // Equal free-bit counts: the first row added wins.
-    Access::Add(*table, "0000000010000x", InstName::Popc, &InstEmit::PopcR);
-    Access::Add(*table, "000000001000x1", InstName::Flo, &InstEmit::FloR);
+    Access::Add(*table, "0000000010000x", InstName::Popc, &Emit::PopcR);
+    Access::Add(*table, "000000001000x1", InstName::Flo, &Emit::FloR);
     EXPECT_EQ(Access::NameAt(*table, 0b100001), InstName::Popc);
     EXPECT_EQ(Access::NameAt(*table, 0b100011), InstName::Flo);
     // Only the first 14 characters count, and characters other than 1 and x read as 0.
-    Access::Add(*table, "1-.0000000000011111111", InstName::Sel, &InstEmit::SelR);
+    Access::Add(*table, "1-.0000000000011111111", InstName::Sel, &Emit::SelR);
     EXPECT_EQ(Access::NameAt(*table, 0b10000000000000), InstName::Sel);
     EXPECT_TRUE(Access::IsEmpty(*table, 0b10000000000001));
 }
@@ -155,7 +155,7 @@ TEST(InstTableTests, InsertionKeepsTheMoreSpecificPatternAndTheFirstOfEquals) {
 TEST(InstTableTests, PatternShorterThan14CharactersIsRejected) {
     auto table = std::make_unique<InstTableTestAccess::Table>();
     try {
-        InstTableTestAccess::Add(*table, "0101110000010", InstName::Iadd, &InstEmit::IaddR);
+        InstTableTestAccess::Add(*table, "0101110000010", InstName::Iadd, &Emit::IaddR);
         FAIL() << "no exception";
     } catch (const Common::Exception& e) {
         EXPECT_EQ(e.Kind(), "ArgumentOutOfRangeException");

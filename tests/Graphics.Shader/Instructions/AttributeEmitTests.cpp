@@ -63,14 +63,14 @@ protected:
     // 0x100 * its second + 0x10 * its third, and stores are recorded as text.
     std::vector<std::string> Run(TestKit::IrMachine& machine) {
         std::vector<std::string> stores;
-        machine.LoadHook = [](const Shader::IR::Operation&, std::span<const std::uint32_t> sources) {
+        machine.LoadHook = [](const Shader::IR::Operation&, TestKit::IrMachine::Values sources) {
             std::uint32_t value = 0;
             for (std::size_t i = 1; i < sources.size(); i++) {
                 value += sources[i] << (16 - 4 * i);
             }
             return value;
         };
-        machine.StoreHook = [&](const Shader::IR::Operation&, std::span<const std::uint32_t> sources) {
+        machine.StoreHook = [&](const Shader::IR::Operation&, TestKit::IrMachine::Values sources) {
             std::string text;
             for (std::uint32_t source : sources) {
                 text += (text.empty() ? "" : " ") + std::to_string(source);
@@ -315,13 +315,13 @@ TEST_F(AttributeEmitTest, OutWithTheViewportTransformDisabledRestoresThePosition
     TestKit::IrMachine machine;
     std::vector<std::string> events;
     std::uint32_t position[2] = {0x40000000, 0x40400000}; // 2.0, 3.0
-    machine.LoadHook = [&](const Shader::IR::Operation& operation, std::span<const std::uint32_t> sources) {
+    machine.LoadHook = [&](const Shader::IR::Operation& operation, TestKit::IrMachine::Values sources) {
         if (operation.StorageKind() == Shader::IR::StorageKind::ConstantBuffer) {
             return 0x3F000000u; // viewport_inverse 0.5
         }
         return position[sources[1]];
     };
-    machine.StoreHook = [&](const Shader::IR::Operation&, std::span<const std::uint32_t> sources) {
+    machine.StoreHook = [&](const Shader::IR::Operation&, TestKit::IrMachine::Values sources) {
         position[sources[1]] = sources[2];
         events.push_back("store " + std::to_string(sources[1]) + " " + std::to_string(sources[2]));
     };

@@ -115,11 +115,11 @@ TEST(ConditionCodeTest, EveryCodeTestsTheFlagsLikeTheHardware) {
 
                 // Codes without a test count as true here.
                 const bool t = ConditionModel(code, z, n, c, v).value_or(true);
-                EXPECT_EQ(machine.Gpr(1), t ? 0xFFFFFFFFu : 0u);
+                EXPECT_EQ(machine.Gpr[1], t ? 0xFFFFFFFFu : 0u);
                 EXPECT_EQ(machine.Predicate(0), t);
                 EXPECT_EQ(machine.Predicate(1), !t);
-                EXPECT_EQ(machine.Gpr(2), t ? 0x3F800000u : 0u);
-                EXPECT_EQ(machine.Gpr(3), (t != p2) ? 0xFFFFFFFFu : 0u);
+                EXPECT_EQ(machine.Gpr[2], t ? 0x3F800000u : 0u);
+                EXPECT_EQ(machine.Gpr[3], (t != p2) ? 0xFFFFFFFFu : 0u);
                 EXPECT_EQ(machine.Predicate(3), t || !p2);
                 EXPECT_EQ(machine.Predicate(4), !t || !p2);
                 // The flags are only read.

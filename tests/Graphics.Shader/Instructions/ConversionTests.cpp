@@ -117,7 +117,7 @@ TEST_F(ConversionTest, F2fConvertsBetweenEveryPairOfFormats) {
     const double third = 1.0 / 3.0;
     const float thirdFloat = static_cast<float>(third);
     const std::uint16_t thirdHalf = H(thirdFloat);
-    const float halfThird = AsFloat(FloatEmitMachine::HalfToFloat(thirdHalf));
+    const float halfThird = AsFloat(TestKit::ScalarSemantics::HalfToFloat(thirdHalf));
 
     struct Case {
         int dst, src;

@@ -18,8 +18,9 @@
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IrDump.h"
 
-#include "FloatEmitMachine.h"
 #include "IntegerEmitTestSupport.h"
+#include "TestKit/IrMachine.h"
+#include "TestKit/ScalarSemantics.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ inline std::uint32_t Halves(std::uint16_t low, std::uint16_t high) {
 
 // The half-precision bits of a float that a half holds exactly.
 inline std::uint16_t H(float value) {
-    return FloatEmitMachine::FloatToHalf(FBits(value));
+    return TestKit::ScalarSemantics::FloatToHalf(FBits(value));
 }
 
 // The 20-bit immediate of a single-precision I form holding value (its low 12 bits must be 0).
@@ -165,65 +166,26 @@ constexpr std::string_view RroI = "0011100x10010x";
 constexpr std::string_view RroC = "0100110010010x";
 } // namespace Pattern
 
-// Emits instruction words through the instruction table into the emitter context of a compute
-// shader and runs the operations on a FloatEmitMachine.
-class FloatFixture : public ::testing::Test {
+// Emission through the instruction table into a compute shader's emitter context, run on the
+// test machine, with the helpers of floating-point values.
+class FloatFixture : public IntegerEmitTest::EmitContextFixture {
 protected:
-    void SetUp() override { Fresh(); }
-
-    void Fresh() {
-        context_.reset();
-        resources_.reset();
-        scope_.reset();
-        translator_.reset();
-        machine = FloatEmitMachine();
-        accessor.LogLines.clear();
-
-        auto arena = std::make_unique<Common::Arena>();
-        scope_ = std::make_unique<Shader::IR::IrArena::Scope>(*arena);
-        auto definitions =
-            std::make_unique<Shader::Translation::ShaderDefinitions>(Shader::ShaderStage::Compute, 1, 1, 1);
-        auto program = std::make_unique<Shader::Decoders::DecodedProgram>(
-            nullptr, std::vector<Shader::Decoders::DecodedFunction*>{}, Shader::Translation::AttributeUsage(accessor),
-            Shader::Translation::FeatureFlags::None, 0, 0);
-        translator_ = std::make_unique<Shader::Translation::TranslatorContext>(
-            std::move(arena), std::move(definitions), accessor, 0, 0, 0, std::move(program),
-            Shader::Translation::TranslationOptions(Shader::Translation::TargetLanguage::Spirv,
-                                                    Shader::Translation::TargetGraphicsApi::Vulkan,
-                                                    Shader::Translation::TranslationFlags::Compute));
-        resources_ = std::make_unique<Shader::Translation::ResourceManager>(
-            Shader::ShaderStage::Compute, accessor, Shader::Translation::ResourceReservations(false, false));
-        context_ = std::make_unique<Shader::Translation::EmitterContext>(*translator_, *resources_,
-                                                                         translator_->Program(), false, false);
-    }
-
-    Shader::Translation::EmitterContext& Context() { return *context_; }
-
-    void Emit(const Word& word) {
-        Shader::Decoders::InstOp op = Shader::Decoders::InstTable::GetOp(0, word.Value());
-        ASSERT_NE(op.Emitter, nullptr) << "no emitter for 0x" << std::hex << word.Value();
-        context_->SetCurrentOp(op);
-        op.Emitter(*context_);
-    }
-
     // Emits the word and runs everything emitted since the last Fresh.
     void EmitAndRun(const Word& word) {
         Emit(word);
-        machine.Run(context_->Operations());
+        Run();
     }
 
-    std::size_t OperationCount() const { return context_->Operations().size(); }
+    std::size_t OperationCount() { return Context().Operations().size(); }
 
     // How many emitted operations have the instruction (type flags included).
-    std::size_t Count(Shader::IR::Instruction inst) const {
+    std::size_t Count(Shader::IR::Instruction inst) {
         std::size_t count = 0;
-        for (const Shader::IR::Operation* operation : context_->Operations()) {
+        for (const Shader::IR::Operation* operation : Context().Operations()) {
             count += operation->Inst() == inst ? 1 : 0;
         }
         return count;
     }
-
-    std::string Dump() const { return TestKit::IrDump::Dump(context_->Operations()); }
 
     void SetDouble(int reg, double value) {
         std::uint64_t bits = DBits(value);
@@ -238,15 +200,6 @@ protected:
     }
 
     float GetFloat(int reg) const { return AsFloat(machine.Gpr[static_cast<std::size_t>(reg)]); }
-
-    TestKit::FakeGpuAccessor accessor;
-    FloatEmitMachine machine;
-
-private:
-    std::unique_ptr<Shader::Translation::TranslatorContext> translator_;
-    std::unique_ptr<Shader::IR::IrArena::Scope> scope_;
-    std::unique_ptr<Shader::Translation::ResourceManager> resources_;
-    std::unique_ptr<Shader::Translation::EmitterContext> context_;
 };
 
 } // namespace FloatEmitTest

@@ -301,7 +301,7 @@ TEST(ProgramRunTest, InvocationsStopAtBarriersAndResumeAfterThem) {
         m.Run(code);
         std::swap(m.Shared, shared);
         EXPECT_TRUE(m.Paused());
-        EXPECT_EQ(m.Gpr(1), 0u);
+        EXPECT_EQ(m.Gpr[1], 0u);
     }
     for (std::uint32_t i = 0; i < 2; i++) {
         Machine& m = invocations[i];
@@ -309,7 +309,7 @@ TEST(ProgramRunTest, InvocationsStopAtBarriersAndResumeAfterThem) {
         m.Resume(code);
         std::swap(m.Shared, shared);
         EXPECT_FALSE(m.Paused());
-        EXPECT_EQ(m.Gpr(1), i ^ 1);
+        EXPECT_EQ(m.Gpr[1], i ^ 1);
     }
 }
 

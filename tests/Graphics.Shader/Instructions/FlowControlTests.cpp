@@ -71,8 +71,8 @@ TEST(FlowControlTest, GuardedAndConditionalBranchesSkipCode) {
         machine.SetPredicate(0, state & 1);
         machine.SetFlag(0, state & 2);
         program.Run(machine);
-        EXPECT_EQ(machine.Gpr(1), (state & 1) ? 0u : 1u);
-        EXPECT_EQ(machine.Gpr(2), (state & 2) ? 0u : 2u);
+        EXPECT_EQ(machine.Gpr[1], (state & 1) ? 0u : 1u);
+        EXPECT_EQ(machine.Gpr[2], (state & 2) ? 0u : 2u);
     }
 }
 
@@ -88,8 +88,8 @@ TEST(FlowControlTest, SyncWithOneTargetBranchesToItsSsy) {
         Machine machine;
         machine.SetPredicate(0, p0);
         program.Run(machine);
-        EXPECT_EQ(machine.Gpr(1), p0 ? 2u : 1u);
-        EXPECT_EQ(machine.Gpr(2), 7u);
+        EXPECT_EQ(machine.Gpr[1], p0 ? 2u : 1u);
+        EXPECT_EQ(machine.Gpr[2], 7u);
     }
 }
 
@@ -122,8 +122,8 @@ TEST(FlowControlTest, SyncReachedFromTwoSsysReturnsToTheOneThatRan) {
         machine.SetPredicate(0, p0);
         machine.SetPredicate(1, true);
         program.Run(machine);
-        EXPECT_EQ(machine.Gpr(1), 5u);
-        EXPECT_EQ(machine.Gpr(2), p0 ? 2u : 1u);
+        EXPECT_EQ(machine.Gpr[1], 5u);
+        EXPECT_EQ(machine.Gpr[2], p0 ? 2u : 1u);
     }
 }
 
@@ -158,7 +158,7 @@ TEST(FlowControlTest, BreakLeavesAPbkLoop) {
     EXPECT_EQ(Count(lines, "BranchIfTrue p0"), 1u);
     Machine machine;
     program.Run(machine);
-    EXPECT_EQ(machine.Gpr(1), 5u);
+    EXPECT_EQ(machine.Gpr[1], 5u);
 }
 
 TEST(FlowControlTest, ContinueReturnsToThePcntTarget) {
@@ -169,8 +169,8 @@ TEST(FlowControlTest, ContinueReturnsToThePcntTarget) {
                   Exit()});
     Machine machine;
     program.Run(machine);
-    EXPECT_EQ(machine.Gpr(1), 6u);
-    EXPECT_EQ(machine.Gpr(2), 3u);
+    EXPECT_EQ(machine.Gpr[1], 6u);
+    EXPECT_EQ(machine.Gpr[2], 3u);
 }
 
 TEST(FlowControlTest, ExitWithAConditionCodeReturnsOnlyWhenItHolds) {
@@ -184,8 +184,8 @@ TEST(FlowControlTest, ExitWithAConditionCodeReturnsOnlyWhenItHolds) {
         Machine machine;
         machine.SetFlag(0, z);
         program.Run(machine);
-        EXPECT_EQ(machine.Gpr(1), z ? 0u : 1u);
-        EXPECT_EQ(machine.Gpr(2), z ? 0u : 2u);
+        EXPECT_EQ(machine.Gpr[1], z ? 0u : 1u);
+        EXPECT_EQ(machine.Gpr[2], z ? 0u : 2u);
     }
 }
 
@@ -211,7 +211,7 @@ TEST(FlowControlTest, KilDiscards) {
     WordsRun run = RunWords({Guarded(Kil(), 0), Mov32i(1, 1)}, [](Machine& m) { m.SetPredicate(0, true); },
                             Shader::ShaderStage::Fragment);
     EXPECT_TRUE(run.State.Discarded);
-    EXPECT_EQ(run.State.Gpr(1), 0u);
+    EXPECT_EQ(run.State.Gpr[1], 0u);
     EXPECT_EQ(Count(run.Lines, "Discard"), 1u);
 }
 
@@ -221,7 +221,7 @@ TEST(FlowControlTest, KilOutsideFragmentsEndsTheThread) {
         SCOPED_TRACE(killed);
         WordsRun run = RunWords({Guarded(Kil(), 0), Mov32i(1, 1)}, [&](Machine& m) { m.SetPredicate(0, killed); });
         EXPECT_FALSE(run.State.Discarded);
-        EXPECT_EQ(run.State.Gpr(1), killed ? 0u : 1u);
+        EXPECT_EQ(run.State.Gpr[1], killed ? 0u : 1u);
         EXPECT_EQ(Count(run.Lines, "Discard"), 0u);
         EXPECT_EQ(run.Log, (std::vector<std::string>{"Shader instruction KIL at 0x0008 ends the thread as EXIT does: "
                                                      "the Compute stage discards no fragments."}));
@@ -241,8 +241,8 @@ TEST(FlowControlTest, CallsRunTheirFunctionOverTheSameRegisters) {
         Machine machine;
         machine.SetPredicate(0, p0);
         program.Run(machine);
-        EXPECT_EQ(machine.Gpr(6), p0 ? 13u : 113u);
-        EXPECT_EQ(machine.Gpr(7), 1u);
+        EXPECT_EQ(machine.Gpr[6], p0 ? 13u : 113u);
+        EXPECT_EQ(machine.Gpr[7], 1u);
     }
     EXPECT_TRUE(program.Accessor.LogLines.empty());
 }

@@ -14,6 +14,8 @@
 #include "TestKit/IrDump.h"
 
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace FlowMemoryTest {
 
@@ -126,6 +128,52 @@ void Program::EmitImage(std::vector<std::uint8_t> image) {
     for (Translator::FunctionCode& function : functions) {
         code_.push_back(std::move(function.Code));
     }
+}
+
+void Machine::Run(const FlatCode& functions, std::int32_t id) {
+    Connect(*this);
+    IrMachine::Run(functions, id);
+}
+
+void Machine::Resume(const FlatCode& functions) {
+    Connect(*this);
+    IrMachine::Resume(functions);
+}
+
+Machine::Result Machine::RunBlocks(std::span<IR::BasicBlock* const> blocks) {
+    Connect(*this);
+    return IrMachine::RunBlocks(blocks);
+}
+
+void Machine::SetGpr(std::int32_t index, std::uint32_t value) {
+    Gpr.at(static_cast<std::size_t>(index)) = value;
+}
+
+void Machine::SetPredicate(std::int32_t index, bool value) {
+    Predicates.at(static_cast<std::size_t>(index)) = value ? ~0u : 0u;
+}
+
+void Machine::SetFlag(std::int32_t index, bool value) {
+    Flags.at(static_cast<std::size_t>(index)) = value ? ~0u : 0u;
+}
+
+namespace {
+
+bool Boolean(std::uint32_t value, const char* what, std::int32_t index) {
+    if (value != 0 && value != ~0u) {
+        throw std::logic_error(std::string(what) + " " + std::to_string(index) + " is not a boolean");
+    }
+    return value != 0;
+}
+
+} // namespace
+
+bool Machine::Predicate(std::int32_t index) const {
+    return Boolean(Predicates.at(static_cast<std::size_t>(index)), "predicate", index);
+}
+
+bool Machine::Flag(std::int32_t index) const {
+    return Boolean(Flags.at(static_cast<std::size_t>(index)), "flag", index);
 }
 
 void Program::Run(Machine& machine) const {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FlowMemoryMachine.h"
-
 #include "Graphics.Shader/ShaderStage.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/GpuMemory.h"
+#include "TestKit/IrMachine.h"
 #include "TestKit/MaxwellCode.h"
 
 #include <array>
@@ -12,12 +12,14 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace Shader::IR {
+class BasicBlock;
 class Function;
 class Operation;
 } // namespace Shader::IR
@@ -32,6 +34,24 @@ class TranslatorContext;
 } // namespace Shader::Translation
 
 namespace FlowMemoryTest {
+
+// One invocation as the GPU runs the Maxwell code: the test machine over the GPU's memory kinds,
+// connected afresh by every run so that copies of it stay sound.
+class Machine : public TestKit::IrMachine, public TestKit::GpuMemory {
+public:
+    // Runs function `id` of the list (function 0 is the main function).
+    void Run(const FlatCode& functions, std::int32_t id = 0);
+    void Resume(const FlatCode& functions);
+    // Runs one function after the IR passes: blocks with their successors, phis in SSA form.
+    Result RunBlocks(std::span<Shader::IR::BasicBlock* const> blocks);
+
+    void SetGpr(std::int32_t index, std::uint32_t value);
+    void SetPredicate(std::int32_t index, bool value);
+    void SetFlag(std::int32_t index, bool value);
+    // Predicates and flags hold -1 or 0; anything else fails the test.
+    bool Predicate(std::int32_t index) const;
+    bool Flag(std::int32_t index) const;
+};
 
 using Word = TestKit::MaxwellCode::Word;
 

@@ -19,7 +19,7 @@ constexpr int Slot = 1, Offset = 3;
 constexpr int P1 = 1, P2 = 2;
 
 float Lane(std::uint32_t word, int lane) {
-    return AsFloat(FloatEmitMachine::HalfToFloat(static_cast<std::uint16_t>(word >> (lane * 16))));
+    return AsFloat(TestKit::ScalarSemantics::HalfToFloat(static_cast<std::uint16_t>(word >> (lane * 16))));
 }
 
 // The lanes a swizzle reads (0 F16, 1 F32, 2 H0H0, 3 H1H1).
@@ -77,9 +77,9 @@ using HalfTest = FloatFixture;
 
 TEST_F(HalfTest, MachineHalfConversionsRoundTripEveryHalfAndRoundToNearestEven) {
     for (std::uint32_t half = 0; half < 0x10000u; half++) {
-        std::uint32_t single = FloatEmitMachine::HalfToFloat(static_cast<std::uint16_t>(half));
+        std::uint32_t single = TestKit::ScalarSemantics::HalfToFloat(static_cast<std::uint16_t>(half));
         EXPECT_EQ(single, Shader::Instructions::InstEmitHelper::HalfToFloatBits(static_cast<std::uint16_t>(half)));
-        std::uint16_t back = FloatEmitMachine::FloatToHalf(single);
+        std::uint16_t back = TestKit::ScalarSemantics::FloatToHalf(single);
         bool nan = (half & 0x7C00u) == 0x7C00u && (half & 0x3FFu) != 0;
         EXPECT_EQ(back, nan ? (half | 0x200u) : half) << std::hex << half;
         if (::testing::Test::HasFailure()) {
@@ -87,13 +87,13 @@ TEST_F(HalfTest, MachineHalfConversionsRoundTripEveryHalfAndRoundToNearestEven) 
         }
     }
     // Ties go to the even neighbour, also into and out of the subnormals; overflow is infinite.
-    EXPECT_EQ(FloatEmitMachine::FloatToHalf(FBits(1.0f + std::ldexp(1.0f, -11))), 0x3C00u);
-    EXPECT_EQ(FloatEmitMachine::FloatToHalf(FBits(1.0f + 3 * std::ldexp(1.0f, -11))), 0x3C02u);
-    EXPECT_EQ(FloatEmitMachine::FloatToHalf(FBits(std::ldexp(1.0f, -25))), 0x0000u);
-    EXPECT_EQ(FloatEmitMachine::FloatToHalf(FBits(std::ldexp(3.0f, -25))), 0x0002u);
-    EXPECT_EQ(FloatEmitMachine::FloatToHalf(FBits(65519.0f)), 0x7BFFu);
-    EXPECT_EQ(FloatEmitMachine::FloatToHalf(FBits(65520.0f)), 0x7C00u);
-    EXPECT_EQ(FloatEmitMachine::FloatToHalf(FBits(-1.0e10f)), 0xFC00u);
+    EXPECT_EQ(TestKit::ScalarSemantics::FloatToHalf(FBits(1.0f + std::ldexp(1.0f, -11))), 0x3C00u);
+    EXPECT_EQ(TestKit::ScalarSemantics::FloatToHalf(FBits(1.0f + 3 * std::ldexp(1.0f, -11))), 0x3C02u);
+    EXPECT_EQ(TestKit::ScalarSemantics::FloatToHalf(FBits(std::ldexp(1.0f, -25))), 0x0000u);
+    EXPECT_EQ(TestKit::ScalarSemantics::FloatToHalf(FBits(std::ldexp(3.0f, -25))), 0x0002u);
+    EXPECT_EQ(TestKit::ScalarSemantics::FloatToHalf(FBits(65519.0f)), 0x7BFFu);
+    EXPECT_EQ(TestKit::ScalarSemantics::FloatToHalf(FBits(65520.0f)), 0x7C00u);
+    EXPECT_EQ(TestKit::ScalarSemantics::FloatToHalf(FBits(-1.0e10f)), 0xFC00u);
 }
 
 TEST_F(HalfTest, Hadd2AndHmul2RegisterFormsCoverSwizzlesFormatsAndModifiers) {

@@ -140,9 +140,9 @@ constexpr std::string_view PopcC = "0100110000001x";
 } // namespace Pattern
 
 // Emits instruction words into the emitter context of a compute shader and runs the result on
-// an IR interpreter. Every word goes through the instruction table, so a test also checks that
+// the test machine. Every word goes through the instruction table, so a test also checks that
 // the table binds the emitter it expects.
-class EmitFixture : public ::testing::Test {
+class EmitContextFixture : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
 
@@ -184,6 +184,25 @@ protected:
         op.Emitter(*context_);
     }
 
+    // Runs everything emitted since the last Fresh on the machine.
+    void Run() { machine.Run(context_->Operations()); }
+
+    std::string Dump() const { return TestKit::IrDump::Dump(context_->Operations()); }
+
+    TestKit::FakeGpuAccessor accessor;
+    TestKit::IrMachine machine;
+
+private:
+    std::unique_ptr<Shader::Translation::TranslatorContext> translator_;
+    std::unique_ptr<Shader::IR::IrArena::Scope> scope_;
+    std::unique_ptr<Shader::Translation::ResourceManager> resources_;
+    std::unique_ptr<Shader::Translation::EmitterContext> context_;
+    std::uint64_t address_ = 0;
+};
+
+// The emitter fixture with the register, immediate and constant-buffer forms of integer words.
+class EmitFixture : public EmitContextFixture {
+protected:
     enum class Form { R, I, C };
     struct Forms {
         std::string_view R, I, C;
@@ -213,21 +232,6 @@ protected:
         }
         return Word();
     }
-
-    // Runs everything emitted since the last Fresh on the machine.
-    void Run() { machine.Run(context_->Operations()); }
-
-    std::string Dump() const { return TestKit::IrDump::Dump(context_->Operations()); }
-
-    TestKit::FakeGpuAccessor accessor;
-    TestKit::IrMachine machine;
-
-private:
-    std::unique_ptr<Shader::Translation::TranslatorContext> translator_;
-    std::unique_ptr<Shader::IR::IrArena::Scope> scope_;
-    std::unique_ptr<Shader::Translation::ResourceManager> resources_;
-    std::unique_ptr<Shader::Translation::EmitterContext> context_;
-    std::uint64_t address_ = 0;
 };
 
 // The condition flags as the hardware sets them for x + y + carryIn.

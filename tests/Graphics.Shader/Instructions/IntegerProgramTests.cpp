@@ -1,192 +1,14 @@
-// Whole Maxwell programs made of the integer instructions: their emitted IR run for every
-// invocation against the recorded results, and their translation checked by the validator.
-#include "Common/Exception.h"
-#include "Graphics.Shader/Decoders/DecodedProgram.h"
-#include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
-#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
-#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
-#include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
-#include "Graphics.Shader/ShaderProgram.h"
-#include "Graphics.Shader/Translation/ResourceManager.h"
-#include "Graphics.Shader/Translation/TranslationOptions.h"
-#include "Graphics.Shader/Translation/Translator.h"
-#include "Graphics.Shader/Translation/TranslatorContext.h"
-#include "TestKit/FakeGpuAccessor.h"
-#include "TestKit/IrMachine.h"
-#include "TestKit/MaxwellCode.h"
-#include "TestKit/SpirvValidator.h"
-
+// One program with every form of the integer instructions, translated and validated.
 #include "IntegerEmitTestSupport.h"
+#include "RecordedProgram.h"
+#include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/MaxwellCode.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
-
-namespace {
-
-using namespace Shader;
-using namespace Shader::Translation;
-using Shader::IR::IoVariable;
-using Shader::IR::StorageKind;
-
-const std::string DataFolder = std::string(MORVANE_TEST_DATA) + "/maxwell/";
-
-std::vector<std::uint8_t> ReadBytes(const std::string& name) {
-    std::ifstream file(DataFolder + name, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-nlohmann::json ReadJson(const std::string& name) {
-    std::ifstream file(DataFolder + name);
-    return nlohmann::json::parse(file);
-}
-
-TranslationOptions Options(bool debug) {
-    TranslationFlags flags = TranslationFlags::Compute;
-    if (debug) {
-        flags = flags | TranslationFlags::DebugMode;
-    }
-    return TranslationOptions(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan, flags);
-}
-
-class IntegerProgramTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        expect = ReadJson(std::string(GetParam()) + ".expect.json");
-        accessor.Code = ReadBytes(std::string(GetParam()) + ".bin");
-        ASSERT_FALSE(accessor.Code.empty());
-        for (std::size_t axis = 0; axis < 3; axis++) {
-            accessor.LocalSize[axis] = expect["local_size"][axis].get<std::int32_t>();
-        }
-    }
-
-    nlohmann::json expect;
-    TestKit::FakeGpuAccessor accessor;
-};
-
-// Global memory as 32-bit words by byte address.
-using Memory = std::map<std::uint64_t, std::uint32_t>;
-
-TEST_P(IntegerProgramTest, EveryInvocationStoresTheRecordedResults) {
-    auto context = Translator::DecodeShader(0, accessor, Options(true));
-    IR::IrArena::Scope scope(context->Arena());
-    auto resources = context->CreateResourceManager(false);
-    std::int32_t initialization = 0;
-    auto code = Translator::EmitShader(*context, *resources, context->Program(), false, true, initialization);
-    ASSERT_FALSE(code.empty());
-    EXPECT_TRUE(accessor.LogLines.empty()) << accessor.LogLines.front();
-
-    Memory memory;
-    for (const auto& buffer : expect["storage_buffers"]) {
-        std::uint64_t base = std::stoull(buffer["base_address"].get<std::string>(), nullptr, 16);
-        const auto& initial = buffer["initial"];
-        for (std::size_t i = 0; i < initial.size(); i++) {
-            memory[base + 4 * i] = initial[i].get<std::uint32_t>();
-        }
-    }
-
-    std::uint32_t localX = expect["local_size"][0].get<std::uint32_t>();
-    std::uint32_t groupsX = expect["dispatch"][0].get<std::uint32_t>();
-    for (std::uint32_t group = 0; group < groupsX; group++) {
-        for (std::uint32_t thread = 0; thread < localX; thread++) {
-            TestKit::IrMachine machine;
-            for (const auto& buffer : expect["constant_buffers"]) {
-                std::int32_t slot = buffer["slot"].get<std::int32_t>();
-                const auto& words = buffer["words"];
-                for (std::size_t i = 0; i < words.size(); i++) {
-                    machine.ConstantBuffers[{slot, static_cast<std::int32_t>(i)}] = words[i].get<std::uint32_t>();
-                }
-            }
-            machine.LoadHook = [&](const IR::Operation& operation, std::span<const std::uint32_t> sources) {
-                if (operation.StorageKind() == StorageKind::Input) {
-                    auto variable = static_cast<IoVariable>(sources[0]);
-                    bool x = sources.size() > 1 && sources[1] == 0;
-                    if (variable == IoVariable::ThreadId) {
-                        return x ? thread : 0u;
-                    }
-                    if (variable == IoVariable::CtaId) {
-                        return x ? group : 0u;
-                    }
-                } else if (operation.StorageKind() == StorageKind::GlobalMemory) {
-                    std::uint64_t address = (std::uint64_t{sources[1]} << 32) | sources[0];
-                    auto it = memory.find(address);
-                    if (it != memory.end()) {
-                        return it->second;
-                    }
-                }
-                ADD_FAILURE() << "unexpected load";
-                return 0u;
-            };
-            machine.StoreHook = [&](const IR::Operation& operation, std::span<const std::uint32_t> sources) {
-                ASSERT_EQ(operation.StorageKind(), StorageKind::GlobalMemory);
-                std::uint64_t address = (std::uint64_t{sources[1]} << 32) | sources[0];
-                ASSERT_TRUE(memory.count(address) != 0) << "store outside the buffers";
-                memory[address] = sources[2];
-            };
-            machine.Run(code[0].Code);
-        }
-    }
-
-    for (const auto& buffer : expect["storage_buffers"]) {
-        if (!buffer["written"].get<bool>()) {
-            continue;
-        }
-        std::uint64_t base = std::stoull(buffer["base_address"].get<std::string>(), nullptr, 16);
-        const auto& expected = buffer["expected"];
-        int mismatches = 0;
-        for (std::size_t i = 0; i < expected.size() && mismatches < 10; i++) {
-            if (memory[base + 4 * i] != expected[i].get<std::uint32_t>()) {
-                mismatches++;
-                ADD_FAILURE() << buffer["name"].get<std::string>() << " word " << i << " (thread " << i / 16
-                              << ", result " << i % 16 << "): 0x" << std::hex << memory[base + 4 * i] << ", expected 0x"
-                              << expected[i].get<std::uint32_t>();
-            }
-        }
-    }
-}
-
-// Translates in debug mode and optimized; false when the pipeline cannot take global memory yet.
-bool TranslatesToValidModules(const TestKit::FakeGpuAccessor& accessor) {
-    for (bool debug : {true, false}) {
-        SCOPED_TRACE(debug ? "debug" : "optimized");
-        TestKit::FakeGpuAccessor fresh = accessor;
-        auto context = Translator::DecodeShader(0, fresh, Options(debug));
-        std::optional<ShaderProgram> program;
-        try {
-            program.emplace(context->Translate(false));
-        } catch (const Common::Exception& error) {
-            if (error.Message() == "Invalid storage kind GlobalMemory.") {
-                return false;
-            }
-            throw;
-        }
-        EXPECT_TRUE(program->BinaryCode().has_value());
-        if (program->BinaryCode().has_value()) {
-            EXPECT_EQ(TestKit::SpirvValidator::Validate(*program->BinaryCode()), "");
-        }
-        EXPECT_TRUE(fresh.LogLines.empty()) << fresh.LogLines.front();
-    }
-    return true;
-}
-
-TEST_P(IntegerProgramTest, TranslatesToAValidModule) {
-    if (!TranslatesToValidModules(accessor)) {
-        GTEST_SKIP() << "global memory does not reach storage buffers yet";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, IntegerProgramTest,
-                         ::testing::Values("cs_int_arith", "cs_logic_shift", "cs_bitfield"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
-
-} // namespace
 
 namespace {
 
@@ -300,7 +122,7 @@ TEST(IntegerFormsProgramTest, EveryFormTranslatesToAValidModule) {
     accessor.Code = code.Build();
     accessor.LocalSize = {32, 1, 1};
     accessor.ComputeSharedMemorySize = 4 * slot;
-    ASSERT_TRUE(TranslatesToValidModules(accessor));
+    ASSERT_TRUE(RecordedProgramTest::RecordedProgram::TranslatesToValidModules(accessor));
 }
 
 } // namespace

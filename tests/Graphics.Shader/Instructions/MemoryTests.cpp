@@ -76,9 +76,9 @@ TEST(MemoryTest, LdcReadsEverySizeAtAnyByteOffset) {
         machine.SetGpr(1, c.Base);
         program.Run(machine);
         const std::size_t address = c.Base + static_cast<std::uint32_t>(c.Offset);
-        EXPECT_EQ(machine.Gpr(2), Small(bytes, address, c.Size));
-        EXPECT_EQ(machine.Gpr(5), Small(bytes, address, c.Size));
-        EXPECT_EQ(machine.Gpr(3), c.Size == B64 ? Small(bytes, address + 4, B32) : 0u);
+        EXPECT_EQ(machine.Gpr[2], Small(bytes, address, c.Size));
+        EXPECT_EQ(machine.Gpr[5], Small(bytes, address, c.Size));
+        EXPECT_EQ(machine.Gpr[3], c.Size == B64 ? Small(bytes, address + 4, B32) : 0u);
         EXPECT_TRUE(program.Accessor.LogLines.empty());
     }
 }
@@ -127,7 +127,7 @@ TEST(MemoryTest, LdcWithARegisterSelectedSlotLoadsZero) {
             m.ConstantBuffers[{3, 1}] = 7;
             m.ConstantBuffers[{4, 1}] = 8;
         });
-        EXPECT_EQ(run.State.Gpr(2), 0u);
+        EXPECT_EQ(run.State.Gpr[2], 0u);
         EXPECT_EQ(Count(run.Lines, "BitfieldExtractU32"), 1u);
         EXPECT_EQ(run.Log,
                   (Strings{"Constant buffer slot selected by a register is not supported; the load reads 0."}));
@@ -177,9 +177,9 @@ void CheckRoundTrip(bool shared) {
             }
             const int elements = size == B64 ? 2 : size == B128 ? 4 : 1;
             for (int i = 0; i < elements; i++) {
-                EXPECT_EQ(machine.Gpr(8 + i), Small(image, address + 4 * static_cast<std::size_t>(i), size)) << i;
+                EXPECT_EQ(machine.Gpr[8 + i], Small(image, address + 4 * static_cast<std::size_t>(i), size)) << i;
             }
-            EXPECT_EQ(machine.Gpr(8 + elements), 0u);
+            EXPECT_EQ(machine.Gpr[8 + elements], 0u);
         }
     }
 }
@@ -247,10 +247,10 @@ TEST(MemoryTest, LoadsKeepTheAddressWhenTheDestinationOverwritesIt) {
         m.Shared[{0, 2}] = 400;
         m.Local[{0, 25}] = 999;
     });
-    EXPECT_EQ(run.State.Gpr(1), 100u);
-    EXPECT_EQ(run.State.Gpr(2), 200u);
-    EXPECT_EQ(run.State.Gpr(5), 300u);
-    EXPECT_EQ(run.State.Gpr(6), 400u);
+    EXPECT_EQ(run.State.Gpr[1], 100u);
+    EXPECT_EQ(run.State.Gpr[2], 200u);
+    EXPECT_EQ(run.State.Gpr[5], 300u);
+    EXPECT_EQ(run.State.Gpr[6], 400u);
 }
 
 TEST(MemoryTest, InvalidSizesAndStagesAreLoggedAndEmitNothing) {
@@ -342,11 +342,11 @@ TEST(MemoryTest, GlobalLoadsAndStoresOfEverySize) {
 
         const int elements = size == B64 ? 2 : size >= B128 ? 4 : 1;
         for (int i = 0; i < elements; i++) {
-            EXPECT_EQ(machine.Gpr(20 + i),
+            EXPECT_EQ(machine.Gpr[20 + i],
                       Small(image, static_cast<std::size_t>(offset) + 4 * static_cast<std::size_t>(i), size))
                 << "element " << i;
         }
-        EXPECT_EQ(machine.Gpr(20 + elements), 0u);
+        EXPECT_EQ(machine.Gpr[20 + elements], 0u);
         if (size != Size7) {
             const int bytes = size <= S8 ? 1 : size <= S16 ? 2 : 4 * elements;
             for (int b = 0; b < bytes + 1; b++) {
@@ -436,7 +436,7 @@ TEST(MemoryTest, GlobalAtomicsAndReductionsUpdateMemoryOrLogWhatTheyCannotTransl
                 machine.SetGpr(8, 0x1234);
                 program.Run(machine);
                 EXPECT_EQ(machine.GlobalWord(address), expected.value_or(old));
-                EXPECT_EQ(machine.Gpr(8), expected ? old : 0u);
+                EXPECT_EQ(machine.Gpr[8], expected ? old : 0u);
                 Strings log;
                 if (!expected) {
                     const bool known = op <= 2 || (op >= 5 && op <= 8);
@@ -501,7 +501,7 @@ TEST(MemoryTest, SharedAtomicsAddressWordsAndRejectWideSizes) {
             const int size = sizeCode == 2 ? 2 : sizeCode == 3 ? 5 : sizeCode;
             const std::optional<std::uint32_t> expected = AtomicModel(op, size, old, 7);
             EXPECT_EQ((machine.Shared[{id, 5}]), expected.value_or(old));
-            EXPECT_EQ(machine.Gpr(8), expected ? old : 0u);
+            EXPECT_EQ(machine.Gpr[8], expected ? old : 0u);
             EXPECT_EQ(program.Accessor.LogLines,
                       expected ? Strings{} : Strings{"Invalid reduction type: " + SizeName(size) + "."});
         }
@@ -540,7 +540,7 @@ TEST(MemoryTest, GenericLoadsAndStoresAreGlobalAccesses) {
         program.Run(machine);
         const int elements = c.Size == B64 ? 2 : c.Size == B128 ? 4 : 1;
         for (int i = 0; i < elements; i++) {
-            EXPECT_EQ(machine.Gpr(20 + i), Small(image, 4 * static_cast<std::size_t>(i), c.Size)) << "element " << i;
+            EXPECT_EQ(machine.Gpr[20 + i], Small(image, 4 * static_cast<std::size_t>(i), c.Size)) << "element " << i;
         }
         const int bytes = c.Size <= S8 ? 1 : c.Size <= S16 ? 2 : 4 * elements;
         for (int b = 0; b < bytes; b++) {
@@ -577,7 +577,7 @@ TEST(MemoryTest, CompareAndSwapReplacesOnlyAnEqualWordAndReturnsTheOldOne) {
             machine.SetGpr(7, 0x5EED);
             program.Run(machine);
             EXPECT_EQ(machine.GlobalWord(address), equal ? 0x5EEDu : old);
-            EXPECT_EQ(machine.Gpr(8), old);
+            EXPECT_EQ(machine.Gpr[8], old);
         }
         // Shared: word (0x20 >> 2) + offset -3 = 5.
         {
@@ -591,7 +591,7 @@ TEST(MemoryTest, CompareAndSwapReplacesOnlyAnEqualWordAndReturnsTheOldOne) {
             machine.SetGpr(7, 0x5EED);
             program.Run(machine);
             EXPECT_EQ((machine.Shared[{id, 5}]), equal ? 0x5EEDu : old);
-            EXPECT_EQ(machine.Gpr(8), old);
+            EXPECT_EQ(machine.Gpr[8], old);
         }
     }
 
@@ -601,7 +601,7 @@ TEST(MemoryTest, CompareAndSwapReplacesOnlyAnEqualWordAndReturnsTheOldOne) {
     Machine machine;
     machine.SetGpr(9, 0x1234);
     program.Run(machine);
-    EXPECT_EQ(machine.Gpr(9), 0u);
+    EXPECT_EQ(machine.Gpr[9], 0u);
     EXPECT_EQ(program.Accessor.LogLines, (Strings{"Shader instruction AtomsCas.64 is not supported."}));
 }
 
@@ -631,8 +631,8 @@ TEST(MemoryTest, GlobalCompareAndSwapOn64BitsReplacesOnlyAnEqualPair) {
         program.Run(machine);
         EXPECT_EQ(machine.GlobalWord(address), c.Swaps ? 0x5EED0001u : oldLow);
         EXPECT_EQ(machine.GlobalWord(address + 4), c.Swaps ? 0x5EED0002u : oldHigh);
-        EXPECT_EQ(machine.Gpr(12), oldLow);
-        EXPECT_EQ(machine.Gpr(13), oldHigh);
+        EXPECT_EQ(machine.Gpr[12], oldLow);
+        EXPECT_EQ(machine.Gpr[13], oldHigh);
         EXPECT_TRUE(program.Accessor.LogLines.empty());
     }
 }

@@ -65,12 +65,12 @@ TEST(MoveTest, MovesCopyRegistersAndZeroExtendedImmediates) {
                                 m.SetGpr(6, 0xFFFFFFFFu);
                                 m.SetGpr(9, 0xAAAAAAAAu);
                             });
-    EXPECT_EQ(run.State.Gpr(1), 0x12345678u);
-    EXPECT_EQ(run.State.Gpr(3), 0x000FFFFFu); // bit 56 is bit 19 of a positive value
-    EXPECT_EQ(run.State.Gpr(4), 0x0007FFFFu);
-    EXPECT_EQ(run.State.Gpr(5), 0xCAFEBABEu);
-    EXPECT_EQ(run.State.Gpr(6), 0u);
-    EXPECT_EQ(run.State.Registers.count((1 << 24) | 255), 0u);
+    EXPECT_EQ(run.State.Gpr[1], 0x12345678u);
+    EXPECT_EQ(run.State.Gpr[3], 0x000FFFFFu); // bit 56 is bit 19 of a positive value
+    EXPECT_EQ(run.State.Gpr[4], 0x0007FFFFu);
+    EXPECT_EQ(run.State.Gpr[5], 0xCAFEBABEu);
+    EXPECT_EQ(run.State.Gpr[6], 0u);
+    EXPECT_FALSE(run.State.WasWritten(Shader::IR::RegisterType::Gpr, 255));
 }
 
 TEST(MoveTest, MovToTheZeroRegisterAppendsNothingAndMovCCopiesTheConstantBufferWord) {
@@ -89,10 +89,10 @@ TEST(MoveTest, SelPicksAByThePredicateAndSignExtendsItsImmediate) {
                          m.SetGpr(2, 22);
                          m.SetPredicate(0, p0);
                      });
-        EXPECT_EQ(run.State.Gpr(3), p0 ? 11u : 22u);
-        EXPECT_EQ(run.State.Gpr(4), p0 ? 22u : 11u);
-        EXPECT_EQ(run.State.Gpr(5), p0 ? 11u : 0xFFFFFFFFu);
-        EXPECT_EQ(run.State.Gpr(6), 11u);
+        EXPECT_EQ(run.State.Gpr[3], p0 ? 11u : 22u);
+        EXPECT_EQ(run.State.Gpr[4], p0 ? 22u : 11u);
+        EXPECT_EQ(run.State.Gpr[5], p0 ? 11u : 0xFFFFFFFFu);
+        EXPECT_EQ(run.State.Gpr[6], 11u);
     }
 }
 
@@ -136,7 +136,7 @@ TEST(MoveTest, R2pCopiesTheMaskedBitsOfOneByteIntoPredicatesOrFlags) {
             }
         }
         // Predicate 7 is never a target.
-        EXPECT_EQ(run.State.Registers.count((2 << 24) | 7), 0u);
+        EXPECT_FALSE(run.State.WasWritten(Shader::IR::RegisterType::Predicate, 7));
     }
 }
 
@@ -173,7 +173,7 @@ TEST(MoveTest, P2rMergesThePredicatesUnderTheMaskIntoTheSelectedByte) {
         const int count = c.Ccpr ? 4 : 7;
         const std::uint32_t bits = (predicates & ((1u << count) - 1)) << (8 * c.ByteSel);
         const std::uint32_t mask = (c.Mask & 0xFF) << (8 * c.ByteSel);
-        EXPECT_EQ(run.State.Gpr(3), (c.Value & ~mask) | (bits & mask));
+        EXPECT_EQ(run.State.Gpr[3], (c.Value & ~mask) | (bits & mask));
     }
 }
 
@@ -185,8 +185,8 @@ TEST(MoveTest, P2rImmediateMaskWithByteOneReplacesBitsEightToFifteen) {
     });
     // Predicates 0 and 6 set, 1 to 5 clear; bit 15 has no predicate and becomes 0. The immediate
     // is unsigned and only its low 8 bits count.
-    EXPECT_EQ(run.State.Gpr(2), 0xFFFF41FFu);
-    EXPECT_EQ(run.State.Gpr(3), 0xFFFF41FFu);
+    EXPECT_EQ(run.State.Gpr[2], 0xFFFF41FFu);
+    EXPECT_EQ(run.State.Gpr[3], 0xFFFF41FFu);
 }
 
 // Runs one S2R in a program of the given stage with the inputs and subgroup size set.
@@ -220,7 +220,7 @@ std::uint32_t ReadSpecialRegister(int sreg, ShaderStage stage = ShaderStage::Com
         }
     }
     program.Run(machine);
-    return machine.Gpr(1);
+    return machine.Gpr[1];
 }
 
 TEST(MoveTest, SpecialRegistersReadThreadCoordinatesAndConstants) {

@@ -75,8 +75,8 @@ TEST(PredicateTest, PsetAndPsetpCombineThreePredicatesWithTwoOperations) {
                     const bool c = ((values & 4) != 0) != s.NotC;
                     const bool first = Combine(firstOp, a, b);
                     const bool result = Combine(secondOp, first, c);
-                    EXPECT_EQ(machine.Gpr(10), result ? 0xFFFFFFFFu : 0u);
-                    EXPECT_EQ(machine.Gpr(11), result ? 0x3F800000u : 0u);
+                    EXPECT_EQ(machine.Gpr[10], result ? 0xFFFFFFFFu : 0u);
+                    EXPECT_EQ(machine.Gpr[11], result ? 0x3F800000u : 0u);
                     EXPECT_EQ(machine.Predicate(4), result);
                     EXPECT_EQ(machine.Predicate(5), Combine(secondOp, !first, c));
                 }

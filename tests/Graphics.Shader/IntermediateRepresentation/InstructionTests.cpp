@@ -1,4 +1,5 @@
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandType.h"
@@ -56,6 +57,47 @@ TEST(InstructionTest, ExtensionTestsMaskTheTypeFlags) {
         EXPECT_EQ(InstructionExtensions::IsImage(c.inst), c.image);
         EXPECT_EQ(InstructionExtensions::IsImageStore(c.inst), c.imageStore);
     }
+}
+
+TEST(InstructionTest, EffectsSayWhatMayNotMoveOrGo) {
+    using E = InstructionEffect;
+    struct Case {
+        Instruction inst;
+        InstructionEffect effect;
+    };
+    const Case cases[] = {
+        {Instruction::Add | Instruction::FP32, E::Pure},
+        {Instruction::Copy, E::Pure},
+        {Instruction::TextureQuerySize, E::Pure},
+        {Instruction::Load, E::ReadsMemory},
+        {Instruction::ImageLoad, E::ReadsMemory},
+        {Instruction::InterpolateAtOffset, E::ReadsMemory},
+        {Instruction::Store, E::WritesMemory},
+        {Instruction::AtomicCompareAndSwap, E::WritesMemory},
+        {Instruction::ImageAtomic, E::WritesMemory},
+        {Instruction::Call, E::WritesMemory},
+        {Instruction::EndPrimitive, E::WritesMemory},
+        {Instruction::Barrier, E::Barrier},
+        {Instruction::FSIEnd, E::Barrier},
+        {Instruction::BranchIfTrue, E::Control},
+        {Instruction::Discard, E::Control},
+        {Instruction::Return, E::Control},
+        {Instruction::Ballot, E::Subgroup},
+        {Instruction::ShuffleXor, E::Subgroup},
+        {Instruction::SwizzleAdd, E::Subgroup},
+        {Instruction::Ddy | Instruction::FP32, E::Derivative},
+        {Instruction::Lod, E::Derivative},
+        {Instruction::TextureSample, E::Derivative},
+        // No opcode has these values: nothing can generate them.
+        {static_cast<Instruction>(0), E::Pure},
+        {Instruction::Count, E::Pure},
+        {Instruction::Mask, E::Pure},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetEffect(c.inst), c.effect) << ToString(c.inst & Instruction::Mask);
+    }
+    EXPECT_EQ(ToString(InstructionEffect::WritesMemory), "WritesMemory");
+    EXPECT_EQ(ToString(static_cast<InstructionEffect>(9)), "9");
 }
 
 TEST(InstructionTest, NameTablesGiveMemberNamesOrTheDecimalValue) {

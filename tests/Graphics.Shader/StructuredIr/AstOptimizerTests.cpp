@@ -248,7 +248,12 @@ TEST_F(AstOptimizerTest, MemoryReadsStayBeforeWritesBarriersAndCalls) {
         {"barrier", Instruction::Barrier, StorageKind::None, false},
         {"memory barrier", Instruction::MemoryBarrier, StorageKind::None, false},
         {"call", Instruction::Call, StorageKind::None, false},
+        {"group memory barrier", Instruction::GroupMemoryBarrier, StorageKind::None, false},
+        {"image store", Instruction::ImageStore, StorageKind::None, false},
+        {"vertex emission", Instruction::EmitVertex, StorageKind::None, false},
+        {"interlock begin", Instruction::FSIBegin, StorageKind::None, false},
         {"comment-like no-op", Instruction::Comment, StorageKind::None, true},
+        {"discard", Instruction::Discard, StorageKind::None, true},
     };
     for (const Case& c : cases) {
         Begin(false);

@@ -71,9 +71,39 @@ TEST(InstructionInfoTest, TypesComeFromTheRowOrTheFloatFlag) {
         {InstructionInfo::GetSrcVarType(Instruction::VectorExtract, 0), AggregateType::Vector4, "VectorExtract 0"},
         {InstructionInfo::GetSrcVarType(Instruction::Shuffle, 1), AggregateType::U32, "Shuffle 1"},
         {InstructionInfo::GetSrcVarType(Instruction::Ballot, 0), AggregateType::Bool, "Ballot"},
+        // The widest row: the input's three address sources, then the offset's x and y.
+        {InstructionInfo::GetSrcVarType(Instruction::InterpolateAtOffset, 2), AggregateType::S32, "AtOffset 2"},
+        {InstructionInfo::GetSrcVarType(Instruction::InterpolateAtOffset, 3), AggregateType::FP32, "AtOffset x"},
+        {InstructionInfo::GetSrcVarType(Instruction::InterpolateAtOffset, 4), AggregateType::FP32, "AtOffset y"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.Actual, c.Expected) << c.What;
+    }
+}
+
+TEST(InstructionInfoTest, OnlyMemoryCallAndTextureOperationsTypeEverySourceByOneRule) {
+    const std::set<Instruction> everyFP32 = {Instruction::ImageLoad, Instruction::ImageStore, Instruction::ImageAtomic,
+                                             Instruction::Lod, Instruction::TextureSample};
+    std::set<Instruction> everyS32 = {Instruction::Call, Instruction::Load, Instruction::Store};
+    for (std::int32_t value = static_cast<std::int32_t>(Instruction::AtomicAdd);
+         value <= static_cast<std::int32_t>(Instruction::AtomicXor); value++) {
+        everyS32.insert(static_cast<Instruction>(value));
+    }
+    // Past the widest row, only a rule gives a type.
+    constexpr std::int32_t farSource = 9;
+    for (std::int32_t value = 1; value < static_cast<std::int32_t>(Instruction::Count); value++) {
+        Instruction inst = static_cast<Instruction>(value);
+        if (everyFP32.contains(inst)) {
+            EXPECT_EQ(InstructionInfo::GetSrcVarType(inst | FP64, farSource), AggregateType::FP32)
+                << Shader::IR::ToString(inst);
+        } else if (everyS32.contains(inst)) {
+            EXPECT_EQ(InstructionInfo::GetSrcVarType(inst | FP64, farSource), AggregateType::S32)
+                << Shader::IR::ToString(inst);
+        } else {
+            EXPECT_EQ(FailureOf([&] { InstructionInfo::GetSrcVarType(inst | FP64, farSource); }),
+                      "IndexOutOfRangeException: Index was outside the bounds of the array.")
+                << Shader::IR::ToString(inst);
+        }
     }
 }
 
@@ -85,6 +115,8 @@ TEST(InstructionInfoTest, MisuseFailsWithTheDocumentedErrors) {
     EXPECT_EQ(FailureOf([] { InstructionInfo::GetSrcVarType(Instruction::Add, 2); }),
               "IndexOutOfRangeException: Index was outside the bounds of the array.");
     EXPECT_EQ(FailureOf([] { InstructionInfo::GetSrcVarType(Instruction::Copy, 0); }),
+              "IndexOutOfRangeException: Index was outside the bounds of the array.");
+    EXPECT_EQ(FailureOf([] { InstructionInfo::GetSrcVarType(Instruction::InterpolateAtOffset, 5); }),
               "IndexOutOfRangeException: Index was outside the bounds of the array.");
 }
 

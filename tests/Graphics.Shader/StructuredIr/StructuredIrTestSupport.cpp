@@ -7,7 +7,9 @@
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/StructuredFunction.h"
+#include "TestKit/IrMachine.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace StructuredIrTests {
@@ -154,94 +156,31 @@ Shader::IR::Operand* Local() {
     return Shader::IR::OperandHelper::Local();
 }
 
-std::uint32_t IrRunner::Value(Shader::IR::Operand* operand) {
-    switch (operand->Type()) {
-    case OperandType::Constant:
-        return static_cast<std::uint32_t>(operand->Value());
-    case OperandType::Undefined:
-        return 0;
-    case OperandType::LocalVariable:
-    case OperandType::Argument: {
-        auto found = values_.find(operand);
-        return found == values_.end() ? 0 : found->second;
-    }
-    default:
-        throw std::logic_error("an IR operand of kind " + Shader::IR::ToString(operand->Type()));
-    }
-}
-
 void IrRunner::Run(Shader::IR::Function& function) {
+    TestKit::IrMachine ir;
+    ir.UnwrittenLocalsReadZero = true;
+    // The interpreter's machine keeps the budget and stops the run its own way.
+    ir.StepLimit = std::numeric_limits<std::int64_t>::max();
+    ir.StepHook = [this] { machine_.Step(); };
+    ir.LoadHook = [this](const Shader::IR::Operation& operation, TestKit::IrMachine::Values sources) -> std::uint64_t {
+        std::vector<std::uint32_t> address(sources.begin(), sources.end());
+        return machine_.Load(operation.StorageKind(), address);
+    };
+    ir.StoreHook = [this](const Shader::IR::Operation& operation, TestKit::IrMachine::Values sources) {
+        std::vector<std::uint32_t> address(sources.begin(), sources.end());
+        std::uint32_t value = address.back();
+        address.pop_back();
+        machine_.Store(operation.StorageKind(), address, value);
+    };
+    ir.EventHook = [this](const Shader::IR::Operation& operation) {
+        if (operation.Inst() != Instruction::Barrier && operation.Inst() != Instruction::MemoryBarrier) {
+            throw std::logic_error("no interpretation of " + Shader::IR::ToString(operation.Inst()));
+        }
+        machine_.Record(Shader::IR::ToString(operation.Inst()));
+    };
     try {
-        Shader::IR::BasicBlock* previous = nullptr;
-        Shader::IR::BasicBlock* block = function.Blocks().empty() ? nullptr : function.Blocks()[0];
-
-        while (block != nullptr) {
-            // Phis read their sources on the edge, all at once.
-            std::vector<std::pair<Shader::IR::Operand*, std::uint32_t>> phiValues;
-            for (Shader::IR::INode* node : block->Operations()) {
-                if (Shader::IR::PhiNode* phi = node->AsPhi()) {
-                    for (const auto& source : phi->Sources()) {
-                        if (source.Block == previous) {
-                            phiValues.emplace_back(phi->Dest(), Value(source.Operand));
-                        }
-                    }
-                }
-            }
-            for (const auto& [dest, value] : phiValues) {
-                values_[dest] = value;
-            }
-
-            Shader::IR::BasicBlock* next = block->Next();
-            bool ended = false;
-
-            for (Shader::IR::INode* node : block->Operations()) {
-                Shader::IR::Operation* operation = node->AsOperation();
-                if (operation == nullptr) {
-                    continue;
-                }
-                machine_.Step();
-
-                std::vector<std::uint32_t> values;
-                for (Shader::IR::Operand* source : operation->Sources()) {
-                    values.push_back(Value(source));
-                }
-
-                Instruction inst = operation->Inst();
-                if (inst == Instruction::Branch) {
-                    next = block->Branch();
-                } else if (inst == Instruction::BranchIfTrue) {
-                    next = values.at(0) != 0 ? block->Branch() : block->Next();
-                } else if (inst == Instruction::BranchIfFalse) {
-                    next = values.at(0) == 0 ? block->Branch() : block->Next();
-                } else if (inst == Instruction::Return) {
-                    ended = true;
-                } else if (inst == Instruction::Discard) {
-                    machine_.Record("Discard");
-                    ended = true;
-                } else if (inst == Instruction::Barrier || inst == Instruction::MemoryBarrier) {
-                    machine_.Record(Shader::IR::ToString(inst));
-                } else if (inst == Instruction::Store) {
-                    std::uint32_t value = values.back();
-                    values.pop_back();
-                    machine_.Store(operation->StorageKind(), values, value);
-                } else if (inst == Instruction::Load) {
-                    values_[operation->Dest()] = machine_.Load(operation->StorageKind(), values);
-                } else if (inst != Instruction::Comment) {
-                    std::uint32_t value = TestKit::AstInterpreter::Machine::Compute(inst, values);
-                    if (operation->Dest() != nullptr) {
-                        values_[operation->Dest()] = value;
-                    }
-                }
-                if (ended) {
-                    break;
-                }
-            }
-
-            if (ended) {
-                break;
-            }
-            previous = block;
-            block = next;
+        if (ir.Run(function).Discarded) {
+            machine_.Record("Discard");
         }
     } catch (const TestKit::AstInterpreter::StopRun&) {
     }

@@ -81,16 +81,15 @@ private:
     std::vector<Shader::IR::BasicBlock*> blocks_;
 };
 
-// Runs an IR function (phis included) on the interpreter's machine and records the same trace.
+// Runs an IR function (phis included) on the test machine over the interpreter's machine: the
+// same memory, step budget and trace. Locals that nothing wrote read 0, as in the interpreter.
 class IrRunner {
 public:
     explicit IrRunner(TestKit::AstInterpreter::Machine& machine) : machine_(machine) {}
     void Run(Shader::IR::Function& function);
 
 private:
-    std::uint32_t Value(Shader::IR::Operand* operand);
     TestKit::AstInterpreter::Machine& machine_;
-    std::unordered_map<Shader::IR::Operand*, std::uint32_t> values_;
 };
 
 Shader::IR::Operand* Const(std::int32_t value);

@@ -2,15 +2,18 @@
 
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "PipelineTestSupport.h"
-#include "TestKit/IrInterpreter.h"
+#include "TestKit/IrMachine.h"
+#include "TestKit/WordMemory.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 using namespace PipelineTest;
 using Shader::ShaderStage;
@@ -20,7 +23,8 @@ using Shader::IR::StorageKind;
 using Shader::Translation::EmitterContext;
 using Shader::Translation::HelperFunctionManager;
 using Shader::Translation::HelperFunctionName;
-using TestKit::IrInterpreter;
+using TestKit::IrMachine;
+using TestKit::WordMemory;
 
 namespace {
 
@@ -28,7 +32,7 @@ class HelperFunctionTest : public IrFixture {
 protected:
     std::vector<Function*> functions;
 
-    IrInterpreter Interpreter() const { return IrInterpreter(functions); }
+    IrMachine Interpreter(WordMemory& memory) const { return memory.Machine(functions); }
 
     std::uint32_t CallDoubleToFloat(std::int32_t id, double value) {
         std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
@@ -36,14 +40,16 @@ protected:
     }
 
     std::uint32_t CallDoubleToFloatBits(std::int32_t id, std::uint64_t bits) {
-        IrInterpreter run = Interpreter();
+        WordMemory memory;
+        IrMachine run = Interpreter(memory);
         auto result = run.Call(id, {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)});
         EXPECT_TRUE(result.ReturnValue.has_value());
         return result.ReturnValue.value_or(0xDEADBEEF);
     }
 
     std::uint64_t CallFloatToDouble(std::int32_t id, std::uint32_t bits) {
-        IrInterpreter run = Interpreter();
+        WordMemory memory;
+        IrMachine run = Interpreter(memory);
         auto result = run.Call(id, {bits});
         EXPECT_FALSE(result.ReturnValue.has_value());
         return (static_cast<std::uint64_t>(result.Arguments.at(2)) << 32) | result.Arguments.at(1);
@@ -247,31 +253,33 @@ TEST_F(HelperFunctionTest, SharedAtomicsCompareSignedAndRetryWhenTheWordChanged)
     HelperFunctionManager hfm(functions, ShaderStage::Compute);
     std::int32_t minId = hfm.GetOrCreateFunctionId(HelperFunctionName::SharedAtomicMinS32, 1);
     std::int32_t maxId = hfm.GetOrCreateFunctionId(HelperFunctionName::SharedAtomicMaxS32, 1);
-    const IrInterpreter::Address word = {1, 6};
+    const WordMemory::Address word = {1, 6};
 
-    IrInterpreter run = Interpreter();
-    run.Memory[{StorageKind::SharedMemory, word}] = 3;
+    WordMemory memory;
+    IrMachine run = Interpreter(memory);
+    memory.Words[{StorageKind::SharedMemory, word}] = 3;
     auto result = run.Call(minId, {6, static_cast<std::uint32_t>(-5)});
     EXPECT_EQ(result.ReturnValue, 3u);
-    EXPECT_EQ((run.Memory[{StorageKind::SharedMemory, word}]), static_cast<std::uint32_t>(-5));
+    EXPECT_EQ((memory.Words[{StorageKind::SharedMemory, word}]), static_cast<std::uint32_t>(-5));
 
     result = run.Call(maxId, {6, 0x7FFFFFFFu});
     EXPECT_EQ(result.ReturnValue, static_cast<std::uint32_t>(-5));
-    EXPECT_EQ((run.Memory[{StorageKind::SharedMemory, word}]), 0x7FFFFFFFu);
+    EXPECT_EQ((memory.Words[{StorageKind::SharedMemory, word}]), 0x7FFFFFFFu);
 
     // Another invocation writes between the load and the first compare-and-swap.
-    IrInterpreter racing = Interpreter();
-    racing.Memory[{StorageKind::SharedMemory, word}] = 10;
+    WordMemory racingMemory;
+    IrMachine racing = Interpreter(racingMemory);
+    racingMemory.Words[{StorageKind::SharedMemory, word}] = 10;
     int atomics = 0;
-    racing.BeforeAtomicHook = [&](StorageKind, const IrInterpreter::Address&) {
+    racingMemory.BeforeAtomicHook = [&](StorageKind, const WordMemory::Address&) {
         if (atomics++ == 0) {
-            racing.Memory[{StorageKind::SharedMemory, word}] = 2;
+            racingMemory.Words[{StorageKind::SharedMemory, word}] = 2;
         }
     };
     result = racing.Call(minId, {6, 4});
     EXPECT_EQ(atomics, 2);
     EXPECT_EQ(result.ReturnValue, 2u);
-    EXPECT_EQ((racing.Memory[{StorageKind::SharedMemory, word}]), 2u);
+    EXPECT_EQ((racingMemory.Words[{StorageKind::SharedMemory, word}]), 2u);
 }
 
 TEST_F(HelperFunctionTest, SmallSharedStoresReplaceOnlyTheirBytes) {
@@ -279,15 +287,16 @@ TEST_F(HelperFunctionTest, SmallSharedStoresReplaceOnlyTheirBytes) {
     std::int32_t store8 = hfm.GetOrCreateFunctionId(HelperFunctionName::SharedStore8, 0);
     std::int32_t store16 = hfm.GetOrCreateFunctionId(HelperFunctionName::SharedStore16, 0);
 
-    IrInterpreter run = Interpreter();
-    run.Memory[{StorageKind::SharedMemory, {0, 1}}] = 0x11223344u;
+    WordMemory memory;
+    IrMachine run = Interpreter(memory);
+    memory.Words[{StorageKind::SharedMemory, {0, 1}}] = 0x11223344u;
     auto result = run.Call(store8, {5, 0x1ABu});
     EXPECT_FALSE(result.ReturnValue.has_value());
-    EXPECT_EQ((run.Memory[{StorageKind::SharedMemory, {0, 1}}]), 0x1122AB44u);
+    EXPECT_EQ((memory.Words[{StorageKind::SharedMemory, {0, 1}}]), 0x1122AB44u);
     run.Call(store16, {6, 0xBEEFu});
-    EXPECT_EQ((run.Memory[{StorageKind::SharedMemory, {0, 1}}]), 0xBEEFAB44u);
+    EXPECT_EQ((memory.Words[{StorageKind::SharedMemory, {0, 1}}]), 0xBEEFAB44u);
     run.Call(store8, {3, 0x7Fu});
-    EXPECT_EQ((run.Memory[{StorageKind::SharedMemory, {0, 0}}]), 0x7F000000u);
+    EXPECT_EQ((memory.Words[{StorageKind::SharedMemory, {0, 0}}]), 0x7F000000u);
 }
 
 class ShuffleTest : public HelperFunctionTest {
@@ -299,17 +308,21 @@ protected:
 
     // The other lanes hold 1000 + their host lane index.
     Outcome Shuffle(std::int32_t id, std::uint32_t hostLane, std::uint32_t laneOperand, std::uint32_t clampAndSegment) {
-        IrInterpreter run = Interpreter();
-        run.LoadHook = [&](StorageKind kind, const IrInterpreter::Address& address) -> std::optional<std::uint32_t> {
+        WordMemory memory;
+        IrMachine run = Interpreter(memory);
+        memory.LoadHook = [&](StorageKind kind, const WordMemory::Address& address) -> std::optional<std::uint32_t> {
             if (kind == StorageKind::Input &&
-                address == IrInterpreter::Address{static_cast<std::uint32_t>(IoVariable::SubgroupLaneId)}) {
+                address == WordMemory::Address{static_cast<std::uint32_t>(IoVariable::SubgroupLaneId)}) {
                 return hostLane;
             }
             return std::nullopt;
         };
-        run.SubgroupHook = [](Instruction inst, std::uint32_t, std::uint32_t lane) {
-            EXPECT_EQ(inst, Instruction::Shuffle);
-            return 1000 + lane;
+        run.SubgroupHook = [](const Shader::IR::Operation& shuffle, IrMachine::Values s) -> std::uint64_t {
+            EXPECT_EQ(shuffle.Inst(), Instruction::Shuffle);
+            if (s.size() != 2) {
+                throw std::logic_error("a two-source shuffle expected");
+            }
+            return 1000 + s[1];
         };
         auto result = run.Call(id, {7, laneOperand, clampAndSegment});
         return {result.ReturnValue.value_or(0xDEADBEEF), result.Arguments.at(3)};
@@ -375,9 +388,10 @@ protected:
     // The support buffer: "frag_scale_count" (field 4) and "render_scale" (field 5) elements.
     std::int32_t Call(std::int32_t id, std::vector<std::uint32_t> arguments, std::uint32_t fragScaleCount,
                       std::uint32_t scaleIndex, float scale, float fragX = 0.0f, float fragY = 0.0f) {
-        IrInterpreter run = Interpreter();
-        run.LoadHook = [=](StorageKind kind, const IrInterpreter::Address& a) -> std::optional<std::uint32_t> {
-            if (kind == StorageKind::ConstantBuffer && a == IrInterpreter::Address{0, 4}) {
+        WordMemory memory;
+        IrMachine run = Interpreter(memory);
+        memory.LoadHook = [=](StorageKind kind, const WordMemory::Address& a) -> std::optional<std::uint32_t> {
+            if (kind == StorageKind::ConstantBuffer && a == WordMemory::Address{0, 4}) {
                 return fragScaleCount;
             }
             if (kind == StorageKind::ConstantBuffer && a.size() == 3 && a[0] == 0 && a[1] == 5) {

@@ -8,9 +8,10 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "PipelineTestSupport.h"
 #include "TestKit/FakeGpuAccessor.h"
-#include "TestKit/IrInterpreter.h"
+#include "TestKit/IrMachine.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
+#include "TestKit/WordMemory.h"
 
 #include <algorithm>
 #include <fstream>
@@ -30,8 +31,8 @@ using Shader::Translation::TranslationOptions;
 using Shader::Translation::Translator;
 using Shader::Translation::TranslatorContext;
 using TestKit::FakeGpuAccessor;
-using TestKit::IrInterpreter;
 using TestKit::MaxwellCode;
+using TestKit::WordMemory;
 
 namespace {
 
@@ -199,9 +200,9 @@ TEST_F(FunctionPipelineTest, CallsPassAndReceiveTheCalleesRegistersAndEmptyFunct
     ASSERT_EQ(back[0]->DestsCount(), 1);
     EXPECT_EQ(back[0]->GetDest(0), nullptr);
 
-    IrInterpreter run(functions);
-    run.Call(0, {});
-    EXPECT_EQ(run.Stores, std::vector<std::string>{"LocalMemory[0, 0] = 0x10"});
+    WordMemory memory;
+    memory.Machine(functions).Call(0, {});
+    EXPECT_EQ(memory.Stores, std::vector<std::string>{"LocalMemory[0, 0] = 0x10"});
 }
 
 TEST_F(FunctionPipelineTest, MotionPreviousIsAskedOnlyForTheMainFunctionOfAVertexShader) {
@@ -389,17 +390,17 @@ TEST_F(FunctionPipelineTest, SubroutinesComputeWithTheRegistersTheirCallersPass)
     const std::uint32_t threads[] = {3, 5};
     const std::uint32_t expected[] = {13, 27}; // |t - (t * t + 7)|
     for (std::size_t i = 0; i < 2; i++) {
-        IrInterpreter run(functions);
+        WordMemory memory;
         std::uint32_t thread = threads[i];
-        run.LoadHook = [thread](StorageKind kind, const IrInterpreter::Address&) -> std::optional<std::uint32_t> {
+        memory.LoadHook = [thread](StorageKind kind, const WordMemory::Address&) -> std::optional<std::uint32_t> {
             if (kind == StorageKind::Input) {
                 return thread;
             }
             return std::nullopt;
         };
-        run.Call(0, {});
-        ASSERT_EQ(run.Stores.size(), 1u);
-        EXPECT_TRUE(run.Stores[0].ends_with("= 0x" + Common::StringFormat::Hex(expected[i]))) << run.Stores[0];
+        memory.Machine(functions).Call(0, {});
+        ASSERT_EQ(memory.Stores.size(), 1u);
+        EXPECT_TRUE(memory.Stores[0].ends_with("= 0x" + Common::StringFormat::Hex(expected[i]))) << memory.Stores[0];
     }
 }
 

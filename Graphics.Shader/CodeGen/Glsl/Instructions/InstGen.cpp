@@ -9,6 +9,7 @@
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenMemory.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenPacking.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenShuffle.h"
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenSource.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenVector.h"
 #include "Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
@@ -32,11 +33,6 @@ namespace {
 
 bool Has(InstType form, InstType flag) {
     return (form & flag) != static_cast<InstType>(0);
-}
-
-std::string SourceAt(CodeGenContext& context, IAstNode* source, AggregateType type) {
-    AggregateType srcType = OperandManager::GetNodeDestType(context, source);
-    return TypeConversion::ReinterpretCast(context, source, srcType, type);
 }
 
 } // namespace

@@ -2,10 +2,9 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenSource.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/IoMap.h"
 #include "Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
-#include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
-#include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
@@ -33,11 +32,6 @@ using StructuredIr::InstructionInfo;
 using Translation::AggregateType;
 
 namespace {
-
-std::string SourceAt(CodeGenContext& context, IAstNode* source, AggregateType type) {
-    AggregateType srcType = OperandManager::GetNodeDestType(context, source);
-    return TypeConversion::ReinterpretCast(context, source, srcType, type);
-}
 
 const AstOperand* ConstantSource(const AstOperation& operation, std::int32_t index, const char* ordinal) {
     AstOperand* operand = operation.GetSource(index)->AsOperand();

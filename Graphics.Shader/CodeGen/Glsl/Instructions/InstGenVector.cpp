@@ -2,8 +2,8 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenSource.h"
 #include "Graphics.Shader/CodeGen/Glsl/OperandManager.h"
-#include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/InstructionInfo.h"
@@ -15,20 +15,6 @@ using IR::Instruction;
 using StructuredIr::AstOperation;
 using StructuredIr::IAstNode;
 using StructuredIr::InstructionInfo;
-using Translation::AggregateType;
-
-namespace {
-
-[[maybe_unused]] std::string SourceAt(CodeGenContext& context, IAstNode* source, AggregateType type) {
-    AggregateType srcType = OperandManager::GetNodeDestType(context, source);
-    return TypeConversion::ReinterpretCast(context, source, srcType, type);
-}
-
-[[maybe_unused]] std::string Src(CodeGenContext& context, const AstOperation& operation, std::int32_t index) {
-    return SourceAt(context, operation.GetSource(index), InstructionInfo::GetSrcVarType(operation.Inst(), index));
-}
-
-} // namespace
 
 std::string InstGenVector::VectorExtract(CodeGenContext& context, AstOperation& operation) {
     IAstNode* vector = operation.GetSource(0);

@@ -1,10 +1,14 @@
 #include "GlslTestSupport.h"
 
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGen.h"
+#include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenHelper.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenMemory.h"
 #include "Graphics.Shader/CodeGen/Glsl/TypeConversion.h"
 #include "Graphics.Shader/StructuredIr/BufferDefinition.h"
+#include "Graphics.Shader/StructuredIr/InstructionInfo.h"
 #include "Graphics.Shader/StructuredIr/MemoryDefinition.h"
+
+#include <set>
 
 namespace GlslTests {
 namespace {
@@ -28,6 +32,42 @@ public:
         return CodeGen::Glsl::Instructions::InstGen::GetExpression(holder->Context, node);
     }
 };
+
+// The rendering table against itself and against the type table that the generic forms read.
+TEST(GlslRenderingTableTest, EveryOpcodeIsRenderedAndItsGenericFormFindsItsSourceTypes) {
+    using Shader::CodeGen::Glsl::Instructions::InstGenHelper;
+    using Shader::CodeGen::Glsl::Instructions::InstInfo;
+    using Shader::CodeGen::Glsl::Instructions::InstType;
+    const std::set<I> writtenByTheBlockPrinter = {I::Branch,  I::BranchIfFalse, I::BranchIfTrue,
+                                                  I::Comment, I::Copy,          I::MarkLabel};
+    auto has = [](InstType form, InstType flag) { return (form & flag) != static_cast<InstType>(0); };
+    for (std::int32_t value = 1; value < static_cast<std::int32_t>(I::Count); value++) {
+        I inst = static_cast<I>(value);
+        SCOPED_TRACE(Shader::IR::ToString(inst));
+        const InstInfo& info = InstGenHelper::GetInstructionInfo(inst);
+        if (writtenByTheBlockPrinter.contains(inst)) {
+            EXPECT_EQ(static_cast<std::int32_t>(info.Form), 0);
+            continue;
+        }
+        ASSERT_NE(static_cast<std::int32_t>(info.Form), 0);
+        if (has(info.Form, InstType::Special)) {
+            EXPECT_EQ(info.Text, nullptr);
+            continue;
+        }
+        ASSERT_NE(info.Text, nullptr);
+        std::int32_t arity = static_cast<std::int32_t>(info.Form & InstType::ArityMask);
+        // Only binary and ternary operators bind at a level.
+        EXPECT_EQ(info.Precedence != 0, has(info.Form, InstType::Op) && arity >= 2);
+        // Atomics render their data sources by the storage they address, not by the row.
+        if (!has(info.Form, InstType::Atomic)) {
+            for (std::int32_t index = 0; index < arity; index++) {
+                EXPECT_NO_THROW(InstructionInfo::GetSrcVarType(inst, index)) << index;
+            }
+        }
+    }
+    EXPECT_EQ(GlslTests::FailureOf([] { InstGenHelper::GetInstructionInfo(I::Count); }),
+              "IndexOutOfRangeException: Index was outside the bounds of the array.");
+}
 
 TEST_F(GlslExpressionTest, ParenthesesFollowPrecedenceAndAssociativity) {
     AstOperand* a = S("a"); // temp_0

@@ -12,8 +12,8 @@
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/TargetLanguage.h"
 #include "OptimizerFixture.h"
-#include "TestKit/IrInterpreter.h"
 #include "TestKit/IrMachine.h"
+#include "TestKit/WordMemory.h"
 
 #include <optional>
 #include <span>
@@ -23,7 +23,8 @@ using Shader::IR::Function;
 using Shader::Translation::HelperFunctionManager;
 using Shader::Translation::TargetLanguage;
 using Shader::Translation::Optimizations::GlobalToStorage;
-using TestKit::IrInterpreter;
+using TestKit::IrMachine;
+using TestKit::WordMemory;
 
 namespace {
 
@@ -123,7 +124,7 @@ public:
         return names;
     }
 
-    std::optional<std::uint32_t> CallHelper(IrInterpreter& interpreter, std::int32_t id,
+    std::optional<std::uint32_t> CallHelper(IrMachine& interpreter, std::int32_t id,
                                             std::vector<std::uint32_t> arguments) {
         return interpreter.Call(id, std::move(arguments)).ReturnValue;
     }
@@ -141,7 +142,7 @@ public:
     // Constant buffer 0 holding the descriptors (low, high, size) of two buffers: at word 8 one of
     // 512 bytes that crosses a 4 GiB line, at word 12 one of 64 bytes at an address that is not
     // 16-byte aligned.
-    static void TwoBuffers(IrInterpreter& interpreter) {
+    static void TwoBuffers(IrMachine& interpreter) {
         interpreter.ConstantBuffers = {{{0, 8}, 0xFFFFFF00}, {{0, 9}, 0xAA},  {{0, 10}, 0x200},
                                        {{0, 12}, 0x2008},    {{0, 13}, 0xAB}, {{0, 14}, 0x40}};
     }
@@ -279,17 +280,17 @@ TEST_F(GlobalToStorageTest, ChainsOfConstantsFoldIntoOneOffset) {
         for (Shader::IR::INode* node : t.blocks[0]->Operations()) {
             operations.push_back(static_cast<Shader::IR::Operation*>(node));
         }
-        TestKit::IrMachine machine;
+        IrMachine machine;
         std::vector<std::uint32_t> loaded;
-        machine.LoadHook = [&](const Shader::IR::Operation& operation, std::span<const std::uint32_t> sources) {
+        machine.LoadHook = [&](const Shader::IR::Operation& operation, IrMachine::Values sources) {
             if (operation.StorageKind() == StorageKind::Input) {
                 return sources[0] == 0 ? c.x : 0xAB;
             }
             EXPECT_EQ(operation.StorageKind(), StorageKind::StorageBuffer);
-            loaded.push_back(sources[2]);
+            loaded.push_back(static_cast<std::uint32_t>(sources[2]));
             return 0u;
         };
-        machine.StoreHook = [](const Shader::IR::Operation&, std::span<const std::uint32_t>) {};
+        machine.StoreHook = [](const Shader::IR::Operation&, IrMachine::Values) {};
         machine.Run(operations);
         EXPECT_EQ(loaded, std::vector<std::uint32_t>{c.word}) << t.Dump();
     }
@@ -408,8 +409,9 @@ TEST_F(GlobalToStorageTest, SmallLoadsCallAHelperThatShiftsAndMasksTheWord) {
         {2, 7, 0xFFFFFFFE}, {3, 4, 0x7F80}, {3, 6, 0xFE01}, {4, 4, 0x7F80},     {4, 6, 0xFFFFFE01},
     };
     for (const Case& c : cases) {
-        IrInterpreter interpreter(functions);
-        interpreter.Memory[{StorageKind::StorageBuffer, Sb{1, 0, 1}}] = 0xFE017F80;
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
+        memory.Words[{StorageKind::StorageBuffer, Sb{1, 0, 1}}] = 0xFE017F80;
         EXPECT_EQ(CallHelper(interpreter, c.helper, {c.byteOffset}), c.expected)
             << functions[static_cast<std::size_t>(c.helper)]->Name() << " at byte " << c.byteOffset;
     }
@@ -443,21 +445,22 @@ TEST_F(GlobalToStorageTest, SmallStoresInsertTheirBitsAndRetryWhenTheWordChanged
         {2, 11, 0xEE, 0xEE223344},
     };
     for (const Case& c : cases) {
-        IrInterpreter interpreter(functions);
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
         const auto word = std::make_pair(StorageKind::StorageBuffer, Sb{1, 0, 2});
-        interpreter.Memory[word] = 0x11223344;
+        memory.Words[word] = 0x11223344;
         // Another invocation changes a byte we do not own between our load and our swap.
         bool raced = false;
-        interpreter.BeforeAtomicHook = [&](StorageKind, const Sb&) {
+        memory.BeforeAtomicHook = [&](StorageKind, const Sb&) {
             if (!raced) {
                 raced = true;
                 std::uint32_t other = (c.byteOffset & 3) == 0 ? 0xFF000000u : 0x000000FFu;
-                interpreter.Memory[word] ^= other;
+                memory.Words[word] ^= other;
             }
         };
         interpreter.Call(c.helper, {c.byteOffset, c.value});
         std::uint32_t otherBits = (c.byteOffset & 3) == 0 ? 0xFF000000u : 0x000000FFu;
-        EXPECT_EQ(interpreter.Memory[word], c.expected ^ otherBits) << "byte " << c.byteOffset;
+        EXPECT_EQ(memory.Words[word], c.expected ^ otherBits) << "byte " << c.byteOffset;
     }
 }
 
@@ -483,12 +486,13 @@ TEST_F(GlobalToStorageTest, SignedMinimumAndMaximumStayNativeOnlyForSpirv) {
         }
         ASSERT_EQ(t.HelperNames(), (std::vector<std::string>{"AtomicMinS32_c0o20", "AtomicMaxS32_c0o20"}));
         const auto word = std::make_pair(StorageKind::StorageBuffer, Sb{1, 0, 3});
-        IrInterpreter interpreter(t.functions);
-        interpreter.Memory[word] = 5;
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(t.functions);
+        memory.Words[word] = 5;
         EXPECT_EQ(t.CallHelper(interpreter, 1, {12, 0xFFFFFFFD}), 5u);
-        EXPECT_EQ(interpreter.Memory[word], 0xFFFFFFFDu);
+        EXPECT_EQ(memory.Words[word], 0xFFFFFFFDu);
         EXPECT_EQ(t.CallHelper(interpreter, 2, {12, 7}), 0xFFFFFFFDu);
-        EXPECT_EQ(interpreter.Memory[word], 7u);
+        EXPECT_EQ(memory.Words[word], 7u);
         EXPECT_EQ(t.Dump().find("Atomic"), std::string::npos) << t.Dump();
     }
 }
@@ -563,9 +567,10 @@ TEST_F(GlobalToStorageMultiTest, APhiOfTwoBasesCallsAHelperCheckingEachBufferInS
         {0x00002004, 0xAB, 0},          {0x00002010, 0xAC, 0},
     };
     for (const Case& c : cases) {
-        IrInterpreter interpreter(functions);
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
         TwoBuffers(interpreter);
-        interpreter.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
+        memory.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
             if (kind != StorageKind::StorageBuffer || address.size() != 3) {
                 return std::nullopt;
             }
@@ -574,11 +579,12 @@ TEST_F(GlobalToStorageMultiTest, APhiOfTwoBasesCallsAHelperCheckingEachBufferInS
         EXPECT_EQ(CallHelper(interpreter, 1, {c.low, c.high}), c.expected) << std::hex << c.low << ":" << c.high;
     }
 
-    IrInterpreter interpreter(functions);
+    WordMemory memory;
+    IrMachine interpreter = memory.Machine(functions);
     TwoBuffers(interpreter);
     interpreter.Call(2, {0x2010, 0xAB, 0x55});
     interpreter.Call(2, {0x3000, 0xAB, 0x66});
-    EXPECT_EQ(interpreter.Stores, std::vector<std::string>{"StorageBuffer[2, 0, 4] = 0x55"});
+    EXPECT_EQ(memory.Stores, std::vector<std::string>{"StorageBuffer[2, 0, 4] = 0x55"});
 }
 
 TEST_F(GlobalToStorageMultiTest, AReductionThroughAPhiCallsAHelperThatReturnsNothing) {
@@ -592,11 +598,12 @@ TEST_F(GlobalToStorageMultiTest, AReductionThroughAPhiCallsAHelperThatReturnsNot
     EXPECT_EQ(body.find("Return %"), std::string::npos) << body;
     EXPECT_TRUE(Dump().ends_with("  Call 0x1, %5, %1, %0\n")) << Dump();
 
-    IrInterpreter interpreter(functions);
+    WordMemory memory;
+    IrMachine interpreter = memory.Machine(functions);
     TwoBuffers(interpreter);
-    interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}] = 40;
+    memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 3}}] = 40;
     interpreter.Call(1, {0x2008 + 4, 0xAB, 2});
-    EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 3}}]), 42u);
+    EXPECT_EQ((memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 3}}]), 42u);
 }
 
 TEST_F(GlobalToStorageMultiTest, A64BitCompareAndSwapThroughAPhiHandsItsHighWordOutOfTheHelper) {
@@ -629,16 +636,17 @@ TEST_F(GlobalToStorageMultiTest, A64BitCompareAndSwapThroughAPhiHandsItsHighWord
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.low << " " << c.compareLow << ":" << c.compareHigh);
-        IrInterpreter interpreter(functions);
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
         TwoBuffers(interpreter);
-        interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 4}}] = 0x11;
-        interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 5}}] = 0x22;
-        IrInterpreter::Result result = interpreter.Call(1, {c.low, 0xAB, c.compareLow, c.compareHigh, 0x55, 0x66});
+        memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 4}}] = 0x11;
+        memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 5}}] = 0x22;
+        IrMachine::Result result = interpreter.Call(1, {c.low, 0xAB, c.compareLow, c.compareHigh, 0x55, 0x66});
         EXPECT_EQ(result.ReturnValue, c.oldLow);
         ASSERT_EQ(result.Arguments.size(), 7u);
         EXPECT_EQ(result.Arguments[6], c.oldHigh);
-        EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 4}}]), c.swaps ? 0x55u : 0x11u);
-        EXPECT_EQ((interpreter.Memory[{StorageKind::StorageBuffer, Sb{2, 0, 5}}]), c.swaps ? 0x66u : 0x22u);
+        EXPECT_EQ((memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 4}}]), c.swaps ? 0x55u : 0x11u);
+        EXPECT_EQ((memory.Words[{StorageKind::StorageBuffer, Sb{2, 0, 5}}]), c.swaps ? 0x66u : 0x22u);
     }
 }
 
@@ -651,9 +659,10 @@ TEST_F(GlobalToStorageMultiTest, ConstantsAddedAfterThePhiStillFindEveryBuffer) 
     EXPECT_EQ(HelperNames(), std::vector<std::string>{"LoadMulti_c0o8_c0o12"});
     EXPECT_TRUE(accessor.LogLines.empty());
 
-    IrInterpreter interpreter(functions);
+    WordMemory memory;
+    IrMachine interpreter = memory.Machine(functions);
     TwoBuffers(interpreter);
-    interpreter.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
+    memory.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
         if (kind != StorageKind::StorageBuffer || address.size() != 3) {
             return std::nullopt;
         }
@@ -674,7 +683,8 @@ TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
     EXPECT_EQ(accessor.LogLines,
               std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\"."});
     EXPECT_TRUE(Buffers().empty());
-    IrInterpreter interpreter(functions);
+    WordMemory memory;
+    IrMachine interpreter = memory.Machine(functions);
     EXPECT_EQ(CallHelper(interpreter, 1, {0x1234, 0xAB}), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/Arena.h"
 #include "Common/Exception.h"
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -13,18 +14,21 @@
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ResourceReservations.h"
-#include "IrEvaluator.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IrDump.h"
+#include "TestKit/IrMachine.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OptimizerTest {
@@ -101,20 +105,48 @@ public:
 
     std::string Dump() { return TestKit::IrDump::Dump(blocks); }
 
-    // The evaluator's lines for each set of inputs (location 0 and 1, component 0).
+    // What the function does for each set of inputs (location 0 and 1, component 0): every store
+    // and the return as a line, in execution order, or a line starting with "error:" where the
+    // run could not go on. Constant buffers read 0.
     std::vector<std::vector<std::string>> Evaluate(const std::vector<std::vector<std::uint32_t>>& inputSets) {
+        auto hex = [](std::uint64_t value) {
+            return "0x" + Common::StringFormat::Hex(static_cast<std::uint32_t>(value), 8);
+        };
         std::vector<std::vector<std::string>> results;
         for (const auto& inputs : inputSets) {
-            IrEvaluator evaluator;
-            for (std::size_t i = 0; i < inputs.size(); i++) {
-                evaluator.Inputs[{static_cast<std::int32_t>(i), 0}] = inputs[i];
-            }
-            evaluator.BindingToSlot = [this](std::int32_t binding) {
-                std::int32_t slot = 0;
-                resources.TryGetConstantBufferSlot(binding, slot);
-                return slot;
+            std::vector<std::string> lines;
+            TestKit::IrMachine machine;
+            // Guards against a loop the pass under test might have broken.
+            machine.StepLimit = 100000;
+            machine.LoadHook = [&](const Operation& operation, TestKit::IrMachine::Values s) -> std::uint64_t {
+                if (operation.StorageKind() == Shader::IR::StorageKind::Input && s.size() >= 2) {
+                    return s[1] == 0 && s[0] < inputs.size() ? inputs[s[0]] : 0u;
+                }
+                if (operation.StorageKind() == Shader::IR::StorageKind::ConstantBuffer && s.size() == 4) {
+                    std::int32_t slot = 0;
+                    resources.TryGetConstantBufferSlot(static_cast<std::int32_t>(s[0]), slot);
+                    auto word = machine.ConstantBuffers.find({slot, static_cast<std::int32_t>(s[2] * 4 + s[3])});
+                    return word == machine.ConstantBuffers.end() ? 0u : word->second;
+                }
+                throw TestKit::IrMachine::Error("cannot evaluate a load from " +
+                                                Shader::IR::ToString(operation.StorageKind()));
             };
-            results.push_back(evaluator.Run(blocks));
+            machine.StoreHook = [&](const Operation& operation, TestKit::IrMachine::Values s) {
+                std::string line = "store<" + Shader::IR::ToString(operation.StorageKind()) + ">";
+                for (std::uint64_t value : s) {
+                    line += " " + hex(value);
+                }
+                lines.push_back(line);
+            };
+            try {
+                TestKit::IrMachine::Result result = machine.RunBlocks(blocks);
+                if (result.Returned) {
+                    lines.push_back(result.ReturnValue ? "return " + hex(*result.ReturnValue) : "return");
+                }
+            } catch (const std::exception& error) {
+                lines.push_back(std::string("error: ") + error.what());
+            }
+            results.push_back(lines);
         }
         return results;
     }

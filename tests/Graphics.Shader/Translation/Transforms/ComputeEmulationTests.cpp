@@ -2,7 +2,8 @@
 #include "Graphics.Shader/Translation/IoUsage.h"
 #include "Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
 #include "Graphics.Shader/Translation/Transforms/VertexToCompute.h"
-#include "TestKit/IrInterpreter.h"
+#include "TestKit/IrMachine.h"
+#include "TestKit/WordMemory.h"
 #include "TransformFixture.h"
 
 namespace TransformTest {
@@ -176,24 +177,24 @@ TEST_F(ComputeEmulationTest, DrawValuesComeFromVertexInfoAndTheGlobalId) {
 
     // Base instance 5 and instance 2 make instance index 7.
     auto* function = IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0);
-    TestKit::IrInterpreter interpreter({function});
-    interpreter.Memory[{StorageKind::ConstantBuffer, {1, 0, 3}}] = 5;
-    interpreter.Memory[{StorageKind::Input, {0xF, 1}}] = 2;
-    interpreter.Memory[{StorageKind::ConstantBuffer, {1, 0, 2}}] = 100;
-    interpreter.Memory[{StorageKind::LocalMemory, {1}}] = 6;
+    TestKit::WordMemory memory;
+    TestKit::IrMachine interpreter = memory.Machine({function});
+    memory.Words[{StorageKind::ConstantBuffer, {1, 0, 3}}] = 5;
+    memory.Words[{StorageKind::Input, {0xF, 1}}] = 2;
+    memory.Words[{StorageKind::ConstantBuffer, {1, 0, 2}}] = 100;
+    memory.Words[{StorageKind::LocalMemory, {1}}] = 6;
     // Record the copies as stores to read them back.
     for (Shader::IR::INode* node : blocks[0]->Operations()) {
         Operation* operation = node->AsOperation();
         if (operation->Inst() == Instruction::Copy) {
             operation->SetInst(Instruction::Store);
             operation->SetStorageKind(StorageKind::Output);
-            operation->InsertSource(0, C(0x100 + static_cast<std::int32_t>(interpreter.Stores.size())));
+            operation->InsertSource(0, C(0x100 + static_cast<std::int32_t>(memory.Stores.size())));
         }
     }
     interpreter.Run(*function, {});
-    EXPECT_EQ(interpreter.Stores,
-              (std::vector<std::string>{"Output[256] = 0x64", "Output[256] = 0x5", "Output[256] = 0x2",
-                                        "Output[256] = 0x7", "Output[256] = 0x6A"}));
+    EXPECT_EQ(memory.Stores, (std::vector<std::string>{"Output[256] = 0x64", "Output[256] = 0x5", "Output[256] = 0x2",
+                                                       "Output[256] = 0x7", "Output[256] = 0x6A"}));
 }
 
 TEST_F(ComputeEmulationTest, OutputsLiveInTheLocalVertexData) {
@@ -309,15 +310,16 @@ TEST_F(ComputeEmulationTest, EmittedVerticesAndPrimitiveEndsAreAppendedToTheOutp
     // Primitive 3 of instance 1 with 10 primitives an instance, invocation 1: vertex slots start at
     // (1 * 10 + 3) * 8 + 1 * 4 = 108; index slots (4 + 4 / 3 = 5 a strip) at 13 * 10 + 1 * 5 = 135.
     auto* function = IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0);
-    TestKit::IrInterpreter interpreter({function});
-    interpreter.Memory[{StorageKind::Input, {0xF, 0}}] = 3;
-    interpreter.Memory[{StorageKind::Input, {0xF, 1}}] = 1;
-    interpreter.Memory[{StorageKind::Input, {0xF, 2}}] = 1;
-    interpreter.Memory[{StorageKind::ConstantBuffer, {1, 0, 0}}] = 10;
+    TestKit::WordMemory memory;
+    TestKit::IrMachine interpreter = memory.Machine({function});
+    memory.Words[{StorageKind::Input, {0xF, 0}}] = 3;
+    memory.Words[{StorageKind::Input, {0xF, 1}}] = 1;
+    memory.Words[{StorageKind::Input, {0xF, 2}}] = 1;
+    memory.Words[{StorageKind::ConstantBuffer, {1, 0, 0}}] = 10;
     interpreter.Run(*function, {});
 
     std::vector<std::string> stores;
-    for (const std::string& store : interpreter.Stores) {
+    for (const std::string& store : memory.Stores) {
         if (store.rfind("StorageBuffer[1, 0, ", 0) == 0 && store.find("= 0x0") != std::string::npos) {
             continue;
         }

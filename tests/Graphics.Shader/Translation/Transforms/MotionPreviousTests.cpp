@@ -8,10 +8,11 @@
 #include "Graphics.Shader/Translation/TranslationOptions.h"
 #include "Graphics.Shader/Translation/Translator.h"
 #include "Graphics.Shader/Translation/TranslatorContext.h"
-#include "TestKit/IrInterpreter.h"
+#include "TestKit/IrMachine.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 #include "TestKit/TestHost.h"
+#include "TestKit/WordMemory.h"
 #include "TransformFixture.h"
 
 #include <bit>
@@ -198,18 +199,18 @@ TEST_F(MotionPreviousTest, TheCopyComputesThePositionFromThePreviousFrameBanks) 
     const std::int32_t previousBank5 = resources->GetConstantBufferBinding(20);
     auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
     for (std::uint32_t takeScale : {0u, 1u}) {
-        TestKit::IrInterpreter interpreter({function});
-        interpreter.Memory[{StorageKind::Input, {0x25, 0, 0}}] = bits(3.0f);
-        interpreter.Memory[{StorageKind::Input, {0x25, 1, 0}}] = takeScale;
-        interpreter.Memory[{StorageKind::ConstantBuffer, {static_cast<std::uint32_t>(bank5), 0, 0, 0}}] = bits(2.0f);
-        interpreter.Memory[{StorageKind::ConstantBuffer, {static_cast<std::uint32_t>(previousBank5), 0, 0, 0}}] =
-            bits(5.0f);
+        TestKit::WordMemory memory;
+        TestKit::IrMachine interpreter = memory.Machine({function});
+        memory.Words[{StorageKind::Input, {0x25, 0, 0}}] = bits(3.0f);
+        memory.Words[{StorageKind::Input, {0x25, 1, 0}}] = takeScale;
+        memory.Words[{StorageKind::ConstantBuffer, {static_cast<std::uint32_t>(bank5), 0, 0, 0}}] = bits(2.0f);
+        memory.Words[{StorageKind::ConstantBuffer, {static_cast<std::uint32_t>(previousBank5), 0, 0, 0}}] = bits(5.0f);
         interpreter.ConstantBuffers[{3, 4}] = bits(0.5f);
         interpreter.ConstantBuffers[{18, 4}] = bits(0.25f);
         interpreter.Run(*function, {});
-        EXPECT_EQ((interpreter.Memory[{StorageKind::Output, {0x17, 0}}]), bits(takeScale ? 6.5f : 3.5f));
-        EXPECT_EQ((interpreter.Memory[{StorageKind::Output, {0x25, 15, 0}}]), bits(takeScale ? 15.25f : 3.25f));
-        EXPECT_EQ((interpreter.Memory[{StorageKind::Output, {0x25, 15, 3}}]), bits(1.0f));
+        EXPECT_EQ((memory.Words[{StorageKind::Output, {0x17, 0}}]), bits(takeScale ? 6.5f : 3.5f));
+        EXPECT_EQ((memory.Words[{StorageKind::Output, {0x25, 15, 0}}]), bits(takeScale ? 15.25f : 3.25f));
+        EXPECT_EQ((memory.Words[{StorageKind::Output, {0x25, 15, 3}}]), bits(1.0f));
     }
 }
 

@@ -9,7 +9,8 @@
 #include "Graphics.Shader/Translation/Transforms/TexturePass.h"
 #include "Graphics.Shader/Translation/Transforms/VectorComponentSelect.h"
 #include "Graphics.Shader/Translation/Transforms/VertexToCompute.h"
-#include "TestKit/IrInterpreter.h"
+#include "TestKit/IrMachine.h"
+#include "TestKit/WordMemory.h"
 #include "TransformFixture.h"
 
 namespace TransformTest {
@@ -258,13 +259,14 @@ TEST_F(VectorComponentSelectTest, ADynamicComponentReadsEveryComponentAndSelects
 
     auto* function = IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0);
     for (std::uint32_t wanted = 0; wanted < 4; wanted++) {
-        TestKit::IrInterpreter interpreter({function});
+        TestKit::WordMemory memory;
+        TestKit::IrMachine interpreter = memory.Machine({function});
         for (std::uint32_t i = 0; i < 4; i++) {
-            interpreter.Memory[{StorageKind::ConstantBuffer, {1, 0, 5, i}}] = 0x100 + i;
+            memory.Words[{StorageKind::ConstantBuffer, {1, 0, 5, i}}] = 0x100 + i;
         }
-        interpreter.Memory[{StorageKind::Input, {0x25, 0, 0}}] = wanted;
+        memory.Words[{StorageKind::Input, {0x25, 0, 0}}] = wanted;
         interpreter.Run(*function, {});
-        EXPECT_EQ(interpreter.Memory[(std::pair{StorageKind::Output, TestKit::IrInterpreter::Address{0x17, 0}})],
+        EXPECT_EQ(memory.Words[(std::pair{StorageKind::Output, TestKit::WordMemory::Address{0x17, 0}})],
                   0x100 + wanted);
     }
 }
@@ -316,11 +318,12 @@ TEST_F(SharedMemoryPassTest, SmallSharedStoresBecomeCallsOfOneHelperPerSizeAndMe
 
     // The byte lands in its word next to the bytes already there.
     functions[0] = IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0);
-    TestKit::IrInterpreter interpreter(functions);
-    interpreter.Memory[{StorageKind::Input, {0x23, 0}}] = 5;
-    interpreter.Memory[{StorageKind::SharedMemory, {0, 1}}] = 0x11223344;
+    TestKit::WordMemory memory;
+    TestKit::IrMachine interpreter = memory.Machine(functions);
+    memory.Words[{StorageKind::Input, {0x23, 0}}] = 5;
+    memory.Words[{StorageKind::SharedMemory, {0, 1}}] = 0x11223344;
     interpreter.Run(*functions[0], {});
-    EXPECT_EQ((interpreter.Memory[{StorageKind::SharedMemory, {0, 1}}]), 0x11CD1244u);
+    EXPECT_EQ((memory.Words[{StorageKind::SharedMemory, {0, 1}}]), 0x11CD1244u);
 }
 
 TEST_F(SharedMemoryPassTest, SignedSharedAtomicsBecomeHelperCallsOutsideSpirv) {
@@ -409,13 +412,19 @@ TEST_F(ShufflePassTest, ShufflesBecomeHelperCallsWithTheInRangeFlagAsOutArgument
     // The helper writes the value of the lane it reads and the in-range flag through the call.
     Current()->Operations().Remove(Current()->Operations().First()->Next());
     functions[0] = IrArena::New<Shader::IR::Function>(blocks, "main", false, 0, 0);
-    TestKit::IrInterpreter interpreter(functions);
-    interpreter.Memory[{StorageKind::Input, {0x25, 0, 0}}] = 40;
-    interpreter.Memory[{StorageKind::Input, {static_cast<std::uint32_t>(IoVariable::SubgroupLaneId)}}] = 6;
-    interpreter.SubgroupHook = [](Instruction, std::uint32_t own, std::uint32_t lane) { return own + lane; };
+    TestKit::WordMemory memory;
+    TestKit::IrMachine interpreter = memory.Machine(functions);
+    memory.Words[{StorageKind::Input, {0x25, 0, 0}}] = 40;
+    memory.Words[{StorageKind::Input, {static_cast<std::uint32_t>(IoVariable::SubgroupLaneId)}}] = 6;
+    interpreter.SubgroupHook = [](const Operation& shuffle, TestKit::IrMachine::Values s) -> std::uint64_t {
+        if (s.size() != 2) {
+            throw std::logic_error("a two-source shuffle expected, got " + Shader::IR::ToString(shuffle.Inst()));
+        }
+        return s[0] + s[1];
+    };
     interpreter.Run(*functions[0], {});
-    EXPECT_EQ((interpreter.Memory[{StorageKind::Output, {0x25, 0, 0}}]), 47u);
-    EXPECT_EQ((interpreter.Memory[{StorageKind::Output, {0x25, 0, 1}}]), 0xFFFFFFFFu);
+    EXPECT_EQ((memory.Words[{StorageKind::Output, {0x25, 0, 0}}]), 47u);
+    EXPECT_EQ((memory.Words[{StorageKind::Output, {0x25, 0, 1}}]), 0xFFFFFFFFu);
 }
 
 } // namespace
