@@ -32,9 +32,7 @@ public:
         AddSlow(operand);
     }
 
-    void Clear() {
-        count_ = 0;
-    }
+    void Clear() { count_ = 0; }
 
     int Count() const { return count_; }
 

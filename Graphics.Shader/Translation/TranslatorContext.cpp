@@ -107,8 +107,8 @@ ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>
 
 ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>& code,
                                            ResourceManager& resourceManager, FeatureFlags usedFeatures,
-                                           std::uint8_t clipDistancesWritten, bool vertexAsCompute,
-                                           bool markTranslated, bool ownsCode) {
+                                           std::uint8_t clipDistancesWritten, bool vertexAsCompute, bool markTranslated,
+                                           bool ownsCode) {
     if (markTranslated) {
         MarkTranslated();
     }

@@ -97,8 +97,7 @@ TEST(PointerIndexTests, OrderedContainersOfPointersKeepOrderAndPositions) {
     }
     EXPECT_EQ(set.size(), 5u);
     EXPECT_FALSE(set.contains(&objects[2]));
-    EXPECT_EQ(set.Snapshot(),
-              (std::vector<int*>{&objects[3], &objects[4], &objects[5], &objects[0], &objects[1]}));
+    EXPECT_EQ(set.Snapshot(), (std::vector<int*>{&objects[3], &objects[4], &objects[5], &objects[0], &objects[1]}));
 }
 
 } // namespace
