@@ -1,8 +1,6 @@
 #include "Graphics.Shader/SupportBuffer.h"
 
 #include <array>
-#include <utility>
-#include <vector>
 
 namespace Shader {
 
@@ -33,19 +31,8 @@ constexpr std::array<BufferFieldLayout, 11> Layout = {{
     {"shadow_spread", Vec4(AggregateType::FP32), 1, SupportBuffer::ShadowSpreadOffset},
 }};
 
-// Each member follows the previous one in whole 16-byte slots, one slot per array element.
-constexpr bool SlotsAreContiguous() {
-    std::int32_t offset = 0;
-    for (const BufferFieldLayout& field : Layout) {
-        if (field.Offset != offset) {
-            return false;
-        }
-        offset += SupportBuffer::FieldSize * field.ArrayLength;
-    }
-    return offset == SupportBuffer::RequiredSize;
-}
-
-static_assert(SlotsAreContiguous(), "support_buffer offsets must follow the 16-byte slot layout");
+static_assert(BufferFieldLayout::FollowSlotLayout(Layout, SupportBuffer::RequiredSize),
+              "support_buffer offsets must follow the 16-byte slot layout");
 
 } // namespace
 
@@ -54,12 +41,7 @@ std::span<const BufferFieldLayout> SupportBuffer::Fields() noexcept {
 }
 
 StructuredIr::StructureType SupportBuffer::GetStructureType() {
-    std::vector<StructuredIr::StructureField> fields;
-    fields.reserve(Layout.size());
-    for (const BufferFieldLayout& field : Layout) {
-        fields.emplace_back(field.Type, field.Name, field.ArrayLength);
-    }
-    return StructuredIr::StructureType(std::move(fields));
+    return BufferFieldLayout::ToStructureType(Layout);
 }
 
 } // namespace Shader

@@ -28,7 +28,7 @@ public:
     static constexpr std::int32_t PcssField = 9;
     static constexpr std::int32_t ShadowSpreadField = 10;
 
-    static constexpr std::int32_t FieldSize = 16;
+    static constexpr std::int32_t FieldSize = BufferFieldLayout::SlotSize;
     static constexpr std::int32_t RequiredSize = 1440;
     static constexpr std::int32_t RenderScaleMaxCount = 73;
     static constexpr std::int32_t FragmentIsBgraCount = 8;

@@ -1,8 +1,6 @@
 #include "Graphics.Shader/VertexInfoBuffer.h"
 
 #include <array>
-#include <utility>
-#include <vector>
 
 namespace Shader {
 
@@ -21,18 +19,8 @@ constexpr std::array<BufferFieldLayout, 4> Layout = {{
      VertexInfoBuffer::VertexOffsetsOffset},
 }};
 
-constexpr bool SlotsAreContiguous() {
-    std::int32_t offset = 0;
-    for (const BufferFieldLayout& field : Layout) {
-        if (field.Offset != offset) {
-            return false;
-        }
-        offset += 16 * field.ArrayLength;
-    }
-    return offset == VertexInfoBuffer::RequiredSize;
-}
-
-static_assert(SlotsAreContiguous(), "vb_info offsets must follow the 16-byte slot layout");
+static_assert(BufferFieldLayout::FollowSlotLayout(Layout, VertexInfoBuffer::RequiredSize),
+              "vb_info offsets must follow the 16-byte slot layout");
 
 } // namespace
 
@@ -41,12 +29,7 @@ std::span<const BufferFieldLayout> VertexInfoBuffer::Fields() noexcept {
 }
 
 StructuredIr::StructureType VertexInfoBuffer::GetStructureType() {
-    std::vector<StructuredIr::StructureField> fields;
-    fields.reserve(Layout.size());
-    for (const BufferFieldLayout& field : Layout) {
-        fields.emplace_back(field.Type, field.Name, field.ArrayLength);
-    }
-    return StructuredIr::StructureType(std::move(fields));
+    return BufferFieldLayout::ToStructureType(Layout);
 }
 
 } // namespace Shader

@@ -104,6 +104,16 @@ Operand* InstEmitAluHelper::GetPredLogicalOp(EmitterContext& context, Decoders::
     }
 }
 
+void InstEmitAluHelper::SetPredicatePair(EmitterContext& context, Decoders::BoolOp op, Operand* test, int srcPred,
+                                         bool srcPredInv, int destPred, int destPredInv) {
+    Operand* inverted = Insts::BitwiseNot(context, test);
+    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
+    Operand* first = GetPredLogicalOp(context, op, test, pred);
+    Operand* second = GetPredLogicalOp(context, op, inverted, pred);
+    Insts::Copy(context, Pred(destPred), first);
+    Insts::Copy(context, Pred(destPredInv), second);
+}
+
 Operand* InstEmitAluHelper::Extend(EmitterContext& context, Operand* src, Decoders::VectorSelect select) {
     std::int32_t value = static_cast<std::int32_t>(select);
     std::int32_t shift = 0;

@@ -32,6 +32,10 @@ public:
 
     // AND, OR or XOR of two IR booleans; any other operation returns a unchanged.
     static Operand* GetPredLogicalOp(EmitterContext& context, Decoders::BoolOp op, Operand* a, Operand* b);
+    // The two predicates a comparison that sets predicates writes: destPred = test op source and
+    // destPredInv = !test op source, with the source predicate read (and inverted) as given.
+    static void SetPredicatePair(EmitterContext& context, Decoders::BoolOp op, Operand* test, int srcPred,
+                                 bool srcPredInv, int destPred, int destPredInv);
 
     // The selected byte or half-word widened to 32 bits; selectors without a part give src.
     static Operand* Extend(EmitterContext& context, Operand* src, Decoders::VectorSelect select);

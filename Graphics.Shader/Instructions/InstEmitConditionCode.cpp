@@ -198,12 +198,7 @@ void Cset(EmitterContext& context) {
 void Csetp(EmitterContext& context) {
     Decoders::InstCsetp op = context.GetOp<Decoders::InstCsetp>();
     Operand* test = InstEmit::GetCondition(context, op.Ccc(), -1);
-    Operand* notTest = Insts::BitwiseNot(context, test);
-    Operand* pred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    Operand* result = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), test, pred);
-    Operand* notResult = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), notTest, pred);
-    Insts::Copy(context, OperandHelper::Register(op.Pd(), RegisterType::Predicate), result);
-    Insts::Copy(context, OperandHelper::Register(op.Pdn(), RegisterType::Predicate), notResult);
+    InstEmitAluHelper::SetPredicatePair(context, op.BoolOp(), test, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn());
 }
 
 } // namespace Shader::Instructions

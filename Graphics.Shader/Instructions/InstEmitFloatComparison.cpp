@@ -261,13 +261,7 @@ void EmitFsetp(EmitterContext& context, FComp condition, BoolOp logicOp, Operand
     srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
 
     Operand* res = InstEmit::GetFPComparison(context, condition, srcA, srcB, fpType);
-    Operand* inverted = Insts::BitwiseNot(context, res);
-    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
-
-    Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
-    Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, inverted, pred);
-    Insts::Copy(context, Pred(destPred), first);
-    Insts::Copy(context, Pred(destPredInv), second);
+    InstEmitAluHelper::SetPredicatePair(context, logicOp, res, srcPred, srcPredInv, destPred, destPredInv);
 }
 
 } // namespace

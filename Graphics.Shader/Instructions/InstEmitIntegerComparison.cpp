@@ -261,12 +261,7 @@ namespace {
 void EmitIsetp(EmitterContext& context, IComp cmp, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
                bool srcPredInv, int destPred, int destPredInv, bool isSigned, bool extended) {
     Operand* res = GetComparison(context, cmp, srcA, srcB, isSigned, extended);
-    Operand* inverted = Insts::BitwiseNot(context, res);
-    Operand* pred = InstEmitHelper::GetPredicate(context, srcPred, srcPredInv);
-    Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, res, pred);
-    Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, logicOp, inverted, pred);
-    Insts::Copy(context, Pred(destPred), first);
-    Insts::Copy(context, Pred(destPredInv), second);
+    InstEmitAluHelper::SetPredicatePair(context, logicOp, res, srcPred, srcPredInv, destPred, destPredInv);
 }
 
 } // namespace

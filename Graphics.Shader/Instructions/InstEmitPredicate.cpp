@@ -36,12 +36,7 @@ void Psetp(EmitterContext& context) {
     Operand* srcA = InstEmitHelper::GetPredicate(context, op.Src2Pred(), op.Src2PredInv());
     Operand* srcB = InstEmitHelper::GetPredicate(context, op.Src1Pred(), op.Src1PredInv());
     Operand* result = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOpAB(), srcA, srcB);
-    Operand* notResult = Insts::BitwiseNot(context, result);
-    Operand* srcC = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
-    Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), result, srcC);
-    Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), notResult, srcC);
-    Insts::Copy(context, OperandHelper::Register(op.Pd(), RegisterType::Predicate), first);
-    Insts::Copy(context, OperandHelper::Register(op.Pdn(), RegisterType::Predicate), second);
+    InstEmitAluHelper::SetPredicatePair(context, op.BoolOp(), result, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn());
 }
 
 } // namespace Shader::Instructions

@@ -130,6 +130,36 @@ TEST(SupportBufferTest, VertexInfoBufferLayout) {
     EXPECT_EQ(VertexInfoBuffer::RequiredSize, 1056);
 }
 
+// The block the code generators declare is the layout's member list, for both fixed blocks.
+TEST(SupportBufferTest, DeclaredMembersAreTheLayoutsMembers) {
+    using Shader::StructuredIr::StructureType;
+    struct Case {
+        std::span<const BufferFieldLayout> fields;
+        StructureType declared;
+        std::int32_t size;
+    };
+    const Case cases[] = {
+        {SupportBuffer::Fields(), SupportBuffer::GetStructureType(), SupportBuffer::RequiredSize},
+        {VertexInfoBuffer::Fields(), VertexInfoBuffer::GetStructureType(), VertexInfoBuffer::RequiredSize},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.declared.Fields().size(), c.fields.size());
+        for (std::size_t i = 0; i < c.fields.size(); i++) {
+            EXPECT_EQ(c.declared.Fields()[i], Shader::StructuredIr::StructureField(c.fields[i].Type, c.fields[i].Name,
+                                                                                   c.fields[i].ArrayLength));
+        }
+        EXPECT_TRUE(BufferFieldLayout::FollowSlotLayout(c.fields, c.size));
+        EXPECT_FALSE(BufferFieldLayout::FollowSlotLayout(c.fields, c.size + 16));
+    }
+
+    // A member that leaves a slot free before it, or that overlaps the one before.
+    const BufferFieldLayout gap[] = {{"a", AggregateType::U32, 1, 0}, {"b", AggregateType::U32, 1, 32}};
+    const BufferFieldLayout overlap[] = {{"a", AggregateType::U32, 2, 0}, {"b", AggregateType::U32, 1, 16}};
+    EXPECT_FALSE(BufferFieldLayout::FollowSlotLayout(gap, 48));
+    EXPECT_FALSE(BufferFieldLayout::FollowSlotLayout(overlap, 32));
+    EXPECT_TRUE(BufferFieldLayout::FollowSlotLayout(std::span<const BufferFieldLayout>(gap, 1), 16));
+}
+
 TEST(PublicTypesTest, ProgramKeepsItsDescriptorsAndCode) {
     std::vector<BufferDescriptor> cbs = {BufferDescriptor(0, 1, 1), BufferDescriptor(0, 2, 3)};
     std::vector<BufferDescriptor> sbs = {BufferDescriptor(0, 3, 0, 1, 0x110, BufferDescriptor::FlagWritten)};

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 namespace TestKit {
@@ -39,6 +41,18 @@ public:
     static constexpr std::uint64_t SetBits(std::uint64_t word, int lsb, int width, std::uint64_t value) {
         std::uint64_t mask = width >= 64 ? ~0ull : ((1ull << width) - 1);
         return (word & ~(mask << lsb)) | ((value & mask) << lsb);
+    }
+
+    // The fixed bits of an instruction from its table key, written from bit 63 down: "1" a set
+    // bit, anything else ("0", "x") a clear one.
+    static constexpr std::uint64_t KeyBits(std::string_view key) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < key.size() && i < 64; i++) {
+            if (key[i] == '1') {
+                word |= 1ull << (63 - i);
+            }
+        }
+        return word;
     }
 
     // A program header of 20 words with the stage in bits 10-13 of word 0.

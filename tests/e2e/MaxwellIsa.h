@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestKit/MaxwellCode.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -18,13 +20,7 @@ constexpr std::uint64_t Field(std::uint64_t word, int lsb, int width, std::uint6
 }
 
 constexpr std::uint64_t Op(std::string_view pattern) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < pattern.size(); i++) {
-        if (pattern[i] == '1') {
-            word |= 1ull << (63 - i);
-        }
-    }
-    return Field(word, 16, 4, PT);
+    return Field(TestKit::MaxwellCode::KeyBits(pattern), 16, 4, PT);
 }
 
 // The guard predicate: the instruction runs only where predicate `pred` (negated when `negate`)

@@ -8,15 +8,13 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
-#include "Graphics.Shader/StructuredIr/IoDefinition.h"
 #include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
 #include "Graphics.Shader/Translation/Transforms/NodeInserter.h"
+#include "Graphics.Shader/Translation/Transforms/VtgAsCompute.h"
 #include "Graphics.Shader/VertexInfoBuffer.h"
-
-#include <string>
 
 namespace Shader::Translation::Transforms {
 
@@ -55,10 +53,6 @@ NodeCell* StoreStorageBuffer(NodeCell* node, std::int32_t binding, Operand* elem
                                     {bindingOperand, field, element, value});
 }
 
-std::string InvalidMessage(const char* side, IoVariable variable) {
-    return std::string("Invalid ") + side + " \"" + IR::ToString(variable) + "\".";
-}
-
 } // namespace
 
 bool GeometryToCompute::IsEnabled(IGpuAccessor& /*gpuAccessor*/, ShaderStage /*stage*/,
@@ -84,7 +78,7 @@ NodeCell* GeometryToCompute::RunPass(TransformContext& context, NodeCell* node) 
     } else if (operation->Inst() == Instruction::Load && operation->StorageKind() == StorageKind::Input) {
         const auto variable = static_cast<IoVariable>(operation->GetSource(0)->Value());
         std::int32_t offset;
-        if (TryGetOffset(resourceManager, operation, StorageKind::Input, offset)) {
+        if (VtgAsCompute::TryGetOffset(resourceManager, operation, StorageKind::Input, offset)) {
             Operand* vertexInPrimitive = operation->GetSource(variable == IoVariable::UserDefined ? 2 : 1);
             Operand* element = GenerateVertexOffset(resourceManager, node, offset, vertexInPrimitive);
             Operand* binding = Const(resourceManager.Reservations().VertexOutputStorageBufferBinding());
@@ -99,42 +93,16 @@ NodeCell* GeometryToCompute::RunPass(TransformContext& context, NodeCell* node) 
             case IoVariable::PrimitiveId:
                 last = GeneratePrimitiveId(resourceManager, node, operation->Dest());
                 break;
-            case IoVariable::GlobalId:
-            case IoVariable::SubgroupEqMask:
-            case IoVariable::SubgroupGeMask:
-            case IoVariable::SubgroupGtMask:
-            case IoVariable::SubgroupLaneId:
-            case IoVariable::SubgroupLeMask:
-            case IoVariable::SubgroupLtMask:
-                break;
             default:
-                context.GpuAccessor.Log(InvalidMessage("input", variable));
+                if (!VtgAsCompute::IsComputeInput(variable)) {
+                    VtgAsCompute::LogInvalid(context.GpuAccessor, "input", variable);
+                }
                 break;
             }
         }
-    } else if (operation->Inst() == Instruction::Load && operation->StorageKind() == StorageKind::Output) {
-        std::int32_t offset;
-        if (TryGetOffset(resourceManager, operation, StorageKind::Output, offset)) {
-            Operand* memoryId = Const(resourceManager.LocalVertexDataMemoryId());
-            Operand* offsetOperand = Const(offset);
-            last = NodeInserter::BeforeInto(node, Instruction::Load, StorageKind::LocalMemory, operation->Dest(),
-                                            {memoryId, offsetOperand});
-        } else {
-            context.GpuAccessor.Log(
-                InvalidMessage("output", static_cast<IoVariable>(operation->GetSource(0)->Value())));
-        }
-    } else if (operation->Inst() == Instruction::Store && operation->StorageKind() == StorageKind::Output) {
-        std::int32_t offset;
-        if (TryGetOffset(resourceManager, operation, StorageKind::Output, offset)) {
-            Operand* memoryId = Const(resourceManager.LocalVertexDataMemoryId());
-            Operand* offsetOperand = Const(offset);
-            Operand* value = operation->GetSource(operation->SourcesCount() - 1);
-            last = NodeInserter::BeforeInto(node, Instruction::Store, StorageKind::LocalMemory, nullptr,
-                                            {memoryId, offsetOperand, value});
-        } else {
-            context.GpuAccessor.Log(
-                InvalidMessage("output", static_cast<IoVariable>(operation->GetSource(0)->Value())));
-        }
+    } else if ((operation->Inst() == Instruction::Load || operation->Inst() == Instruction::Store) &&
+               operation->StorageKind() == StorageKind::Output) {
+        last = VtgAsCompute::RedirectOutput(resourceManager, context.GpuAccessor, node, operation);
     }
 
     if (last == nullptr) {
@@ -262,29 +230,6 @@ NodeCell* GeometryToCompute::GenerateInvocationId(NodeCell* node, Operand* dest)
     Operand* globalId = Const(static_cast<std::int32_t>(IoVariable::GlobalId));
     Operand* component = Const(2);
     return NodeInserter::BeforeInto(node, Instruction::Load, StorageKind::Input, dest, {globalId, component});
-}
-
-bool GeometryToCompute::TryGetOffset(const ResourceManager& resourceManager, Operation* operation,
-                                     StorageKind storageKind, std::int32_t& offset) {
-    offset = 0;
-    const auto variable = static_cast<IoVariable>(operation->GetSource(0)->Value());
-    const std::int32_t componentIndex =
-        operation->Inst() == Instruction::Store ? operation->SourcesCount() - 2 : operation->SourcesCount() - 1;
-
-    StructuredIr::IoDefinition key(storageKind, variable);
-    if (variable == IoVariable::UserDefined) {
-        key.Location = operation->GetSource(1)->Value();
-        key.Component = operation->GetSource(componentIndex)->Value();
-    } else if (ResourceReservations::IsVectorOrArrayVariable(variable)) {
-        key.Component = operation->GetSource(componentIndex)->Value();
-    }
-
-    const std::int32_t* found = resourceManager.Reservations().Offsets().find(key);
-    if (found == nullptr) {
-        return false;
-    }
-    offset = *found;
-    return true;
 }
 
 } // namespace Shader::Translation::Transforms

@@ -49,8 +49,6 @@ private:
                                              std::int32_t elementOffset, IR::Operand* vertexInPrimitive);
     static IR::NodeCell* GeneratePrimitiveId(ResourceManager& resourceManager, IR::NodeCell* node, IR::Operand* dest);
     static IR::NodeCell* GenerateInvocationId(IR::NodeCell* node, IR::Operand* dest);
-    static bool TryGetOffset(const ResourceManager& resourceManager, IR::Operation* operation,
-                             IR::StorageKind storageKind, std::int32_t& offset);
 };
 
 } // namespace Shader::Translation::Transforms

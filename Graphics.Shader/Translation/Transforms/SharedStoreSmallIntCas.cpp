@@ -1,22 +1,16 @@
 #include "Graphics.Shader/Translation/Transforms/SharedStoreSmallIntCas.h"
 
 #include "Common/EnumFlags.h"
-#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
-#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
-#include "Graphics.Shader/Translation/HelperFunctionManager.h"
-#include "Graphics.Shader/Translation/Optimizations/Utils.h"
+#include "Graphics.Shader/Translation/HelperFunctionName.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
-#include "Graphics.Shader/Translation/Transforms/NodeInserter.h"
+#include "Graphics.Shader/Translation/Transforms/SharedMemoryHelperCall.h"
 
 namespace Shader::Translation::Transforms {
 
 using IR::Instruction;
-using IR::IrArena;
 using IR::NodeCell;
-using IR::Operand;
-using IR::OperandType;
 using IR::Operation;
 using IR::StorageKind;
 
@@ -43,18 +37,7 @@ NodeCell* SharedStoreSmallIntCas::RunPass(TransformContext& context, NodeCell* n
         return node;
     }
 
-    Operand* memoryId = operation->GetSource(0);
-    if (memoryId->Type() != OperandType::Constant) {
-        return node;
-    }
-
-    const std::int32_t functionId = context.Hfm.GetOrCreateFunctionId(name, memoryId->Value());
-    Operand* functionIdOperand = NodeInserter::Const(functionId);
-    Operation* call = NodeInserter::New(Instruction::Call, nullptr,
-                                        {functionIdOperand, operation->GetSource(1), operation->GetSource(2)});
-    NodeCell* callCell = NodeInserter::Before(node, call);
-    Optimizations::Utils::DeleteNode(node, operation);
-    return callCell;
+    return SharedMemoryHelperCall::Replace(context, node, name);
 }
 
 } // namespace Shader::Translation::Transforms

@@ -10,15 +10,13 @@
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
-#include "Graphics.Shader/StructuredIr/IoDefinition.h"
 #include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
 #include "Graphics.Shader/Translation/Transforms/NodeInserter.h"
+#include "Graphics.Shader/Translation/Transforms/VtgAsCompute.h"
 #include "Graphics.Shader/VertexInfoBuffer.h"
-
-#include <string>
 
 namespace Shader::Translation::Transforms {
 
@@ -68,10 +66,6 @@ Operand* LoadVertexInfo(ResourceManager& resourceManager, NodeCell* node, std::i
 
 NodeCell* InsertAfter(NodeCell* cell, Instruction inst, Operand* dest, std::initializer_list<Operand*> sources) {
     return NodeInserter::After(cell, IrArena::New<Operation>(inst, dest, sources));
-}
-
-std::string InvalidMessage(const char* side, IoVariable variable) {
-    return std::string("Invalid ") + side + " \"" + IR::ToString(variable) + "\".";
 }
 
 } // namespace
@@ -154,41 +148,15 @@ NodeCell* VertexToCompute::RunPass(TransformContext& context, NodeCell* node) {
             }
             break;
         }
-        case IoVariable::GlobalId:
-        case IoVariable::SubgroupEqMask:
-        case IoVariable::SubgroupGeMask:
-        case IoVariable::SubgroupGtMask:
-        case IoVariable::SubgroupLaneId:
-        case IoVariable::SubgroupLeMask:
-        case IoVariable::SubgroupLtMask:
-            break;
         default:
-            context.GpuAccessor.Log(InvalidMessage("input", variable));
+            if (!VtgAsCompute::IsComputeInput(variable)) {
+                VtgAsCompute::LogInvalid(context.GpuAccessor, "input", variable);
+            }
             break;
         }
-    } else if (operation->Inst() == Instruction::Load && operation->StorageKind() == StorageKind::Output) {
-        std::int32_t offset;
-        if (TryGetOutputOffset(resourceManager, operation, offset)) {
-            Operand* memoryId = Const(resourceManager.LocalVertexDataMemoryId());
-            Operand* offsetOperand = Const(offset);
-            last = NodeInserter::BeforeInto(node, Instruction::Load, StorageKind::LocalMemory, operation->Dest(),
-                                            {memoryId, offsetOperand});
-        } else {
-            context.GpuAccessor.Log(
-                InvalidMessage("output", static_cast<IoVariable>(operation->GetSource(0)->Value())));
-        }
-    } else if (operation->Inst() == Instruction::Store && operation->StorageKind() == StorageKind::Output) {
-        std::int32_t offset;
-        if (TryGetOutputOffset(resourceManager, operation, offset)) {
-            Operand* memoryId = Const(resourceManager.LocalVertexDataMemoryId());
-            Operand* offsetOperand = Const(offset);
-            Operand* value = operation->GetSource(operation->SourcesCount() - 1);
-            last = NodeInserter::BeforeInto(node, Instruction::Store, StorageKind::LocalMemory, nullptr,
-                                            {memoryId, offsetOperand, value});
-        } else {
-            context.GpuAccessor.Log(
-                InvalidMessage("output", static_cast<IoVariable>(operation->GetSource(0)->Value())));
-        }
+    } else if ((operation->Inst() == Instruction::Load || operation->Inst() == Instruction::Store) &&
+               operation->StorageKind() == StorageKind::Output) {
+        last = VtgAsCompute::RedirectOutput(resourceManager, context.GpuAccessor, node, operation);
     }
 
     if (last == nullptr) {
@@ -291,29 +259,6 @@ NodeCell* VertexToCompute::CopyMasked(ResourceManager& resourceManager, NodeCell
     // A missing fourth component reads 1, a missing second or third 0.
     Operand* fallback = OperandHelper::ConstantFloat(component == 3 ? 1.0f : 0.0f);
     return InsertAfter(cell, Instruction::ConditionalSelect, dest, {present, source, fallback});
-}
-
-bool VertexToCompute::TryGetOutputOffset(const ResourceManager& resourceManager, Operation* operation,
-                                         std::int32_t& offset) {
-    offset = 0;
-    const auto variable = static_cast<IoVariable>(operation->GetSource(0)->Value());
-    const std::int32_t componentIndex =
-        operation->Inst() == Instruction::Store ? operation->SourcesCount() - 2 : operation->SourcesCount() - 1;
-
-    StructuredIr::IoDefinition key(StorageKind::Output, variable);
-    if (variable == IoVariable::UserDefined) {
-        key.Location = operation->GetSource(1)->Value();
-        key.Component = operation->GetSource(componentIndex)->Value();
-    } else if (ResourceReservations::IsVectorOrArrayVariable(variable)) {
-        key.Component = operation->GetSource(componentIndex)->Value();
-    }
-
-    const std::int32_t* found = resourceManager.Reservations().Offsets().find(key);
-    if (found == nullptr) {
-        return false;
-    }
-    offset = *found;
-    return true;
 }
 
 } // namespace Shader::Translation::Transforms

@@ -57,9 +57,6 @@ private:
                                                     IR::Operand* dest, IR::Operand* source);
     static IR::NodeCell* CopyMasked(ResourceManager& resourceManager, IR::NodeCell* node, std::int32_t location,
                                     std::int32_t component, IR::Operand* dest, IR::Operand* source);
-
-    static bool TryGetOutputOffset(const ResourceManager& resourceManager, IR::Operation* operation,
-                                   std::int32_t& offset);
 };
 
 } // namespace Shader::Translation::Transforms

@@ -23,11 +23,7 @@ using TestKit::MaxwellCode;
 
 // The top 14 bits of an instruction word from a table key ("x" bits read as 0).
 constexpr std::uint64_t Key(const char (&key)[15]) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < 14; i++) {
-        value = (value << 1) | (key[i] == '1' ? 1u : 0u);
-    }
-    return value << 50;
+    return MaxwellCode::KeyBits(std::string_view(key, 14));
 }
 
 constexpr std::uint64_t PT = 7ull << 16; // guard: always true

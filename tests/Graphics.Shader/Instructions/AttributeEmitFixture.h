@@ -38,11 +38,7 @@ constexpr int PT = 7;
 
 // An instruction word from the 14-bit pattern of its table row (free bits 0), guarded by PT.
 inline Word Op(std::string_view pattern) {
-    std::uint64_t top = 0;
-    for (char bit : pattern) {
-        top = (top << 1) | (bit == '1' ? 1u : 0u);
-    }
-    return Word(top << 50).Set(16, 3, PT);
+    return Word(TestKit::MaxwellCode::KeyBits(pattern)).Set(16, 3, PT);
 }
 
 // What a graphics shader's emitter context is built from; change it, then call Make.

@@ -13,27 +13,6 @@ namespace {
 
 class IntegerComparisonTest : public EmitFixture {};
 
-bool CompareReference(int cmp, std::int64_t a, std::int64_t b) {
-    switch (cmp) {
-    case 1:
-        return a < b;
-    case 2:
-        return a == b;
-    case 3:
-        return a <= b;
-    case 4:
-        return a > b;
-    case 5:
-        return a != b;
-    case 6:
-        return a >= b;
-    case 7:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool Compare32(int cmp, std::uint32_t a, std::uint32_t b, bool isSigned) {
     if (isSigned) {
         return CompareReference(cmp, static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));

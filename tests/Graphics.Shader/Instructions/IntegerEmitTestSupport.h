@@ -35,11 +35,7 @@ constexpr int PT = 7;
 // An instruction word from the 14-bit encoding pattern of its table row (free bits 0), guarded
 // by the always-true predicate.
 inline Word Op(std::string_view pattern) {
-    std::uint64_t top = 0;
-    for (char bit : pattern) {
-        top = (top << 1) | (bit == '1' ? 1u : 0u);
-    }
-    return Word(top << 50).Set(16, 3, PT);
+    return Word(TestKit::MaxwellCode::KeyBits(pattern)).Set(16, 3, PT);
 }
 
 // Register form: Rd, Ra, Rb.
@@ -61,6 +57,29 @@ inline Word C(std::string_view pattern, int rd, int ra, int slot, int offset) {
 // 32-bit-immediate form: Rd, Ra and the immediate.
 inline Word I32(std::string_view pattern, int rd, int ra, std::uint32_t imm32) {
     return Op(pattern).Set(0, 8, rd).Set(8, 8, ra).Set(20, 32, imm32);
+}
+
+// What an integer comparison code (IComp: 0 never, 1 less, 2 equal, 3 less or equal, 4 greater,
+// 5 not equal, 6 greater or equal, 7 always) gives for two values taken as they are.
+inline bool CompareReference(int cmp, std::int64_t a, std::int64_t b) {
+    switch (cmp) {
+    case 1:
+        return a < b;
+    case 2:
+        return a == b;
+    case 3:
+        return a <= b;
+    case 4:
+        return a > b;
+    case 5:
+        return a != b;
+    case 6:
+        return a >= b;
+    case 7:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Encoding patterns of the instruction table rows.

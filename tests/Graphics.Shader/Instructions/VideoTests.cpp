@@ -280,27 +280,6 @@ TEST_F(VideoTest, VmnmxTakesTheTrueMinimumOrMaximumOfMixedSignednessAndMergesWit
     }
 }
 
-bool Compare(int cmp, std::int64_t a, std::int64_t b) {
-    switch (cmp) {
-    case 1:
-        return a < b;
-    case 2:
-        return a == b;
-    case 3:
-        return a <= b;
-    case 4:
-        return a > b;
-    case 5:
-        return a != b;
-    case 6:
-        return a >= b;
-    case 7:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool Combine(int op, bool a, bool b) {
     switch (op) {
     case 0:
@@ -347,7 +326,7 @@ TEST_F(VideoTest, VsetpComparesTheWidenedValuesExactlyAndCombinesWithThePredicat
                              .SetBit(47, (cmp & 4) != 0)
                              .Set(45, 2, boolOp));
                     ForEachValue([&](std::uint32_t a, std::uint32_t b, std::uint32_t) {
-                        const bool result = Compare(cmp, Part(a, s.ASelect), SourceB(s, b));
+                        const bool result = CompareReference(cmp, Part(a, s.ASelect), SourceB(s, b));
                         const bool pred = (machine.Predicates[SrcPred] != 0) != inverted;
                         ASSERT_EQ(machine.Predicates[6], B(Combine(boolOp, result, pred))) << std::hex << a << " " << b;
                         ASSERT_EQ(machine.Predicates[5], B(Combine(boolOp, !result, pred)))

@@ -3,6 +3,7 @@
 #include "Common/Arena.h"
 #include "Common/Exception.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "TestKit/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,4 @@ protected:
     Shader::IR::IrArena::Scope scope{arena};
 };
 
-// Runs the action and returns "Kind: message" of the failure it raises, or "" when none.
-inline std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Exception& e) {
-        return e.Kind() + ": " + e.Message();
-    }
-    return "";
-}
+using TestKit::FailureOf;

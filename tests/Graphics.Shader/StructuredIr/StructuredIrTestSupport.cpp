@@ -20,15 +20,6 @@ using Shader::IR::IrArena;
 using Shader::IR::OperandType;
 using Shader::IR::StorageKind;
 
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Exception& e) {
-        return e.Kind() + ": " + e.Message();
-    }
-    return "";
-}
-
 std::string AstDump::Dump(const StructuredFunction& function) {
     AstDump dump;
     std::string text;

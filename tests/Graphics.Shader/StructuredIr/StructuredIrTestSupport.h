@@ -16,6 +16,7 @@
 #include "Graphics.Shader/Translation/ResourceReservations.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "TestKit/AstInterpreter.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,7 @@ class StructuredFunction;
 
 namespace StructuredIrTests {
 
-// Runs the action and returns "Kind: message" of the failure it raises, or "" when none.
-std::string FailureOf(const std::function<void()>& action);
+using TestKit::FailureOf;
 
 // A readable text of a structured function, one node a line, nested blocks indented by two
 // blanks: "%0 = Add(%1, 3)", "If LogicalNot(%2)", "Store<StorageBuffer>(0, 7)", "// text".

@@ -29,11 +29,7 @@ using TestKit::MaxwellCode;
 using U64 = std::uint64_t;
 
 constexpr U64 Key(const char (&key)[15]) {
-    U64 value = 0;
-    for (int i = 0; i < 14; i++) {
-        value = (value << 1) | (key[i] == '1' ? 1u : 0u);
-    }
-    return value << 50;
+    return MaxwellCode::KeyBits(std::string_view(key, 14));
 }
 
 constexpr U64 RZ = 255;

@@ -7,6 +7,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "TestKit/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -58,15 +59,7 @@ protected:
     static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
 };
 
-// "Kind: message" of the failure the action raises, or "" when none.
-inline std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Exception& e) {
-        return e.Kind() + ": " + e.Message();
-    }
-    return "";
-}
+using TestKit::FailureOf;
 
 inline std::vector<std::int32_t> Indices(const std::vector<BasicBlock*>& blocks) {
     std::vector<std::int32_t> indices;

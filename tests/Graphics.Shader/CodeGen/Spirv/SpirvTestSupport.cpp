@@ -26,15 +26,6 @@ using namespace Shader;
 using namespace Shader::StructuredIr;
 using Shader::Translation::AggregateType;
 
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Exception& e) {
-        return e.Kind() + ": " + e.Message();
-    }
-    return "";
-}
-
 std::string SpvInstruction::String(std::size_t firstWord) const {
     std::string text;
     for (std::size_t i = firstWord; i < Words.size(); i++) {
@@ -335,48 +326,6 @@ SpirvGeneratorTest::SpirvGeneratorTest() {
     properties.AddOrUpdateConstantBuffer(
         BufferDefinition(SupportBuffer::Name, 0, 0, BufferPacking::Std140, SupportBuffer::GetStructureType()));
     graphicsState.OriginUpperLeft = true;
-    UseCompute();
-}
-
-void SpirvGeneratorTest::UseCompute(std::int32_t x, std::int32_t y, std::int32_t z) {
-    definitions = std::make_unique<Translation::ShaderDefinitions>(ShaderStage::Compute, x, y, z);
-}
-
-void SpirvGeneratorTest::UseGraphics(ShaderStage stage, std::int32_t threadsPerInputPrimitive,
-                                     OutputTopology outputTopology, std::int32_t maxOutputVertices, bool gpPassthrough,
-                                     std::optional<std::vector<Translation::TransformFeedbackOutput>> tfb) {
-    std::array<Translation::ImapPixelType, 32> imap{};
-    for (auto& entry : imap) {
-        entry = Translation::ImapPixelType(Translation::PixelImap::Perspective, Translation::PixelImap::Perspective,
-                                           Translation::PixelImap::Perspective, Translation::PixelImap::Perspective);
-    }
-    definitions = std::make_unique<Translation::ShaderDefinitions>(
-        stage, graphicsState, gpPassthrough, threadsPerInputPrimitive, outputTopology, maxOutputVertices, imap, 0xF,
-        false, false, true, 0, std::move(tfb));
-}
-
-StructuredFunction* SpirvGeneratorTest::AddFunction(AggregateType returnType, std::vector<AggregateType> in,
-                                                    std::vector<AggregateType> out) {
-    AstBlock* main = Block(AstBlockType::Main);
-    std::string name = "fun" + std::to_string(info.Functions.size());
-    auto* function = arena.New<StructuredFunction>(main, name, returnType, std::move(in), std::move(out));
-    info.Functions.push_back(function);
-    return function;
-}
-
-AstBlock* SpirvGeneratorTest::Main() {
-    if (info.Functions.empty()) {
-        AddFunction();
-    }
-    return info.Functions[0]->MainBlock();
-}
-
-AstOperand* SpirvGeneratorTest::Const(std::int32_t value) {
-    return AstOperand::Constant(value);
-}
-
-AstOperand* SpirvGeneratorTest::ConstF(float value) {
-    return AstOperand::Constant(std::bit_cast<std::int32_t>(value));
 }
 
 AstOperand* SpirvGeneratorTest::Undefined() {
@@ -387,42 +336,6 @@ AstOperand* SpirvGeneratorTest::Argument(std::int32_t index, AggregateType type)
     AstOperand* operand = IR::IrArena::New<AstOperand>(IR::OperandType::Argument, index);
     operand->SetVarType(type);
     return operand;
-}
-
-AstOperand* SpirvGeneratorTest::Local(AggregateType type, StructuredFunction* function) {
-    if (function == nullptr) {
-        Main();
-        function = info.Functions[0];
-    }
-    AstOperand* local = AstOperand::Local(type);
-    function->Locals().add(local);
-    return local;
-}
-
-AstOperation* SpirvGeneratorTest::Op(IR::Instruction inst, std::initializer_list<IAstNode*> sources) {
-    return IR::IrArena::New<AstOperation>(inst, sources);
-}
-
-AstOperation* SpirvGeneratorTest::Op(IR::Instruction inst, IR::StorageKind storageKind,
-                                     std::initializer_list<IAstNode*> sources, bool forcePrecise) {
-    return IR::IrArena::New<AstOperation>(inst, storageKind, forcePrecise,
-                                          AstOperation::Sources(sources.begin(), sources.size()),
-                                          static_cast<std::int32_t>(sources.size()));
-}
-
-AstAssignment* SpirvGeneratorTest::Assign(IAstNode* destination, IAstNode* source) {
-    return IR::IrArena::New<AstAssignment>(destination, source);
-}
-
-AstBlock* SpirvGeneratorTest::Block(AstBlockType type, IAstNode* condition) {
-    return IR::IrArena::New<AstBlock>(type, condition);
-}
-
-AstBlock* SpirvGeneratorTest::Fill(AstBlock* block, std::initializer_list<IAstNode*> nodes) {
-    for (IAstNode* node : nodes) {
-        block->Add(node);
-    }
-    return block;
 }
 
 AstOperation* SpirvGeneratorTest::LoadInput(IR::IoVariable variable, std::initializer_list<IAstNode*> more) {

@@ -24,6 +24,8 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "Spv.Generator/SpirvEnums.h"
+#include "TestKit/AstProgramBuilder.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +40,7 @@
 
 namespace SpirvTests {
 
-// Runs the action and returns "Kind: message" of the failure it raises, or "" when none.
-std::string FailureOf(const std::function<void()>& action);
+using TestKit::FailureOf;
 
 // One instruction of a binary module: opcode and the operand words after the first word.
 struct SpvInstruction {
@@ -100,45 +101,12 @@ private:
 };
 
 // Makes hand-built structured programs into modules. Every object lives in the test's arena.
-class SpirvGeneratorTest : public ::testing::Test {
+class SpirvGeneratorTest : public ::testing::Test, public TestKit::AstProgramBuilder {
 public:
     SpirvGeneratorTest();
 
-    // Definitions for a stage.
-    void UseCompute(std::int32_t x = 1, std::int32_t y = 1, std::int32_t z = 1);
-    void UseGraphics(Shader::ShaderStage stage, std::int32_t threadsPerInputPrimitive = 1,
-                     Shader::OutputTopology outputTopology = Shader::OutputTopology::TriangleStrip,
-                     std::int32_t maxOutputVertices = 3, bool gpPassthrough = false,
-                     std::optional<std::vector<Shader::Translation::TransformFeedbackOutput>> tfb = std::nullopt);
-
-    // The function of the next index, with an empty main block.
-    Shader::StructuredIr::StructuredFunction*
-    AddFunction(Shader::Translation::AggregateType returnType = Shader::Translation::AggregateType::Void,
-                std::vector<Shader::Translation::AggregateType> in = {},
-                std::vector<Shader::Translation::AggregateType> out = {});
-    // The main block of function 0 (made on first use).
-    Shader::StructuredIr::AstBlock* Main();
-
-    static Shader::StructuredIr::AstOperand* Const(std::int32_t value);
-    static Shader::StructuredIr::AstOperand* ConstF(float value);
     static Shader::StructuredIr::AstOperand* Undefined();
     static Shader::StructuredIr::AstOperand* Argument(std::int32_t index, Shader::Translation::AggregateType type);
-    // A local of function (function 0 by default).
-    Shader::StructuredIr::AstOperand* Local(Shader::Translation::AggregateType type,
-                                            Shader::StructuredIr::StructuredFunction* function = nullptr);
-    static Shader::StructuredIr::AstOperation* Op(Shader::IR::Instruction inst,
-                                                  std::initializer_list<Shader::StructuredIr::IAstNode*> sources);
-    static Shader::StructuredIr::AstOperation* Op(Shader::IR::Instruction inst, Shader::IR::StorageKind storageKind,
-                                                  std::initializer_list<Shader::StructuredIr::IAstNode*> sources,
-                                                  bool forcePrecise = false);
-    static Shader::StructuredIr::AstAssignment* Assign(Shader::StructuredIr::IAstNode* destination,
-                                                       Shader::StructuredIr::IAstNode* source);
-    static Shader::StructuredIr::AstBlock* Block(Shader::StructuredIr::AstBlockType type,
-                                                 Shader::StructuredIr::IAstNode* condition = nullptr);
-    // Adds the nodes to the block, in order, and returns the block.
-    static Shader::StructuredIr::AstBlock* Fill(Shader::StructuredIr::AstBlock* block,
-                                                std::initializer_list<Shader::StructuredIr::IAstNode*> nodes);
-
     // An input or output load/store of a built-in or attribute.
     static Shader::StructuredIr::AstOperation*
     LoadInput(Shader::IR::IoVariable variable, std::initializer_list<Shader::StructuredIr::IAstNode*> more = {});
@@ -156,16 +124,6 @@ public:
     std::vector<std::uint8_t> Generate();
     // Generates, checks the module with spirv-val and reads it back.
     SpvModule GenerateValid();
-
-    Common::Arena arena;
-    Shader::IR::IrArena::Scope scope{arena};
-    TestKit::FakeGpuAccessor accessor;
-    Shader::GpuGraphicsState graphicsState;
-    std::unique_ptr<Shader::Translation::ShaderDefinitions> definitions;
-    Shader::Translation::AttributeUsage attributeUsage{accessor};
-    Shader::StructuredIr::ShaderProperties properties;
-    Shader::StructuredIr::StructuredProgramInfo info;
-    Shader::Translation::TargetGraphicsApi targetApi = Shader::Translation::TargetGraphicsApi::Vulkan;
 
     // Host capabilities; the defaults are the tool's.
     bool reducedPrecision = false;

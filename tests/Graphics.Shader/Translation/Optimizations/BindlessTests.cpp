@@ -10,6 +10,7 @@
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IrBuilder.h"
 #include "TestKit/IrDump.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,10 @@ using Shader::Translation::Optimizations::BindlessElimination;
 using Shader::Translation::Optimizations::BindlessToArray;
 
 // One translation's IR and resources; table cases make one each.
-class BindlessBench {
+class BindlessBench : public TestKit::IrBuilder {
 public:
-    Common::Arena arena;
-    IrArena::Scope scope{arena};
-    TestKit::FakeGpuAccessor accessor;
     Shader::Translation::ResourceManager resources{Shader::ShaderStage::Fragment, accessor,
                                                    Shader::Translation::ResourceReservations(false, false)};
-    std::vector<BasicBlock*> blocks;
 
     // Both passes over every block, as the optimizer runs them.
     void RunPasses(TargetGraphicsApi api = TargetGraphicsApi::Vulkan) {
@@ -59,38 +56,12 @@ public:
         }
     }
 
-    BasicBlock* NewBlock() {
-        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
-        blocks.push_back(block);
-        return block;
-    }
-    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
-
-    static Operand* L() { return OperandHelper::Local(); }
-    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
-    static Operand* CU(std::uint32_t value) { return C(static_cast<std::int32_t>(value)); }
-    static Operand* Cb(std::int32_t slot, std::int32_t word) { return OperandHelper::ConstantBuffer(slot, word); }
-
-    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources, StorageKind kind = StorageKind::None) {
-        Operand* dest = L();
-        Current()->Operations().AddLast(IrArena::New<Operation>(inst, kind, dest, sources));
-        return dest;
-    }
     Operand* Input(std::int32_t location) { return Def(Instruction::Load, {C(location), C(0)}, StorageKind::Input); }
     // Entry (v, e) of the vec4 array of the constant buffer in slot.
     Operand* CbLoad(std::int32_t slot, Operand* vecIndex, Operand* elemIndex) {
         Operand* binding = C(resources.GetConstantBufferBinding(slot));
         return Def(Instruction::Load, {binding, C(0), vecIndex, elemIndex}, StorageKind::ConstantBuffer);
     }
-    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
-        PhiNode* phi = IrArena::New<PhiNode>(dest);
-        for (const auto& [source, operand] : sources) {
-            phi->AddSource(source, operand);
-        }
-        block->Operations().AddFirst(phi);
-        return phi;
-    }
-
     // A bindless operation with two results, at (x, y) unless other sources are given.
     TextureOperation* Texture(Instruction inst, Operand* handle, SamplerType type = SamplerType::Texture2D,
                               TextureFlags flags = TextureFlags::None, TextureFormat format = TextureFormat::Unknown,
@@ -107,8 +78,6 @@ public:
         return texOp;
     }
     TextureOperation* Sample(Operand* handle) { return Texture(Instruction::TextureSample, handle); }
-
-    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
 
     // "binding type cbslot handle xlength [separate]" per texture and image descriptor.
     static std::vector<std::string> Lines(const std::vector<Shader::TextureDescriptor>& descriptors) {

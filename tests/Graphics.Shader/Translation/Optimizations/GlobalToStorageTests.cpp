@@ -32,14 +32,10 @@ using Sb = std::vector<std::uint32_t>;
 
 // One translation's worth of IR, resources and helper functions; tests with tables make one per
 // case.
-class GtsBench {
+class GtsBench : public TestKit::IrBuilder {
 public:
-    Common::Arena arena;
-    IrArena::Scope scope{arena};
-    TestKit::FakeGpuAccessor accessor;
     Shader::Translation::ResourceManager resources{Shader::ShaderStage::Compute, accessor,
                                                    Shader::Translation::ResourceReservations(false, false)};
-    std::vector<BasicBlock*> blocks;
     // Function 0 stands for the shader; generated helpers follow it.
     std::vector<Function*> functions{nullptr};
     HelperFunctionManager hfm{functions, Shader::ShaderStage::Compute};
@@ -48,27 +44,6 @@ public:
         GlobalToStorage::RunPass(hfm, blocks, resources, accessor, language);
     }
 
-    BasicBlock* NewBlock() {
-        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
-        blocks.push_back(block);
-        return block;
-    }
-    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
-
-    static Operand* L() { return OperandHelper::Local(); }
-    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
-    static Operand* Cb(std::int32_t slot, std::int32_t word) { return OperandHelper::ConstantBuffer(slot, word); }
-
-    Operation* Op(Instruction inst, StorageKind kind, Operand* dest, std::initializer_list<Operand*> sources) {
-        Operation* operation = IrArena::New<Operation>(inst, kind, dest, sources);
-        Current()->Operations().AddLast(operation);
-        return operation;
-    }
-    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources) {
-        Operand* dest = L();
-        Op(inst, StorageKind::None, dest, sources);
-        return dest;
-    }
     Operand* Input(std::int32_t location) {
         Operand* dest = L();
         Op(Instruction::Load, StorageKind::Input, dest, {C(location), C(0)});
@@ -95,17 +70,6 @@ public:
         Output(oldLow);
         Op(Instruction::Store, StorageKind::Output, nullptr, {C(0), C(1), oldHigh});
     }
-    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
-        PhiNode* phi = IrArena::New<PhiNode>(dest);
-        for (const auto& [source, operand] : sources) {
-            phi->AddSource(source, operand);
-        }
-        block->Operations().AddFirst(phi);
-        return phi;
-    }
-
-    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
-
     // The storage-buffer descriptors as "binding:slot:word:flags".
     std::vector<std::string> Buffers() const {
         std::vector<std::string> lines;
@@ -127,16 +91,6 @@ public:
     std::optional<std::uint32_t> CallHelper(IrMachine& interpreter, std::int32_t id,
                                             std::vector<std::uint32_t> arguments) {
         return interpreter.Call(id, std::move(arguments)).ReturnValue;
-    }
-
-    // The library's IR check: exact use sets and assignments, phis, terminators and dominance,
-    // as every pass must leave them.
-    void ExpectExactUseSets() {
-        try {
-            Shader::IR::IrVerifier::Verify(blocks, "the test's passes");
-        } catch (const Common::Exception& e) {
-            ADD_FAILURE() << e.Message() << "\n" << Dump();
-        }
     }
 
     // Constant buffer 0 holding the descriptors (low, high, size) of two buffers: at word 8 one of

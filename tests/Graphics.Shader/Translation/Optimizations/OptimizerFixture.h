@@ -14,7 +14,9 @@
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ResourceReservations.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IrBuilder.h"
 #include "TestKit/IrDump.h"
 #include "TestKit/IrMachine.h"
 
@@ -44,66 +46,23 @@ using Shader::IR::Operation;
 using Shader::IR::PhiNode;
 using Shader::IR::StorageKind;
 
-constexpr Instruction FP32(Instruction inst) {
-    return inst | Instruction::FP32;
-}
+using TestKit::FailureOf;
+using TestKit::FP32;
 
 // Builds IR straight into blocks, in one arena, as a translation after SSA renaming has it.
-class OptimizerFixture : public ::testing::Test {
+class OptimizerFixture : public ::testing::Test, public TestKit::IrBuilder {
 public:
-    Common::Arena arena;
-    IrArena::Scope scope{arena};
-    TestKit::FakeGpuAccessor accessor;
     Shader::Translation::ResourceManager resources{Shader::ShaderStage::Compute, accessor,
                                                    Shader::Translation::ResourceReservations(false, false)};
-    std::vector<BasicBlock*> blocks;
 
-    BasicBlock* NewBlock() {
-        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
-        blocks.push_back(block);
-        return block;
-    }
-    // The block operations go to: the last one made, or a new one.
-    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
-
-    Operation* Op(Instruction inst, Operand* dest, std::initializer_list<Operand*> sources) {
-        Operation* operation = IrArena::New<Operation>(inst, dest, sources);
-        Current()->Operations().AddLast(operation);
-        return operation;
-    }
-    // dest = inst(sources) into a new local; returns the local.
-    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources) {
-        Operand* dest = L();
-        Op(inst, dest, sources);
-        return dest;
-    }
     Operand* Input(std::int32_t location, std::int32_t component = 0) {
         Operand* dest = L();
-        Current()->Operations().AddLast(IrArena::New<Operation>(
-            Instruction::Load, StorageKind::Input, dest, std::initializer_list<Operand*>{C(location), C(component)}));
+        Op(Instruction::Load, StorageKind::Input, dest, {C(location), C(component)});
         return dest;
     }
     Operation* Store(Operand* value, std::int32_t slot = 0) {
-        Operation* operation = IrArena::New<Operation>(Instruction::Store, StorageKind::Output, nullptr,
-                                                       std::initializer_list<Operand*>{C(slot), C(0), value});
-        Current()->Operations().AddLast(operation);
-        return operation;
+        return Op(Instruction::Store, StorageKind::Output, nullptr, {C(slot), C(0), value});
     }
-    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
-        PhiNode* phi = IrArena::New<PhiNode>(dest);
-        for (const auto& [source, operand] : sources) {
-            phi->AddSource(source, operand);
-        }
-        block->Operations().AddFirst(phi);
-        return phi;
-    }
-
-    static Operand* L() { return OperandHelper::Local(); }
-    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
-    static Operand* CU(std::uint32_t value) { return OperandHelper::Constant(static_cast<std::int32_t>(value)); }
-    static Operand* CF(float value) { return OperandHelper::ConstantFloat(value); }
-
-    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
 
     // What the function does for each set of inputs (location 0 and 1, component 0): every store
     // and the return as a line, in execution order, or a line starting with "error:" where the
@@ -163,26 +122,6 @@ public:
         auto after = Evaluate(inputSets);
         EXPECT_EQ(before, after) << Dump();
     }
-
-    // The library's IR check: exact use sets and assignments, phis, terminators and dominance,
-    // as every pass must leave them.
-    void ExpectExactUseSets() {
-        try {
-            Shader::IR::IrVerifier::Verify(blocks, "the test's passes");
-        } catch (const Common::Exception& e) {
-            ADD_FAILURE() << e.Message() << "\n" << Dump();
-        }
-    }
 };
-
-// "Kind: message" of the failure the action raises, or "" when none.
-inline std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Exception& e) {
-        return e.Kind() + ": " + e.Message();
-    }
-    return "";
-}
 
 } // namespace OptimizerTest

@@ -197,23 +197,35 @@ TEST_F(ComputeEmulationTest, DrawValuesComeFromVertexInfoAndTheGlobalId) {
                                                        "Output[256] = 0x7", "Output[256] = 0x6A"}));
 }
 
+// Both stages keep the current output vertex in the same place.
 TEST_F(ComputeEmulationTest, OutputsLiveInTheLocalVertexData) {
-    SetUpStage(ShaderStage::Vertex);
-    Store(StorageKind::Output, {Io(IoVariable::Position), C(1), CF(2.0f)});
-    Operand* y = Load(StorageKind::Output, {Io(IoVariable::Position), C(1)});
-    Output(2, 3, y);
-    Operand* w = Load(StorageKind::Output, {Io(IoVariable::UserDefined), C(2), C(3)});
-    Store(StorageKind::Output, {Io(IoVariable::PointSize), C(0), w});
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Geometry}) {
+        SCOPED_TRACE(Shader::ToString(stage));
+        SetUpStage(stage);
+        Store(StorageKind::Output, {Io(IoVariable::Position), C(1), CF(2.0f)});
+        Operand* y = Load(StorageKind::Output, {Io(IoVariable::Position), C(1)});
+        Output(2, 3, y);
+        Operand* w = Load(StorageKind::Output, {Io(IoVariable::UserDefined), C(2), C(3)});
+        Store(StorageKind::Output, {Io(IoVariable::PointSize), C(0), w});
+        Store(StorageKind::Output, {Io(IoVariable::Layer), C(0), w});
 
-    Run<VertexToCompute>();
+        if (stage == ShaderStage::Vertex) {
+            Run<VertexToCompute>();
+        } else {
+            Run<GeometryToCompute>();
+        }
 
-    EXPECT_EQ(Dump(), "B0:\n"
-                      "  Store<LocalMemory> 0x0, 0x1, 0x40000000\n"
-                      "  %0 = Load<LocalMemory> 0x0, 0x1\n"
-                      "  Store<LocalMemory> 0x0, 0xC, %0\n"
-                      "  %1 = Load<LocalMemory> 0x0, 0xC\n"
-                      "  Store<LocalMemory> 0x0, 0x4, %1\n");
-    ExpectExactUseSets();
+        EXPECT_EQ(Dump(), "B0:\n"
+                          "  Store<LocalMemory> 0x0, 0x1, 0x40000000\n"
+                          "  %0 = Load<LocalMemory> 0x0, 0x1\n"
+                          "  Store<LocalMemory> 0x0, 0xC, %0\n"
+                          "  %1 = Load<LocalMemory> 0x0, 0xC\n"
+                          "  Store<LocalMemory> 0x0, 0x4, %1\n"
+                          "  Store<Output> 0x13, 0x0, %1\n");
+        EXPECT_EQ(accessor.LogLines, std::vector<std::string>{"Invalid output \"Layer\"."});
+        accessor.LogLines.clear();
+        ExpectExactUseSets();
+    }
 }
 
 TEST_F(ComputeEmulationTest, ValuesWithoutAComputeEquivalentAreLoggedAndKept) {

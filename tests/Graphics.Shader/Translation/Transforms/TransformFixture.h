@@ -23,7 +23,9 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
 #include "Graphics.Shader/Translation/Transforms/TransformPasses.h"
+#include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/IrBuilder.h"
 #include "TestKit/IrDump.h"
 
 #include <gtest/gtest.h>
@@ -64,18 +66,14 @@ using Shader::Translation::TargetLanguage;
 using Shader::Translation::TransformContext;
 using Shader::Translation::Transforms::TransformPasses;
 
-constexpr Instruction FP32(Instruction inst) {
-    return inst | Instruction::FP32;
-}
+using TestKit::FailureOf;
+using TestKit::FP32;
 
 // Builds one function's IR straight into blocks, in one arena, as the transform passes get it
 // after SSA and the optimizer, with the translation's resource manager, helper functions and
 // definitions for a chosen stage.
-class TransformFixture : public ::testing::Test {
+class TransformFixture : public ::testing::Test, public TestKit::IrBuilder {
 public:
-    Common::Arena arena;
-    IrArena::Scope scope{arena};
-    TestKit::FakeGpuAccessor accessor;
     ShaderStage stage = ShaderStage::Compute;
     Shader::GpuGraphicsState graphicsState;
     std::unique_ptr<ShaderDefinitions> definitions;
@@ -84,7 +82,6 @@ public:
     std::vector<Shader::IR::Function*> functions{nullptr};
     std::unique_ptr<HelperFunctionManager> hfm;
     FeatureFlags usedFeatures = FeatureFlags::None;
-    std::vector<BasicBlock*> blocks;
 
     TransformFixture() { SetStage(ShaderStage::Compute); }
 
@@ -115,28 +112,6 @@ public:
         TransformPasses::RunPass<T>(context);
     }
 
-    BasicBlock* NewBlock() {
-        BasicBlock* block = IrArena::New<BasicBlock>(static_cast<std::int32_t>(blocks.size()));
-        blocks.push_back(block);
-        return block;
-    }
-    BasicBlock* Current() { return blocks.empty() ? NewBlock() : blocks.back(); }
-
-    Operation* Op(Instruction inst, Operand* dest, std::initializer_list<Operand*> sources) {
-        Operation* operation = IrArena::New<Operation>(inst, dest, sources);
-        Current()->Operations().AddLast(operation);
-        return operation;
-    }
-    Operation* Op(Instruction inst, StorageKind kind, Operand* dest, std::initializer_list<Operand*> sources) {
-        Operation* operation = IrArena::New<Operation>(inst, kind, dest, sources);
-        Current()->Operations().AddLast(operation);
-        return operation;
-    }
-    Operand* Def(Instruction inst, std::initializer_list<Operand*> sources) {
-        Operand* dest = L();
-        Op(inst, dest, sources);
-        return dest;
-    }
     Operand* Load(StorageKind kind, std::initializer_list<Operand*> sources) {
         Operand* dest = L();
         Op(Instruction::Load, kind, dest, sources);
@@ -153,42 +128,6 @@ public:
         Current()->Operations().AddLast(operation);
         return operation;
     }
-    PhiNode* Phi(BasicBlock* block, Operand* dest, std::initializer_list<std::pair<BasicBlock*, Operand*>> sources) {
-        PhiNode* phi = IrArena::New<PhiNode>(dest);
-        for (const auto& [source, operand] : sources) {
-            phi->AddSource(source, operand);
-        }
-        block->Operations().AddFirst(phi);
-        return phi;
-    }
-
-    static Operand* L() { return OperandHelper::Local(); }
-    static Operand* C(std::int32_t value) { return OperandHelper::Constant(value); }
-    static Operand* CF(float value) { return OperandHelper::ConstantFloat(value); }
-    static Operand* Io(IoVariable variable) { return C(static_cast<std::int32_t>(variable)); }
-    static Operand* Cb(std::int32_t slot, std::int32_t word) { return OperandHelper::ConstantBuffer(slot, word); }
-
-    std::string Dump() { return TestKit::IrDump::Dump(blocks); }
-
-    // The library's IR check: exact use sets and assignments, phis, terminators and dominance,
-    // as every pass must leave them.
-    void ExpectExactUseSets() {
-        try {
-            Shader::IR::IrVerifier::Verify(blocks, "the test's passes");
-        } catch (const Common::Exception& e) {
-            ADD_FAILURE() << e.Message() << "\n" << Dump();
-        }
-    }
 };
-
-// "Kind: message" of the failure the action raises, or "" when none.
-inline std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Common::Exception& e) {
-        return e.Kind() + ": " + e.Message();
-    }
-    return "";
-}
 
 } // namespace TransformTest

@@ -369,6 +369,24 @@ TEST_F(SharedMemoryPassTest, SmallStoresOutsideComputeShadersStay) {
     EXPECT_EQ(functions.size(), 1u);
 }
 
+// A memory id that is not a constant names no helper: the operations stay as they are.
+TEST_F(SharedMemoryPassTest, OperationsOnAMemoryNotKnownHereStay) {
+    Operand* memory = Load(StorageKind::Input, {Io(IoVariable::ThreadId), C(1)});
+    Store(StorageKind::SharedMemory8, {memory, C(4), C(0xAB)});
+    Store(StorageKind::SharedMemory16, {memory, C(4), C(0xCDEF)});
+    Operand* max = L();
+    Op(Instruction::AtomicMaxS32, StorageKind::SharedMemory, max, {memory, C(4), C(-3)});
+    Store(StorageKind::SharedMemory, {C(0), C(0), max});
+    const std::string before = Dump();
+
+    Run<SharedStoreSmallIntCas>();
+    Run<SharedAtomicSignedCas>(TargetLanguage::Glsl);
+
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(functions.size(), 1u);
+    ExpectExactUseSets();
+}
+
 class ShufflePassTest : public TransformFixture {
 public:
     ShufflePassTest() {
