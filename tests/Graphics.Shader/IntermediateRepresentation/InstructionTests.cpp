@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 using namespace Shader::IR;
@@ -148,6 +150,25 @@ TEST(InstructionTest, EffectsSayWhatMayNotMoveOrGo) {
     }
     EXPECT_EQ(ToString(InstructionEffect::WritesMemory), "WritesMemory");
     EXPECT_EQ(ToString(static_cast<InstructionEffect>(9)), "9");
+}
+
+// Only operations that give a value and write memory on the way must outlive an unused value;
+// every other opcode, with or without a type flag, is free to go once nothing reads it. Both
+// optimizers ask this one question.
+TEST(InstructionTest, WritesBesidesItsValueOverEveryOpcode) {
+    const Instruction kept[] = {
+        Instruction::AtomicAdd,    Instruction::AtomicAnd,    Instruction::AtomicCompareAndSwap,
+        Instruction::AtomicMinS32, Instruction::AtomicMinU32, Instruction::AtomicMaxS32,
+        Instruction::AtomicMaxU32, Instruction::AtomicOr,     Instruction::AtomicSwap,
+        Instruction::AtomicXor,    Instruction::Call,         Instruction::ImageAtomic,
+    };
+    for (int value = 1; value < static_cast<int>(Instruction::Count); value++) {
+        auto inst = static_cast<Instruction>(value);
+        bool expected = std::find(std::begin(kept), std::end(kept), inst) != std::end(kept);
+        for (Instruction flagged : {inst, inst | Instruction::FP32, inst | Instruction::FP64}) {
+            EXPECT_EQ(WritesBesidesItsValue(flagged), expected) << ToString(inst);
+        }
+    }
 }
 
 TEST(InstructionTest, NameTablesGiveMemberNamesOrTheDecimalValue) {
