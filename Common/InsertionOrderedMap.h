@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Common/PointerIndex.h"
+
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -113,7 +116,11 @@ public:
 
 private:
     std::vector<value_type> entries_;
-    std::unordered_map<K, std::size_t, Hash, Eq> index_;
+    // Pointer keys compared as themselves (most uses) get a flat index without a node per entry.
+    using Index = std::conditional_t<std::is_pointer_v<K> && std::is_same_v<Hash, std::hash<K>> &&
+                                         std::is_same_v<Eq, std::equal_to<K>>,
+                                     PointerIndex<K>, std::unordered_map<K, std::size_t, Hash, Eq>>;
+    Index index_;
 };
 
 } // namespace Common

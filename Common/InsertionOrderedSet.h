@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Common/PointerIndex.h"
+
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -50,12 +53,37 @@ public:
         return true;
     }
 
+    // Removes every item the predicate selects, in one pass: the others keep their order, and
+    // their index entries are updated in place rather than rebuilt. Returns how many went.
+    template <typename Predicate>
+    std::size_t removeIf(Predicate predicate) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < items_.size(); i++) {
+            if (predicate(static_cast<const T&>(items_[i]))) {
+                index_.erase(items_[i]);
+                continue;
+            }
+            if (kept != i) {
+                items_[kept] = std::move(items_[i]);
+                index_.find(items_[kept])->second = kept;
+            }
+            kept++;
+        }
+        std::size_t removed = items_.size() - kept;
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
+        return removed;
+    }
+
     // A copy, for walks that change the set while they run.
     std::vector<T> Snapshot() const { return items_; }
 
 private:
     std::vector<T> items_;
-    std::unordered_map<T, std::size_t, Hash, Eq> index_;
+    // Pointer keys compared as themselves (most uses) get a flat index without a node per entry.
+    using Index = std::conditional_t<std::is_pointer_v<T> && std::is_same_v<Hash, std::hash<T>> &&
+                                         std::is_same_v<Eq, std::equal_to<T>>,
+                                     PointerIndex<T>, std::unordered_map<T, std::size_t, Hash, Eq>>;
+    Index index_;
 };
 
 } // namespace Common

@@ -5,13 +5,12 @@
 namespace Spv {
 
 void InstructionOperands::AddSlow(const IOperand& operand) {
-    if (!overflowInUse_) {
+    if (!OverflowInUse()) {
         if (overflowCapacity_ < FirstOverflowCapacity) {
             overflow_ = std::make_unique<IOperand[]>(FirstOverflowCapacity);
             overflowCapacity_ = FirstOverflowCapacity;
         }
         std::copy(inline_, inline_ + count_, overflow_.get());
-        overflowInUse_ = true;
     } else if (count_ == overflowCapacity_) {
         auto grown = std::make_unique<IOperand[]>(static_cast<std::size_t>(overflowCapacity_) * 2);
         std::copy(overflow_.get(), overflow_.get() + count_, grown.get());

@@ -42,4 +42,11 @@ Translation::IoUsage DecodedProgram::GetIoUsage() const noexcept {
     return Translation::IoUsage(usedFeatures_, clipDistancesWritten_, attributeUsage_.UsedOutputAttributes());
 }
 
+void DecodedProgram::ReleaseFunctions() noexcept {
+    mainFunction_ = nullptr;
+    std::vector<DecodedFunction*>().swap(functions_);
+    std::unordered_map<std::uint64_t, DecodedFunction*>().swap(functionsByAddress_);
+    std::vector<DecodedFunction*>().swap(functionsWithId_);
+}
+
 } // namespace Shader::Decoders

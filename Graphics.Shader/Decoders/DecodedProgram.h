@@ -53,6 +53,10 @@ public:
 
     Translation::IoUsage GetIoUsage() const noexcept;
 
+    // Forgets every function, for a translation that is about to empty the arena they live in:
+    // afterwards the program has no functions rather than dangling ones. Its usage facts stay.
+    void ReleaseFunctions() noexcept;
+
 private:
     DecodedFunction* mainFunction_;
     std::vector<DecodedFunction*> functions_;

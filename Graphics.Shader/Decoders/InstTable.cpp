@@ -1,18 +1,7 @@
 #include "Graphics.Shader/Decoders/InstTable.h"
 
 #include "Common/Exception.h"
-
-namespace Shader::Translation {
-class EmitterContext;
-} // namespace Shader::Translation
-
-// The entry points the rows bind; the emitters define them. Declared here from the same rows
-// rather than through the emitters' header, so that decoding compiles without knowing emission.
-namespace Shader::Instructions {
-#define MORVANE_INST(pattern, name, emitter, props) void emitter(Translation::EmitterContext& context);
-#include "Graphics.Shader/Decoders/InstTable.def"
-#undef MORVANE_INST
-} // namespace Shader::Instructions
+#include "Graphics.Shader/Instructions/InstEmitters.h"
 
 namespace Shader::Decoders {
 

@@ -1,6 +1,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 
 #include "Graphics.Shader/IntermediateRepresentation/INode.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 
 #include <algorithm>
@@ -38,16 +39,7 @@ NodeCell* BasicBlock::Append(INode* node) {
 }
 
 bool BasicBlock::IsControlFlowInst(Instruction inst) noexcept {
-    switch (inst) {
-    case Instruction::Branch:
-    case Instruction::BranchIfFalse:
-    case Instruction::BranchIfTrue:
-    case Instruction::Discard:
-    case Instruction::Return:
-        return true;
-    default:
-        return false;
-    }
+    return InstructionExtensions::EndsBlock(inst);
 }
 
 } // namespace Shader::IR

@@ -9,7 +9,7 @@ namespace {
 // The rows are dense from 1: a gap or a repeated value would leave a table row that no opcode owns.
 constexpr bool ValuesAreDense() {
     std::int32_t expected = 1;
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
     if (static_cast<std::int32_t>(Instruction::name) != expected++) {                                                  \
         return false;                                                                                                  \
     }
@@ -23,7 +23,7 @@ static_assert(ValuesAreDense(), "Instructions.def values must run from 1 without
 
 std::string ToString(Instruction value) {
     switch (value) {
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
     case Instruction::name:                                                                                            \
         return #name;
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"

@@ -11,12 +11,12 @@ namespace Shader::IR {
 // operations carry FP32 or FP64 on top. Per-instruction tables are indexed by (instruction & Mask),
 // so the values are fixed.
 enum class Instruction : std::int32_t {
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv) name = value,
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv) name = value,
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
 
     // There is no opcode 0, so the tables have one row more than there are opcodes.
     Count = 1
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv) +1
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv) +1
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     ,
 

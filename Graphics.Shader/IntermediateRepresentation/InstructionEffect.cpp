@@ -14,12 +14,32 @@ constexpr std::size_t TableSize = static_cast<std::size_t>(Instruction::Count);
 constexpr std::array<InstructionEffect, TableSize> BuildTable() {
     using enum InstructionEffect;
     std::array<InstructionEffect, TableSize> table{};
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv) table[value] = effect;
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv) table[value] = effect;
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     return table;
 }
 
 constexpr std::array<InstructionEffect, TableSize> EffectTable = BuildTable();
+
+constexpr std::array<bool, TableSize> BuildWritesBesidesValueTable() {
+    using enum InstructionEffect;
+    // The Result column: Void and Untyped rows give no value of their own (Copy's is its source's,
+    // and a copy writes nothing).
+    constexpr bool Flag = true, Bool = true, FP32 = true, FP64 = true, S32 = true, U32 = true;
+    [[maybe_unused]] constexpr bool Vec4 = true; // no row gives a vector yet
+    constexpr bool Void = false, Untyped = false;
+    std::array<bool, TableSize> table{};
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
+    table[value] = (effect) == WritesMemory && (result);
+#include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
+    return table;
+}
+
+constexpr std::array<bool, TableSize> WritesBesidesValueTable = BuildWritesBesidesValueTable();
+
+std::size_t Slot(Instruction inst) noexcept {
+    return static_cast<std::size_t>(static_cast<std::uint32_t>(inst & Instruction::Mask));
+}
 
 } // namespace
 
@@ -44,8 +64,13 @@ std::string ToString(InstructionEffect value) {
 }
 
 InstructionEffect GetEffect(Instruction inst) noexcept {
-    auto slot = static_cast<std::size_t>(static_cast<std::uint32_t>(inst & Instruction::Mask));
+    std::size_t slot = Slot(inst);
     return slot < EffectTable.size() ? EffectTable[slot] : InstructionEffect::Pure;
+}
+
+bool WritesBesidesItsValue(Instruction inst) noexcept {
+    std::size_t slot = Slot(inst);
+    return slot < WritesBesidesValueTable.size() && WritesBesidesValueTable[slot];
 }
 
 } // namespace Shader::IR

@@ -31,4 +31,9 @@ std::string ToString(InstructionEffect value);
 // nothing can generate them, so there is nothing to keep in place.
 InstructionEffect GetEffect(Instruction inst) noexcept;
 
+// Whether an operation must stay even when nothing reads its value: it gives a typed result and
+// writes memory on the way (atomics give the old value, calls their result). Writes without a
+// result (stores, vertex emission) have no value to be left unread, so the question is not theirs.
+bool WritesBesidesItsValue(Instruction inst) noexcept;
+
 } // namespace Shader::IR

@@ -1,5 +1,7 @@
 #include "Graphics.Shader/StructuredIr/AstOptimizer.h"
 
+#include "Common/PointerMap.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
 #include "Graphics.Shader/StructuredIr/AstBlockVisitor.h"
@@ -12,7 +14,6 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgramContext.h"
 
 #include <deque>
-#include <unordered_set>
 #include <utility>
 
 namespace Shader::StructuredIr {
@@ -34,16 +35,19 @@ bool FeedsCall(const AstOperand* propVar) {
 } // namespace
 
 void AstOptimizer::Optimize(StructuredProgramContext& context) {
-    StructuredFunction* function = context.CurrentFunction();
+    Optimize(context.CurrentFunction(), context.DebugMode());
+}
+
+void AstOptimizer::Optimize(StructuredFunction* function, bool debugMode) {
     AstBlock* mainBlock = function->MainBlock();
 
-    if (!context.DebugMode()) {
+    if (!debugMode) {
         PropagationSafety safety(mainBlock);
         AstBlockVisitor visitor(mainBlock);
 
         // Dropped from the locals once the walk is done: removing from the ordered set one by one
-        // would cost a pass over the set each time.
-        std::unordered_set<AstOperand*> removedLocals;
+        // would cost a pass over the set each time. Looked up only, never iterated.
+        Common::PointerMap<AstOperand*, bool> removedLocals;
 
         for (IAstNode* node : visitor.Visit()) {
             AstAssignment* assignment = node->AsAssignment();
@@ -68,18 +72,12 @@ void AstOptimizer::Optimize(StructuredProgramContext& context) {
 
             if (propVar->Type() == IR::OperandType::LocalVariable && !hasSideEffects && propVar->Uses().IsEmpty()) {
                 visitor.CurrentBlock()->Remove(assignment);
-                removedLocals.insert(propVar);
+                removedLocals.emplace(propVar, true);
             }
         }
 
         if (!removedLocals.empty()) {
-            Common::InsertionOrderedSet<AstOperand*> locals;
-            for (AstOperand* local : function->Locals()) {
-                if (!removedLocals.contains(local)) {
-                    locals.add(local);
-                }
-            }
-            function->Locals() = std::move(locals);
+            function->Locals().removeIf([&](AstOperand* local) { return removedLocals.contains(local); });
         }
     }
 
@@ -91,11 +89,7 @@ bool AstOptimizer::HasSideEffects(IAstNode* node) {
     if (operation == nullptr) {
         return false;
     }
-    Instruction opcode = operation->Inst() & Instruction::Mask;
-    if (opcode >= Instruction::AtomicAdd && opcode <= Instruction::AtomicXor) {
-        return true;
-    }
-    return opcode == Instruction::Call || opcode == Instruction::ImageAtomic;
+    return IR::WritesBesidesItsValue(operation->Inst());
 }
 
 bool AstOptimizer::IsWorthPropagating(IAstNode* node) {

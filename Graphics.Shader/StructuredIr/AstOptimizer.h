@@ -5,6 +5,7 @@ namespace Shader::StructuredIr {
 class AstBlock;
 class AstOperand;
 class IAstNode;
+class StructuredFunction;
 class StructuredProgramContext;
 
 // The last step of structuring a function. Outside debug mode it folds the value of a variable
@@ -13,6 +14,8 @@ class StructuredProgramContext;
 class AstOptimizer {
 public:
     static void Optimize(StructuredProgramContext& context);
+    // The same for a function already structured; it reads nothing but the function's tree.
+    static void Optimize(StructuredFunction* function, bool debugMode);
 
     static bool HasSideEffects(IAstNode* node);
     static bool IsWorthPropagating(IAstNode* node);

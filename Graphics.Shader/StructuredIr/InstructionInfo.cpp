@@ -42,7 +42,7 @@ constexpr Table BuildTable() {
     constexpr AggregateType Vec4 = AggregateType::Vector4;
 
     Table t{};
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
     t[value] = Row(result, {MORVANE_UNPACK sources});
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     return t;
@@ -60,7 +60,7 @@ constexpr std::array<AggregateType, TableSize> BuildSourceTypeRules() {
     constexpr AggregateType AllFP32 = AggregateType::FP32;
 
     std::array<AggregateType, TableSize> rules{};
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv) rules[value] = typing;
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv) rules[value] = typing;
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     return rules;
 }

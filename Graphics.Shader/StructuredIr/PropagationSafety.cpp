@@ -164,6 +164,10 @@ void PropagationSafety::Number(AstBlock* mainBlock) {
 }
 
 void PropagationSafety::AnchorTree(IAstNode* root, IAstNode* anchor) {
+    // Most sources are leaves, which anchor nothing: they need no walk and no list.
+    if (root == nullptr || root->AsOperation() == nullptr) {
+        return;
+    }
     std::vector<IAstNode*> pending{root};
     while (!pending.empty()) {
         IAstNode* node = pending.back();

@@ -1,6 +1,7 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgram.h"
 
 #include "Common/Exception.h"
+#include "Common/PointerMap.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
@@ -26,9 +27,8 @@
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <deque>
-#include <unordered_set>
 #include <vector>
 
 namespace Shader::StructuredIr {
@@ -42,10 +42,6 @@ using Translation::AggregateType;
 using Translation::TargetLanguage;
 
 namespace {
-
-bool IsBranchInst(Instruction inst) noexcept {
-    return inst == Instruction::Branch || inst == Instruction::BranchIfFalse || inst == Instruction::BranchIfTrue;
-}
 
 bool IsBitwiseInst(Instruction inst) noexcept {
     return inst == Instruction::BitwiseAnd || inst == Instruction::BitwiseExclusiveOr ||
@@ -98,7 +94,8 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Fun
                                                                const Translation::AttributeUsage& attributeUsage,
                                                                const Translation::ShaderDefinitions& definitions,
                                                                Translation::ResourceManager& resourceManager,
-                                                               TargetLanguage targetLanguage, bool debugMode) {
+                                                               TargetLanguage targetLanguage, bool debugMode,
+                                                               const std::function<void()>& irDone) {
     StructuredProgramContext context(attributeUsage, definitions, resourceManager, debugMode);
 
     for (IR::Function* function : functions) {
@@ -126,7 +123,7 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Fun
                 if (operation == nullptr) {
                     throw Common::InvalidCastException();
                 }
-                if (IsBranchInst(operation->Inst())) {
+                if (IR::InstructionExtensions::IsBranch(operation->Inst())) {
                     context.LeaveBlock(block, operation);
                 } else {
                     AddOperation(context, operation, targetLanguage, functions);
@@ -135,9 +132,17 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Fun
         }
 
         GotoElimination::Eliminate(context.GetGotos());
-        AstOptimizer::Optimize(context);
 
         context.LeaveFunction();
+    }
+
+    if (irDone) {
+        irDone();
+    }
+    // Each function's optimization reads only its own tree, so running them after all functions
+    // are built gives the same trees as running each as soon as its function is built.
+    for (StructuredFunction* function : context.Info().Functions) {
+        AstOptimizer::Optimize(function, debugMode);
     }
 
     return std::move(context.Info());
@@ -171,7 +176,16 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
     std::int32_t sourcesCount = operation->SourcesCount();
     std::int32_t outDestsCount = operation->DestsCount() != 0 && !vectorDest ? operation->DestsCount() - 1 : 0;
 
-    std::vector<IAstNode*> sources(static_cast<std::size_t>(sourcesCount + outDestsCount));
+    // Nearly every operation has a handful of sources; those sit on the stack, not on the heap.
+    constexpr std::size_t InlineSources = 8;
+    std::array<IAstNode*, InlineSources> inlineSources{};
+    std::vector<IAstNode*> manySources;
+    const auto totalSources = static_cast<std::size_t>(sourcesCount + outDestsCount);
+    std::span<IAstNode*> sources(inlineSources.data(), std::min(totalSources, InlineSources));
+    if (totalSources > InlineSources) {
+        manySources.resize(totalSources);
+        sources = manySources;
+    }
 
     if (Opcode(inst) == Instruction::Call && targetLanguage == TargetLanguage::Spirv) {
         std::int32_t functionId = operation->GetSource(0)->Value();
@@ -325,15 +339,46 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
 }
 
 AggregateType StructuredProgram::GetVarTypeFromUses(IR::Operand* dest) {
-    std::unordered_set<IR::Operand*> visited;
-    std::deque<IR::Operand*> pending;
+    // Called for nearly every value, and almost always settled by the value's first reader or a
+    // short copy chain: the walk's queue sits on the stack, and visited operands are searched
+    // linearly until the chain grows long enough to need an index.
+    constexpr std::size_t InlineCount = 16;
+    std::array<IR::Operand*, InlineCount> inlineQueue;
+    std::vector<IR::Operand*> spill;
+    Common::PointerMap<IR::Operand*, bool> visitedIndex;
+    std::size_t count = 0;
 
-    visited.insert(dest);
-    pending.push_back(dest);
+    auto at = [&](std::size_t position) {
+        return position < InlineCount ? inlineQueue[position] : spill[position - InlineCount];
+    };
+    // Appends the operand to the queue unless it was visited before.
+    auto visit = [&](IR::Operand* operand) {
+        if (count < InlineCount) {
+            for (std::size_t position = 0; position < count; position++) {
+                if (inlineQueue[position] == operand) {
+                    return false;
+                }
+            }
+            inlineQueue[count++] = operand;
+            if (count == InlineCount) {
+                for (IR::Operand* queued : inlineQueue) {
+                    visitedIndex.emplace(queued, true);
+                }
+            }
+            return true;
+        }
+        if (!visitedIndex.emplace(operand, true).second) {
+            return false;
+        }
+        spill.push_back(operand);
+        count++;
+        return true;
+    };
 
-    while (!pending.empty()) {
-        IR::Operand* operand = pending.front();
-        pending.pop_front();
+    visit(dest);
+
+    for (std::size_t head = 0; head < count; head++) {
+        IR::Operand* operand = at(head);
 
         for (IR::INode* useNode : operand->UseOps()) {
             IR::Operation* operation = useNode->AsOperation();
@@ -349,8 +394,7 @@ AggregateType StructuredProgram::GetVarTypeFromUses(IR::Operand* dest) {
                 if (copyDest->Type() != OperandType::LocalVariable) {
                     return OperandInfo::GetVarType(copyDest->Type());
                 }
-                if (visited.insert(copyDest).second) {
-                    pending.push_back(copyDest);
+                if (visit(copyDest)) {
                     break;
                 }
             } else {

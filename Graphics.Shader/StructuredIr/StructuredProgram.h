@@ -5,6 +5,7 @@
 #include "Graphics.Shader/Translation/AggregateType.h"
 #include "Graphics.Shader/Translation/TargetLanguage.h"
 
+#include <functional>
 #include <span>
 
 namespace Shader::IR {
@@ -28,12 +29,15 @@ class StructuredProgramContext;
 // program the code generators read. The IR blocks lose their phis on the way.
 class StructuredProgram {
 public:
-    // The functions in id order; an entry's position is its function id.
+    // The functions in id order; an entry's position is its function id. Every function is turned
+    // into its tree first and the trees are optimized after: irDone, when given, is called between
+    // the two, once nothing reads the IR any more, so that the caller can give its memory back.
     static StructuredProgramInfo MakeStructuredProgram(std::span<IR::Function* const> functions,
                                                        const Translation::AttributeUsage& attributeUsage,
                                                        const Translation::ShaderDefinitions& definitions,
                                                        Translation::ResourceManager& resourceManager,
-                                                       Translation::TargetLanguage targetLanguage, bool debugMode);
+                                                       Translation::TargetLanguage targetLanguage, bool debugMode,
+                                                       const std::function<void()>& irDone = {});
 
     static void AddOperation(StructuredProgramContext& context, IR::Operation* operation,
                              Translation::TargetLanguage targetLanguage, std::span<IR::Function* const> functions);

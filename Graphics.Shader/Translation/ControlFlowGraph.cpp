@@ -4,6 +4,7 @@
 #include "Common/InsertionOrderedMap.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/INode.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -20,10 +21,6 @@ using IR::Operand;
 using IR::Operation;
 
 namespace {
-
-bool IsBranch(Instruction inst) noexcept {
-    return inst == Instruction::Branch || inst == Instruction::BranchIfFalse || inst == Instruction::BranchIfTrue;
-}
 
 // Drops every block other than the entry that has no predecessor, repeatedly, since a dropped
 // block can leave its successors without one. The set removed is the same whatever the order,
@@ -74,8 +71,7 @@ bool ControlFlowGraph::EndsWithUnconditionalInst(IR::INode* node) noexcept {
     if (operation == nullptr) {
         return false;
     }
-    Instruction inst = operation->Inst();
-    return inst == Instruction::Branch || inst == Instruction::Discard || inst == Instruction::Return;
+    return IR::InstructionExtensions::EndsUnconditionally(operation->Inst());
 }
 
 ControlFlowGraph ControlFlowGraph::Create(std::span<Operation* const> operations) {
@@ -126,7 +122,7 @@ ControlFlowGraph ControlFlowGraph::Create(std::span<Operation* const> operations
         }
         current->Operations().AddLast(operation);
 
-        needsNewBlock = IsBranch(operation->Inst());
+        needsNewBlock = IR::InstructionExtensions::IsBranch(operation->Inst());
         if (needsNewBlock) {
             Operand* label = operation->Dest();
             if (label != nullptr) {

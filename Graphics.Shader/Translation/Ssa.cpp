@@ -9,9 +9,11 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Shader::Translation {
@@ -36,16 +38,26 @@ constexpr std::int32_t FlagCount = 4;
 // Per block: the definition of each register live at the block's end, and the registers for
 // which the block needs a phi.
 struct DefMap {
-    // Looked up by key only, never iterated.
-    std::unordered_map<std::int32_t, Operand*> Definitions;
+    // Sorted by key and looked up by key only. Most blocks define a few registers and none more
+    // than the register keys, so a sorted array beats a hash map's node per entry.
+    std::vector<std::pair<std::int32_t, Operand*>> Definitions;
     std::array<std::uint64_t, 5> PhiMasks{};
 
-    bool TryAdd(std::int32_t key, Operand* operand) { return Definitions.try_emplace(key, operand).second; }
+    bool TryAdd(std::int32_t key, Operand* operand) {
+        auto at = std::lower_bound(Definitions.begin(), Definitions.end(), key, KeyLess);
+        if (at != Definitions.end() && at->first == key) {
+            return false;
+        }
+        Definitions.insert(at, {key, operand});
+        return true;
+    }
 
     Operand* Find(std::int32_t key) const {
-        auto it = Definitions.find(key);
-        return it == Definitions.end() ? nullptr : it->second;
+        auto at = std::lower_bound(Definitions.begin(), Definitions.end(), key, KeyLess);
+        return at != Definitions.end() && at->first == key ? at->second : nullptr;
     }
+
+    static bool KeyLess(const std::pair<std::int32_t, Operand*>& entry, std::int32_t key) { return entry.first < key; }
 
     bool AddPhi(std::int32_t key) {
         std::uint64_t bit = std::uint64_t{1} << (key & 63);

@@ -40,6 +40,7 @@
 #include "Graphics.Shader/VertexInfoBuffer.h"
 
 #include <bit>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -95,19 +96,20 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
     std::vector<Translator::FunctionCode> code =
         Translator::EmitShader(*this, *resourceManager, *program_, vertexAsCompute, true, initializationOperations);
 
-    return Translate(code, *resourceManager, programFeatures, program_->ClipDistancesWritten(), vertexAsCompute, false);
+    return Translate(code, *resourceManager, programFeatures, program_->ClipDistancesWritten(), vertexAsCompute, false,
+                     true);
 }
 
 ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>& code,
                                            ResourceManager& resourceManager, FeatureFlags usedFeatures,
                                            std::uint8_t clipDistancesWritten, bool vertexAsCompute) {
-    return Translate(code, resourceManager, usedFeatures, clipDistancesWritten, vertexAsCompute, true);
+    return Translate(code, resourceManager, usedFeatures, clipDistancesWritten, vertexAsCompute, true, false);
 }
 
 ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>& code,
                                            ResourceManager& resourceManager, FeatureFlags usedFeatures,
-                                           std::uint8_t clipDistancesWritten, bool vertexAsCompute,
-                                           bool markTranslated) {
+                                           std::uint8_t clipDistancesWritten, bool vertexAsCompute, bool markTranslated,
+                                           bool ownsCode) {
     if (markTranslated) {
         MarkTranslated();
     }
@@ -121,7 +123,7 @@ ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>
 
     ShaderDefinitions generationDefinitions = GetDefinitions(vertexAsCompute);
     return Generate(functions, program_->AttributeUsage(), generationDefinitions, *definitions_, resourceManager,
-                    usedFeatures, clipDistancesWritten);
+                    usedFeatures, clipDistancesWritten, ownsCode);
 }
 
 std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Translator::FunctionCode>& code,
@@ -268,11 +270,43 @@ ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functio
                                           const ShaderDefinitions& generationDefinitions,
                                           const ShaderDefinitions& ownDefinitions, ResourceManager& resourceManager,
                                           FeatureFlags usedFeatures, std::uint8_t clipDistancesWritten) {
+    return Generate(functions, attributeUsage, generationDefinitions, ownDefinitions, resourceManager, usedFeatures,
+                    clipDistancesWritten, false);
+}
+
+ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functions,
+                                          const AttributeUsage& attributeUsage,
+                                          const ShaderDefinitions& generationDefinitions,
+                                          const ShaderDefinitions& ownDefinitions, ResourceManager& resourceManager,
+                                          FeatureFlags usedFeatures, std::uint8_t clipDistancesWritten,
+                                          bool releaseIr) {
     IR::IrArena::Scope scope(*arena_);
 
+    // The decoded program and its IR are most of a translation's memory, and once structured
+    // nothing reads them: the structured program keeps copies of the operands it names, and only
+    // the GLSL generator follows its comments back to the IR. When this translation alone made the
+    // IR, the structured program goes to an arena of its own and the IR's arena is emptied before
+    // the generator builds its module in the memory given back.
+    const bool dropIr = releaseIr && options_.TargetLanguage == TargetLanguage::Spirv;
+    std::optional<Common::Arena> structuredArena;
+    std::optional<IR::IrArena::Scope> structuredScope;
+    if (dropIr) {
+        structuredArena.emplace();
+        structuredScope.emplace(*structuredArena);
+    }
+
     const bool debugMode = Common::HasFlag(options_.Flags, TranslationFlags::DebugMode);
+    // Given back before the trees are optimized, whose bookkeeping would otherwise come on top.
+    auto releaseIrArena = [&] {
+        program_->ReleaseFunctions();
+        arena_->Reset();
+    };
     StructuredIr::StructuredProgramInfo structured = StructuredIr::StructuredProgram::MakeStructuredProgram(
-        functions, attributeUsage, generationDefinitions, resourceManager, options_.TargetLanguage, debugMode);
+        functions, attributeUsage, generationDefinitions, resourceManager, options_.TargetLanguage, debugMode,
+        dropIr ? std::function<void()>(releaseIrArena) : std::function<void()>());
+    if (dropIr) {
+        functions = {};
+    }
     CheckPerPatchLocations(structured, attributeUsage, generationDefinitions);
 
     std::int32_t geometryVerticesPerPrimitive;

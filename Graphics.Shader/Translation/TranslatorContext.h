@@ -112,9 +112,16 @@ public:
 
 private:
     void MarkTranslated();
+    // ownsCode: the code was emitted by this call's own translation, so nothing outside reads
+    // the IR once it is structured.
     ShaderProgram Translate(std::vector<Translator::FunctionCode>& code, ResourceManager& resourceManager,
                             FeatureFlags usedFeatures, std::uint8_t clipDistancesWritten, bool vertexAsCompute,
-                            bool markTranslated);
+                            bool markTranslated, bool ownsCode);
+    // releaseIr: the arena's IR may be given back once structured (see the definition).
+    ShaderProgram Generate(std::span<IR::Function* const> functions, const AttributeUsage& attributeUsage,
+                           const ShaderDefinitions& generationDefinitions, const ShaderDefinitions& ownDefinitions,
+                           ResourceManager& resourceManager, FeatureFlags usedFeatures,
+                           std::uint8_t clipDistancesWritten, bool releaseIr);
 
     std::unique_ptr<Common::Arena> arena_;
     std::unique_ptr<ShaderDefinitions> definitions_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -52,6 +54,41 @@ TEST(InsertionOrderedSet, KeepsOrderAcrossRemoval) {
     EXPECT_EQ(set.Snapshot(), (std::vector<int>{5, 3, 1}));
     EXPECT_TRUE(set.contains(1));
     EXPECT_FALSE(set.contains(9));
+}
+
+TEST(InsertionOrderedSet, RemoveIfKeepsTheOrderAndPositionsOfTheRest) {
+    struct Case {
+        std::vector<int> items;
+        std::vector<int> dropped;
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {{5, 3, 9, 4, 1}, {3, 4}, {5, 9, 1}},
+        {{5, 3, 9}, {5}, {3, 9}},
+        {{5, 3, 9}, {9}, {5, 3}},
+        {{5, 3, 9}, {5, 3, 9}, {}},
+        {{5, 3, 9}, {}, {5, 3, 9}},
+    };
+    for (const Case& c : cases) {
+        Common::InsertionOrderedSet<int> set;
+        for (int v : c.items) {
+            set.add(v);
+        }
+        auto isDropped = [&](int v) { return std::find(c.dropped.begin(), c.dropped.end(), v) != c.dropped.end(); };
+        EXPECT_EQ(set.removeIf(isDropped), c.dropped.size());
+        EXPECT_EQ(set.Snapshot(), c.left);
+        for (int v : c.items) {
+            EXPECT_EQ(set.contains(v), !isDropped(v)) << v;
+        }
+        // The index still agrees with the positions: removing the first left item shifts the rest.
+        if (!c.left.empty()) {
+            set.remove(c.left.front());
+            EXPECT_EQ(set.Snapshot(), std::vector<int>(c.left.begin() + 1, c.left.end()));
+            set.add(c.left.front());
+            set.remove(c.left.back());
+            EXPECT_EQ(set.size(), c.left.size() - 1);
+        }
+    }
 }
 
 } // namespace

@@ -73,14 +73,18 @@ TEST(Instruction, LongOperandListsMoveToOneGrowingArray) {
     for (int i = 0; i < 11; i++) {
         literals.push_back(LiteralInteger::FromInt32(i));
     }
-    construct.AddOperand(std::span<const LiteralInteger>(literals.data(), 5));
+    // The inline slots, one past them, up to the array's first size, and one past that.
+    constexpr int inlineCount = Spv::InstructionOperands::InlineCapacity;
+    constexpr int firstArray = Spv::InstructionOperands::FirstOverflowCapacity;
+    static_assert(inlineCount >= 2 && firstArray == 10, "the steps below assume these sizes");
+    construct.AddOperand(std::span<const LiteralInteger>(literals.data(), inlineCount));
     EXPECT_EQ(construct.Operands().OverflowCapacity(), 0);
-    construct.AddOperand(literals[5]);
-    EXPECT_EQ(construct.Operands().OverflowCapacity(), 10);
-    construct.AddOperand(std::span<const LiteralInteger>(literals.data() + 6, 4));
-    EXPECT_EQ(construct.Operands().OverflowCapacity(), 10);
+    construct.AddOperand(literals[inlineCount]);
+    EXPECT_EQ(construct.Operands().OverflowCapacity(), firstArray);
+    construct.AddOperand(std::span<const LiteralInteger>(literals.data() + inlineCount + 1, 9 - inlineCount));
+    EXPECT_EQ(construct.Operands().OverflowCapacity(), firstArray);
     construct.AddOperand(literals[10]);
-    EXPECT_EQ(construct.Operands().OverflowCapacity(), 20);
+    EXPECT_EQ(construct.Operands().OverflowCapacity(), 2 * firstArray);
 
     std::vector<std::uint32_t> expected = {13u << 16 | 80u, 100, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(Write(construct), expected);

@@ -906,17 +906,21 @@ ProgramCase Cas64() {
     code.Add(MovC(34, 0, cntAt));
     code.Add(MovC(35, 0, cntAt + 4));
     code.Add(IaddI(40, 2, 1));
-    ProgramBuilder::Label retry = code.NewLabel();
-    code.Bind(retry);
-    code.Add(Ld(36, 34, 0, B64));
-    code.Add(IaddR(38, 36, 40, 0, false, true));
-    code.Add(IaddR(39, 37, RZ, 0, true));
-    code.Add(AtomCas64(42, 34, 36, 0));
-    code.Add(LopR(44, 42, 36, 2));
-    code.Add(LopR(45, 43, 37, 2));
-    code.Add(LopR(44, 44, 45, 1));
-    code.Add(IsetpI(0, 44, 0, Ne, false));
-    code.Add(Guard(Bra(), 0), retry);
+    // Adds r40 to the pair at r34:r35 through a compare-and-swap loop.
+    auto addThroughSwapLoop = [&code] {
+        ProgramBuilder::Label retry = code.NewLabel();
+        code.Bind(retry);
+        code.Add(Ld(36, 34, 0, B64));
+        code.Add(IaddR(38, 36, 40, 0, false, true));
+        code.Add(IaddR(39, 37, RZ, 0, true));
+        code.Add(AtomCas64(42, 34, 36, 0));
+        code.Add(LopR(44, 42, 36, 2));
+        code.Add(LopR(45, 43, 37, 2));
+        code.Add(LopR(44, 44, 45, 1));
+        code.Add(IsetpI(0, 44, 0, Ne, false));
+        code.Add(Guard(Bra(), 0), retry);
+    };
+    addThroughSwapLoop();
     // the same on cnt for even threads, cnt2 for odd ones
     code.Add(MovC(34, 0, cntAt));
     code.Add(MovC(35, 0, cntAt + 4));
@@ -924,17 +928,7 @@ ProgramCase Cas64() {
     code.Add(IsetpI(1, 48, 0, Ne, false));
     code.Add(Guard(MovC(34, 0, cnt2At), 1));
     code.Add(Guard(MovC(35, 0, cnt2At + 4), 1));
-    ProgramBuilder::Label retry2 = code.NewLabel();
-    code.Bind(retry2);
-    code.Add(Ld(36, 34, 0, B64));
-    code.Add(IaddR(38, 36, 40, 0, false, true));
-    code.Add(IaddR(39, 37, RZ, 0, true));
-    code.Add(AtomCas64(42, 34, 36, 0));
-    code.Add(LopR(44, 42, 36, 2));
-    code.Add(LopR(45, 43, 37, 2));
-    code.Add(LopR(44, 44, 45, 1));
-    code.Add(IsetpI(0, 44, 0, Ne, false));
-    code.Add(Guard(Bra(), 0), retry2);
+    addThroughSwapLoop();
     code.Add(Exit());
     program.Instructions = code.Finish();
     program.Loads = {{load, 4, 2, "pairs", 2}};

@@ -21,7 +21,7 @@ using GeneratorTable = std::array<Instructions::Generator, TableSize>;
 constexpr GeneratorTable BuildTable() {
     GeneratorTable table{};
 #define MORVANE_SPIRV_ENTRY(value, ...) __VA_OPT__(table[value] = &Instructions::__VA_ARGS__;)
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
     MORVANE_SPIRV_ENTRY(value, spirv)
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
 #undef MORVANE_SPIRV_ENTRY

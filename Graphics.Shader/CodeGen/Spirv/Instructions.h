@@ -101,7 +101,8 @@ public:
     // bodies live in the InstGen*.cpp files of their family.
 #define MORVANE_SPIRV_DECLARE(...)                                                                                     \
     __VA_OPT__(static OperationResult __VA_ARGS__(CodeGenContext& context, StructuredIr::AstOperation& operation);)
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv) MORVANE_SPIRV_DECLARE(spirv)
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
+    MORVANE_SPIRV_DECLARE(spirv)
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
 #undef MORVANE_SPIRV_DECLARE
 };

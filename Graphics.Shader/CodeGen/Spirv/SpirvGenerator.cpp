@@ -8,6 +8,7 @@
 #include "Graphics.Shader/CodeGen/Spirv/EnumConversion.h"
 #include "Graphics.Shader/CodeGen/Spirv/Instructions.h"
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
 #include "Graphics.Shader/StructuredIr/AstBlockVisitor.h"
@@ -68,15 +69,15 @@ bool HasIo(const StructuredIr::StructuredProgramInfo& info, StorageKind storageK
     return info.IoDefinitions.contains(IoDefinition(storageKind, ioVariable));
 }
 
-bool IsInstruction(StructuredIr::IAstNode* node, IR::Instruction inst) {
+// The instruction of an operation node; 0, which no opcode has, for any other node.
+IR::Instruction InstructionOf(StructuredIr::IAstNode* node) {
     AstOperation* operation = node != nullptr ? node->AsOperation() : nullptr;
-    return operation != nullptr && operation->Inst() == inst;
+    return operation != nullptr ? operation->Inst() : static_cast<IR::Instruction>(0);
 }
 
 // Whether the node ends the SPIR-V block it stands in.
 bool IsTerminator(StructuredIr::IAstNode* node) {
-    return IsInstruction(node, IR::Instruction::Discard) || IsInstruction(node, IR::Instruction::LoopBreak) ||
-           IsInstruction(node, IR::Instruction::LoopContinue) || IsInstruction(node, IR::Instruction::Return);
+    return IR::InstructionExtensions::EndsStructuredBlock(InstructionOf(node));
 }
 
 bool EndsWithTerminator(AstBlock* block) {
@@ -339,7 +340,7 @@ void SpirvGenerator::Generate(CodeGenContext& context, StructuredIr::StructuredP
     // Functions that end without a return get one. Where a value would have to be returned the
     // end cannot be reached (every path returned before), which the module must say instead.
     StructuredIr::IAstNode* last = function.MainBlock()->Last();
-    if (!IsInstruction(last, IR::Instruction::Return) && !IsInstruction(last, IR::Instruction::Discard)) {
+    if (!IR::InstructionExtensions::IsExit(InstructionOf(last))) {
         if (function.ReturnType() == AggregateType::Void) {
             context.Return();
         } else {

@@ -48,10 +48,6 @@ bool IsOfType(Operand* operand, OperandType type) {
     return operand != nullptr && operand->Type() == type;
 }
 
-bool IsImageInstruction(Instruction inst) {
-    return inst == Instruction::ImageLoad || inst == Instruction::ImageStore || inst == Instruction::ImageAtomic;
-}
-
 Operation* AssignedBy(Operand* operand, Instruction inst) {
     Operation* operation = Utils::AssigningOperation(operand);
     return operation != nullptr && operation->Inst() == inst ? operation : nullptr;
@@ -249,7 +245,7 @@ bool TryConvertBindless(BasicBlock* block, ResourceManager& resourceManager, IGp
         return false;
     }
 
-    if (IsImageInstruction(inst)) {
+    if (InstructionExtensions::IsImage(inst)) {
         Operand* bindlessHandle = Utils::FindLastOperation(texOp->GetSource(0), block);
         if (bindlessHandle == nullptr || bindlessHandle->Type() != OperandType::ConstantBuffer) {
             return false;
@@ -309,7 +305,7 @@ bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, Te
         InsertOp(cell, Instruction::MinimumU32, {textureHandle, OperandHelper::Constant(FallbackArrayLength - 1)});
     texOp->SetSource(0, textureIndex);
 
-    const bool isImage = IsImageInstruction(texOp->Inst());
+    const bool isImage = InstructionExtensions::IsImage(texOp->Inst());
     SetBindingPair binding = resourceManager.GetTextureOrImageBinding(texOp->Inst(), texOp->Type(), texOp->Format(),
                                                                       texOp->Flags() & ~TextureFlags::Bindless, 0,
                                                                       FallbackHandle, FallbackArrayLength, !isImage);
@@ -331,7 +327,7 @@ bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, Te
 }
 
 std::string TypeName(TextureOperation* texOp) {
-    if (IsImageInstruction(texOp->Inst())) {
+    if (InstructionExtensions::IsImage(texOp->Inst())) {
         return SamplerTypeExtensions::GetGlslImageTypeName(texOp->Type(),
                                                            TextureFormatExtensions::GetComponentType(texOp->Format()));
     }

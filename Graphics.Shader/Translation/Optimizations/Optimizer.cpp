@@ -2,6 +2,7 @@
 
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
@@ -297,9 +298,7 @@ bool Optimizer::HasSideEffects(INode* node) {
     if (operation == nullptr) {
         return false;
     }
-    Instruction inst = operation->Inst() & Instruction::Mask;
-    return (inst >= Instruction::AtomicAdd && inst <= Instruction::AtomicXor) || inst == Instruction::Call ||
-           inst == Instruction::ImageAtomic;
+    return IR::WritesBesidesItsValue(operation->Inst());
 }
 
 bool Optimizer::DestIsLocalVar(INode* node) {

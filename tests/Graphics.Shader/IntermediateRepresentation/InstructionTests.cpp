@@ -1,3 +1,4 @@
+#include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
@@ -7,6 +8,10 @@
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <set>
 
 using namespace Shader::IR;
 
@@ -59,6 +64,53 @@ TEST(InstructionTest, ExtensionTestsMaskTheTypeFlags) {
     }
 }
 
+// Every opcode against the sets the tests name, so a row that lands in the wrong group shows.
+TEST(InstructionTest, ExtensionTestsOverEveryOpcode) {
+    using I = Instruction;
+    const std::set<I> atomics = {I::AtomicAdd,    I::AtomicAnd,    I::AtomicCompareAndSwap, I::AtomicMinS32,
+                                 I::AtomicMinU32, I::AtomicMaxS32, I::AtomicMaxU32,         I::AtomicOr,
+                                 I::AtomicSwap,   I::AtomicXor};
+    const std::set<I> comparisons = {
+        I::CompareEqual,      I::CompareGreater, I::CompareGreaterOrEqual, I::CompareGreaterOrEqualU32,
+        I::CompareGreaterU32, I::CompareLess,    I::CompareLessOrEqual,    I::CompareLessOrEqualU32,
+        I::CompareLessU32,    I::CompareNotEqual};
+    const std::set<I> textureQueries = {I::Lod, I::TextureQuerySamples, I::TextureQuerySize};
+    const std::set<I> images = {I::ImageLoad, I::ImageStore, I::ImageAtomic};
+    const std::set<I> imageWrites = {I::ImageStore, I::ImageAtomic};
+    const std::set<I> blockEnds = {I::Branch, I::BranchIfFalse, I::BranchIfTrue, I::Discard, I::Return};
+    const std::set<I> branches = {I::Branch, I::BranchIfFalse, I::BranchIfTrue};
+    const std::set<I> unconditionalEnds = {I::Branch, I::Discard, I::Return};
+    const std::set<I> exits = {I::Discard, I::Return};
+    const std::set<I> structuredEnds = {I::Discard, I::LoopBreak, I::LoopContinue, I::Return};
+
+    for (int value = 1; value < static_cast<int>(I::Count); value++) {
+        auto inst = static_cast<I>(value);
+        SCOPED_TRACE(ToString(inst));
+        for (I flagged : {inst, inst | I::FP32, inst | I::FP64}) {
+            EXPECT_EQ(InstructionExtensions::IsAtomic(flagged), atomics.contains(inst));
+            EXPECT_EQ(InstructionExtensions::IsComparison(flagged), comparisons.contains(inst));
+            EXPECT_EQ(InstructionExtensions::IsTextureQuery(flagged), textureQueries.contains(inst));
+            EXPECT_EQ(InstructionExtensions::IsImage(flagged), images.contains(inst));
+            EXPECT_EQ(InstructionExtensions::IsImageStore(flagged), imageWrites.contains(inst));
+        }
+        // The block's end is recognised by the whole value: a flagged value is no jump.
+        EXPECT_EQ(BasicBlock::IsControlFlowInst(inst), blockEnds.contains(inst));
+        EXPECT_FALSE(BasicBlock::IsControlFlowInst(inst | I::FP32));
+        EXPECT_EQ(InstructionExtensions::IsBranch(inst), branches.contains(inst));
+        EXPECT_EQ(InstructionExtensions::EndsUnconditionally(inst), unconditionalEnds.contains(inst));
+        EXPECT_EQ(InstructionExtensions::IsExit(inst), exits.contains(inst));
+        EXPECT_EQ(InstructionExtensions::EndsStructuredBlock(inst), structuredEnds.contains(inst));
+        EXPECT_FALSE(InstructionExtensions::EndsStructuredBlock(inst | I::FP32));
+        EXPECT_FALSE(InstructionExtensions::IsBranch(inst | I::FP32) ||
+                     InstructionExtensions::EndsUnconditionally(inst | I::FP64));
+    }
+    for (I outside : {static_cast<I>(0), I::Count, I::Mask}) {
+        EXPECT_FALSE(InstructionExtensions::IsAtomic(outside) || InstructionExtensions::IsComparison(outside) ||
+                     InstructionExtensions::IsTextureQuery(outside) || InstructionExtensions::IsImage(outside) ||
+                     BasicBlock::IsControlFlowInst(outside) || InstructionExtensions::IsBranch(outside));
+    }
+}
+
 TEST(InstructionTest, EffectsSayWhatMayNotMoveOrGo) {
     using E = InstructionEffect;
     struct Case {
@@ -98,6 +150,25 @@ TEST(InstructionTest, EffectsSayWhatMayNotMoveOrGo) {
     }
     EXPECT_EQ(ToString(InstructionEffect::WritesMemory), "WritesMemory");
     EXPECT_EQ(ToString(static_cast<InstructionEffect>(9)), "9");
+}
+
+// Only operations that give a value and write memory on the way must outlive an unused value;
+// every other opcode, with or without a type flag, is free to go once nothing reads it. Both
+// optimizers ask this one question.
+TEST(InstructionTest, WritesBesidesItsValueOverEveryOpcode) {
+    const Instruction kept[] = {
+        Instruction::AtomicAdd,    Instruction::AtomicAnd,    Instruction::AtomicCompareAndSwap,
+        Instruction::AtomicMinS32, Instruction::AtomicMinU32, Instruction::AtomicMaxS32,
+        Instruction::AtomicMaxU32, Instruction::AtomicOr,     Instruction::AtomicSwap,
+        Instruction::AtomicXor,    Instruction::Call,         Instruction::ImageAtomic,
+    };
+    for (int value = 1; value < static_cast<int>(Instruction::Count); value++) {
+        auto inst = static_cast<Instruction>(value);
+        bool expected = std::find(std::begin(kept), std::end(kept), inst) != std::end(kept);
+        for (Instruction flagged : {inst, inst | Instruction::FP32, inst | Instruction::FP64}) {
+            EXPECT_EQ(WritesBesidesItsValue(flagged), expected) << ToString(inst);
+        }
+    }
 }
 
 TEST(InstructionTest, NameTablesGiveMemberNamesOrTheDecimalValue) {

@@ -1,5 +1,6 @@
 #include "StructuredIrTestSupport.h"
 
+#include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 #include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
@@ -11,6 +12,7 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgramContext.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -169,6 +171,21 @@ TEST_F(AstOptimizerTest, WhatIsNotFolded) {
                            "  Store<StorageBuffer>(0, %5)\n");
     EXPECT_TRUE(context->CurrentFunction()->Locals().contains(atomic));
     EXPECT_FALSE(context->CurrentFunction()->Locals().contains(twoDefs));
+}
+
+// The values that stay even when nothing reads them: those whose operation writes memory too
+// (the opcode rows decide which; the IR's tests cover every opcode).
+TEST_F(AstOptimizerTest, SideEffectsOfEveryOpcode) {
+    for (int value = 1; value < static_cast<int>(Instruction::Count); value++) {
+        for (Instruction inst :
+             {static_cast<Instruction>(value), static_cast<Instruction>(value) | Instruction::FP32}) {
+            EXPECT_EQ(AstOptimizer::HasSideEffects(Op(inst, {C(1)})), Shader::IR::WritesBesidesItsValue(inst))
+                << Shader::IR::ToString(inst);
+        }
+    }
+    EXPECT_TRUE(AstOptimizer::HasSideEffects(Op(Instruction::AtomicAdd, {C(1)})));
+    EXPECT_FALSE(AstOptimizer::HasSideEffects(C(1)));
+    EXPECT_FALSE(AstOptimizer::HasSideEffects(nullptr));
 }
 
 TEST_F(AstOptimizerTest, EmptyConditionalsGoAndTheirElseTakesTheCondition) {

@@ -70,10 +70,8 @@ std::string InstGen::GetExpression(CodeGenContext& context, AstOperation& operat
         if (Has(info.Form, InstType::Atomic) &&
             (kind == StorageKind::StorageBuffer || kind == StorageKind::SharedMemory)) {
             appendArg(InstGenMemory::GenerateLoadOrStore(context, operation, false));
-            Instruction opcode = inst & Instruction::Mask;
-            AggregateType dataType = opcode == Instruction::AtomicMinS32 || opcode == Instruction::AtomicMaxS32
-                                         ? AggregateType::S32
-                                         : AggregateType::U32;
+            // The signed minimum and maximum give and take S32, the other atomics U32.
+            AggregateType dataType = InstructionInfo::GetDestVarType(inst);
             for (std::int32_t i = operation.SourcesCount() - arity + 2; i < operation.SourcesCount(); i++) {
                 appendArg(SourceAt(context, operation.GetSource(i), dataType));
             }

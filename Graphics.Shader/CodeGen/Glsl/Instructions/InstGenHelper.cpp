@@ -20,7 +20,7 @@ constexpr std::size_t TableSize = static_cast<std::size_t>(Instruction::Count);
 constexpr std::array<InstInfo, TableSize> BuildTable() {
     using enum InstType;
     std::array<InstInfo, TableSize> table{};
-#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, glsl, spirv)                              \
+#define MORVANE_IR_INSTRUCTION(name, value, result, sources, typing, effect, group, glsl, spirv)                       \
     table[value] = InstInfo{MORVANE_UNPACK glsl};
 #include "Graphics.Shader/IntermediateRepresentation/Instructions.def"
     return table;

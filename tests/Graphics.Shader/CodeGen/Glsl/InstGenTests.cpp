@@ -168,6 +168,21 @@ TEST_F(GlslExpressionTest, MemoryReferences) {
               "atomicAdd(sb0.data[temp_0], 1u)");
     EXPECT_EQ(Render(Op(I::AtomicCompareAndSwap, IR::StorageKind::SharedMemory, {Const(0), i, Const(2), Const(3)})),
               "atomicCompSwap(shared_mem[temp_0], 2u, 3u)");
+    // Only the signed minimum and maximum take their data as signed.
+    const std::pair<I, const char*> atomics[] = {
+        {I::AtomicAdd, "atomicAdd(shared_mem[temp_0], 0xFFFFFFFFu)"},
+        {I::AtomicAnd, "atomicAnd(shared_mem[temp_0], 0xFFFFFFFFu)"},
+        {I::AtomicMinS32, "atomicMin(shared_mem[temp_0], -1)"},
+        {I::AtomicMinU32, "atomicMin(shared_mem[temp_0], 0xFFFFFFFFu)"},
+        {I::AtomicMaxS32, "atomicMax(shared_mem[temp_0], -1)"},
+        {I::AtomicMaxU32, "atomicMax(shared_mem[temp_0], 0xFFFFFFFFu)"},
+        {I::AtomicOr, "atomicOr(shared_mem[temp_0], 0xFFFFFFFFu)"},
+        {I::AtomicSwap, "atomicExchange(shared_mem[temp_0], 0xFFFFFFFFu)"},
+        {I::AtomicXor, "atomicXor(shared_mem[temp_0], 0xFFFFFFFFu)"},
+    };
+    for (const auto& [inst, text] : atomics) {
+        EXPECT_EQ(Render(Op(inst, IR::StorageKind::SharedMemory, {Const(0), i, Const(-1)})), text);
+    }
     EXPECT_EQ(FailureOf([&] {
                   Render(Op(I::Load, IR::StorageKind::ConstantBuffer, {i, Const(0)}));
               }),

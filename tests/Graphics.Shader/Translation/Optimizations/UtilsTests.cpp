@@ -1,8 +1,12 @@
+#include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/Translation/Optimizations/Utils.h"
 
 #include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Graphics.Shader/Translation/Optimizations/Optimizer.h"
 #include "OptimizerFixture.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace OptimizerTest {
 namespace {
@@ -167,6 +171,17 @@ TEST_F(UtilsTest, RemoveNodeCascadesThroughValuesLeftWithoutUses) {
     EXPECT_TRUE(Optimizer::HasSideEffects(Op(Instruction::Call, L(), {C(1)})));
     EXPECT_TRUE(Optimizer::HasSideEffects(Op(Instruction::ImageAtomic, L(), {C(1)})));
     EXPECT_FALSE(Optimizer::HasSideEffects(Op(Instruction::Store, nullptr, {C(1)})));
+}
+
+// Which unused values must stay is the opcode rows' answer (the IR's tests cover every opcode).
+TEST_F(UtilsTest, SideEffectsOfEveryOpcode) {
+    for (int value = 1; value < static_cast<int>(Instruction::Count); value++) {
+        for (Instruction inst :
+             {static_cast<Instruction>(value), static_cast<Instruction>(value) | Instruction::FP32}) {
+            EXPECT_EQ(Optimizer::HasSideEffects(Op(inst, L(), {C(1)})), Shader::IR::WritesBesidesItsValue(inst))
+                << Shader::IR::ToString(inst);
+        }
+    }
 }
 
 TEST_F(UtilsTest, RemovingOneDeadComponentOfASampleKeepsItsCoordinates) {
