@@ -103,7 +103,8 @@ SamplerType WidenTo2D(SamplerType type) {
 
 // Why a texture form cannot be carried out on its type, or nothing when it can: hosts gather
 // only from 2D and cube textures, fetch from every type but cubes, filter only textures with
-// one sample, compare depth only in 1D, 2D and cube textures, and take no offsets on cubes.
+// one sample, keep several samples only in 2D textures, compare depth only in 1D, 2D and cube
+// textures, and take no offsets on cubes.
 std::optional<std::string> InvalidTextureForm(SamplerType type, TextureFlags flags) {
     const SamplerType kind = Kind(type);
     const bool multisample = Common::HasFlag(type, SamplerType::Multisample);
@@ -117,6 +118,9 @@ std::optional<std::string> InvalidTextureForm(SamplerType type, TextureFlags fla
     }
     if (!fetch && multisample) {
         return "no host filters a multisample texture";
+    }
+    if (multisample && kind != SamplerType::Texture2D) {
+        return "no host has multisample textures of type " + ToString(kind);
     }
     if (Common::HasFlag(type, SamplerType::Shadow) &&
         (kind == SamplerType::Texture3D || kind == SamplerType::TextureBuffer || multisample)) {

@@ -147,6 +147,10 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
          "Shader instruction Tex" + at + "is left out: no host compares depth in a texture of type Texture3D."},
         {"TEX with a depth comparison on a cube stays", ShaderStage::Fragment, Tex(0, 4, 8, Cube, 0x1, 0x5A, 0, true),
          ""},
+        {"TLD of a sample from a 3D texture", ShaderStage::Compute, Tld(0, 4, 8, D3, 0xF, 0x5A, false, true),
+         "Shader instruction Tld" + at + "is left out: no host has multisample textures of type Texture3D."},
+        {"TLD of a sample from a 2D texture stays", ShaderStage::Compute, Tld(0, 4, 8, D2, 0xF, 0x5A, false, true),
+         ""},
     };
     for (const Form& form : forms) {
         for (bool debug : {true, false}) {
