@@ -17,4 +17,16 @@ AstOperand* AstOperand::Local(Translation::AggregateType varType) {
     return operand;
 }
 
+AstOperand::DefUseSets& AstOperand::Links() {
+    if (links_ == nullptr) {
+        links_ = IR::IrArena::New<DefUseSets>();
+    }
+    return *links_;
+}
+
+const AstNodeSet& AstOperand::EmptySet() noexcept {
+    static const AstNodeSet empty{};
+    return empty;
+}
+
 } // namespace Shader::StructuredIr

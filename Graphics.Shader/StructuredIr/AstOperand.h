@@ -33,17 +33,27 @@ public:
     Translation::AggregateType VarType() const noexcept { return varType_; }
     void SetVarType(Translation::AggregateType varType) noexcept { varType_ = varType; }
 
-    AstNodeSet& Defs() noexcept { return defs_; }
-    const AstNodeSet& Defs() const noexcept { return defs_; }
-    AstNodeSet& Uses() noexcept { return uses_; }
-    const AstNodeSet& Uses() const noexcept { return uses_; }
+    // The sets are made in the current IR arena the first time they are asked for to change.
+    AstNodeSet& Defs() { return Links().defs; }
+    const AstNodeSet& Defs() const noexcept { return links_ != nullptr ? links_->defs : EmptySet(); }
+    AstNodeSet& Uses() { return Links().uses; }
+    const AstNodeSet& Uses() const noexcept { return links_ != nullptr ? links_->uses : EmptySet(); }
 
 private:
-    AstNodeSet defs_;
-    AstNodeSet uses_;
+    // Kept apart because only local variables fill them: constants and arguments, most of the
+    // operands of a program, then cost one pointer instead of two sets.
+    struct DefUseSets {
+        AstNodeSet defs;
+        AstNodeSet uses;
+    };
+
+    DefUseSets& Links();
+    static const AstNodeSet& EmptySet() noexcept;
+
     IR::OperandType type_;
     Translation::AggregateType varType_ = Translation::AggregateType::S32;
     std::int32_t value_;
+    DefUseSets* links_ = nullptr;
 };
 
 } // namespace Shader::StructuredIr
