@@ -12,8 +12,8 @@ namespace Common {
 // The nodes that read (or write) a value, in the order they started doing so, each counted per
 // read so that a node reading the value through two sources stays listed until both are gone.
 //
-// Most values have one to three readers, so the set is a small inline array searched linearly;
-// past kIndexed entries it grows a hash index. A node that leaves is blanked in place instead of
+// Most values have one reader, so the set holds one entry inline and otherwise a small array
+// searched linearly; past kIndexed entries it grows a hash index. A node that leaves is blanked in place instead of
 // shifting the rest: emptying a set of n readers one by one (every copy propagation does) then
 // costs n steps, not n*n. The blanks are squeezed out once they outnumber the live entries.
 //
@@ -157,7 +157,7 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kInline = 2;
+    static constexpr std::uint32_t kInline = 1;
     static constexpr std::uint32_t kIndexed = 8;
 
     bool Spilled() const noexcept { return capacity_ > kInline; }
