@@ -97,6 +97,10 @@ private:
     void AddUse(Operand* operand);
     void RemoveUse(Operand* operand);
 
+    // First, so that they fill the padding behind the node's own fields: a program has
+    // hundreds of thousands of operations.
+    bool forcePrecise_ = false;
+    std::int32_t index_ = 0;
     Operand** dests_ = nullptr;
     Operand** sources_ = nullptr;
     std::int32_t destCount_ = 0;
@@ -105,8 +109,6 @@ private:
     std::int32_t sourceCapacity_ = 0;
     Instruction inst_ = static_cast<Instruction>(0);
     IR::StorageKind storageKind_ = IR::StorageKind::None;
-    std::int32_t index_ = 0;
-    bool forcePrecise_ = false;
 };
 
 } // namespace Shader::IR
