@@ -101,4 +101,19 @@ std::string ToString(IoVariable value) {
     return Common::StringFormat::Dec(static_cast<std::int64_t>(value));
 }
 
+bool IsPerVertexBuiltIn(IoVariable value) noexcept {
+    switch (value) {
+    case IoVariable::ClipDistance:
+    case IoVariable::Layer:
+    case IoVariable::PointCoord:
+    case IoVariable::PointSize:
+    case IoVariable::Position:
+    case IoVariable::ViewportIndex:
+    case IoVariable::ViewportMask:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace Shader::IR

@@ -56,4 +56,8 @@ enum class IoVariable : std::int32_t {
 
 std::string ToString(IoVariable value);
 
+// The built-ins that hold one value per vertex: stages that read whole primitives (tessellation
+// and geometry) see them as arrays over the input vertices.
+bool IsPerVertexBuiltIn(IoVariable value) noexcept;
+
 } // namespace Shader::IR

@@ -66,7 +66,7 @@ bool WritesValue(IR::Instruction inst) {
     return inst == IR::Instruction::Store || IR::InstructionExtensions::IsAtomic(inst);
 }
 
-bool IsPerVertexBuiltIn(IoVariable ioVariable) {
+bool IsPerVertexBlockMember(IoVariable ioVariable) {
     return ioVariable == IoVariable::ClipDistance || ioVariable == IoVariable::PointSize ||
            ioVariable == IoVariable::Position;
 }
@@ -186,7 +186,7 @@ Instruction* Instructions::GetStoragePointer(CodeGenContext& context, AstOperati
         // These three are members of the per-vertex block, declared under Position. A fragment
         // shader has no such block: its clip distances are an input of their own.
         IoVariable keyVariable = ioVariable;
-        if (IsPerVertexBuiltIn(ioVariable) && definitions.Stage() != ShaderStage::Fragment) {
+        if (IsPerVertexBlockMember(ioVariable) && definitions.Stage() != ShaderStage::Fragment) {
             perVertexBuiltIn = ioVariable;
             keyVariable = IoVariable::Position;
         }

@@ -112,19 +112,7 @@ bool IoMap::IsPerVertex(IoVariable ioVariable, ShaderStage stage, bool isOutput)
                      stage != ShaderStage::Geometry)) {
         return false;
     }
-    switch (ioVariable) {
-    case IoVariable::ClipDistance:
-    case IoVariable::Layer:
-    case IoVariable::PointCoord:
-    case IoVariable::PointSize:
-    case IoVariable::Position:
-    case IoVariable::UserDefined:
-    case IoVariable::ViewportIndex:
-    case IoVariable::ViewportMask:
-        return true;
-    default:
-        return false;
-    }
+    return ioVariable == IoVariable::UserDefined || IR::IsPerVertexBuiltIn(ioVariable);
 }
 
 bool IoMap::IsPerVertexArrayBuiltIn(IR::StorageKind storageKind, ShaderStage stage) {

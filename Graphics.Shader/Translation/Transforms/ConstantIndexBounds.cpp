@@ -38,19 +38,7 @@ bool IsPerVertexInput(ShaderStage stage, IoVariable variable) {
         stage != ShaderStage::Geometry) {
         return false;
     }
-    switch (variable) {
-    case IoVariable::ClipDistance:
-    case IoVariable::Layer:
-    case IoVariable::PointCoord:
-    case IoVariable::PointSize:
-    case IoVariable::Position:
-    case IoVariable::UserDefined:
-    case IoVariable::ViewportIndex:
-    case IoVariable::ViewportMask:
-        return true;
-    default:
-        return false;
-    }
+    return variable == IoVariable::UserDefined || IR::IsPerVertexBuiltIn(variable);
 }
 
 // Sources before this one address the storage; the ones from here on are values.

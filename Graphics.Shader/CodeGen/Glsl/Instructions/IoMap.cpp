@@ -115,16 +115,7 @@ IoMap::Variable IoMap::GetGlslVariable(const Translation::ShaderDefinitions& def
 }
 
 bool IoMap::IsPerVertexBuiltIn(ShaderStage stage, IoVariable ioVariable, bool isOutput) {
-    switch (ioVariable) {
-    case IoVariable::ClipDistance:
-    case IoVariable::Layer:
-    case IoVariable::PointCoord:
-    case IoVariable::PointSize:
-    case IoVariable::Position:
-    case IoVariable::ViewportIndex:
-    case IoVariable::ViewportMask:
-        break;
-    default:
+    if (!IR::IsPerVertexBuiltIn(ioVariable)) {
         return false;
     }
     if (isOutput) {
