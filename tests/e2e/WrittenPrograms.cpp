@@ -40,6 +40,14 @@ public:
         return state_;
     }
 
+    std::vector<std::uint32_t> Words(std::size_t count) {
+        std::vector<std::uint32_t> words(count);
+        for (std::uint32_t& word : words) {
+            word = Next();
+        }
+        return words;
+    }
+
 private:
     static constexpr std::uint32_t Edges[] = {0,          1,          0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFF,
                                               0x10000,    0x12345678, 0x89ABCDEF, 0xFFFF0000, 0x8000,     0x7FFF8000,
@@ -411,10 +419,7 @@ std::uint32_t Inner(std::uint32_t x) {
 ProgramCase FlowExtra() {
     ProgramCase program = NewProgram("cs_flow_extra");
     Numbers numbers;
-    std::vector<std::uint32_t> src(Threads);
-    for (std::uint32_t t = 0; t < Threads; t++) {
-        src[t] = numbers.Next();
-    }
+    const std::vector<std::uint32_t> src = numbers.Words(Threads);
     const std::uint32_t srcAt = AddBuffer(program, "src", src);
     const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(8 * Threads, Untouched));
 
@@ -681,10 +686,7 @@ ProgramCase GenericMemory() {
     ProgramCase program = NewProgram("cs_generic_memory");
     program.Job["shared"] = 1024;
     Numbers numbers;
-    std::vector<std::uint32_t> src(4 * Threads);
-    for (std::uint32_t& word : src) {
-        word = numbers.Next();
-    }
+    const std::vector<std::uint32_t> src = numbers.Words(4 * Threads);
     constexpr std::uint32_t CbSelector = 0xC3E1;
     program.Input.ConstantBuffers[0][0x100 / 4] = CbSelector;
     const std::uint32_t srcAt = AddBuffer(program, "src", src);
@@ -804,10 +806,7 @@ ProgramCase ConstantBounds() {
     program.Job["shared"] = 4 * LocalSize;
     program.Input.ConstantBuffers[0][0] = 0x600DF00D;
     Numbers numbers;
-    std::vector<std::uint32_t> src(Threads);
-    for (std::uint32_t t = 0; t < Threads; t++) {
-        src[t] = numbers.Next();
-    }
+    const std::vector<std::uint32_t> src = numbers.Words(Threads);
     const std::uint32_t srcAt = AddBuffer(program, "src", src);
     const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(16 * Threads, Untouched));
 
@@ -866,10 +865,7 @@ ProgramCase ConstantBounds() {
 ProgramCase Cas64() {
     ProgramCase program = NewProgram("cs_cas64");
     Numbers numbers;
-    std::vector<std::uint32_t> pairs(2 * Threads);
-    for (std::uint32_t& word : pairs) {
-        word = numbers.Next();
-    }
+    const std::vector<std::uint32_t> pairs = numbers.Words(2 * Threads);
     const std::uint32_t pairsAt = AddBuffer(program, "pairs", pairs);
     const std::uint32_t outAt = AddBuffer(program, "out", std::vector<std::uint32_t>(8 * Threads, Untouched));
     const std::uint32_t cntAt = AddBuffer(program, "cnt", {0xFFFFF000, 7, Untouched, Untouched});
