@@ -55,7 +55,7 @@ TranslatorContext::TranslatorContext(std::unique_ptr<Common::Arena> arena,
       // Nothing is known about the previous stage, so every user attribute counts as written.
       previousStageOutputUsage_(FeatureFlags::None, 0, 0xFFFFFFFFu), options_(options) {}
 
-// The program's blocks and functions live in the arena; they go before it.
+// A program built by hand may keep its blocks and functions in this arena; they go before it.
 TranslatorContext::~TranslatorContext() {
     program_.reset();
 }
@@ -95,6 +95,9 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
     std::int32_t initializationOperations = 0;
     std::vector<Translator::FunctionCode> code =
         Translator::EmitShader(*this, *resourceManager, *program_, vertexAsCompute, true, initializationOperations);
+    // Emitted, the decoded blocks are read no more (a second translation is refused), and the
+    // IR passes that follow need the memory they hold; the program keeps its usage facts.
+    program_->ReleaseFunctions();
 
     return Translate(code, *resourceManager, programFeatures, program_->ClipDistancesWritten(), vertexAsCompute, false,
                      true);
