@@ -123,6 +123,11 @@ ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>
     }
 
     std::vector<IR::Function*> functions = TranslateFunctions(code, resourceManager, usedFeatures);
+    if (ownsCode) {
+        // The emitted lists were copied into the functions' blocks; the structurizer, this
+        // translation's peak of memory, should not find them still held.
+        std::vector<Translator::FunctionCode>().swap(code);
+    }
 
     ShaderDefinitions generationDefinitions = GetDefinitions(vertexAsCompute);
     return Generate(functions, program_->AttributeUsage(), generationDefinitions, *definitions_, resourceManager,
