@@ -20,9 +20,9 @@ namespace Common {
 // Storage provides `static void* Allocate(std::size_t bytes, std::size_t align)` and
 // `template <typename T> static T* New()` for memory that lives as long as the nodes (an arena):
 // the set then needs no destructor, and neither does the node that holds it. A grown array that
-// is left behind stays in the arena until it ends, at most as much again as the set's size.
-template <typename Node, typename Storage>
-class CountedNodeSet {
+// is left behind goes to `static void Release(void* array, std::size_t bytes)` when the storage
+// has one, for a later set to take; otherwise it stays in the arena until it ends.
+template <typename Node, typename Storage> class CountedNodeSet {
     static_assert(std::is_pointer_v<Node>);
     using Index = std::unordered_map<Node, std::uint32_t>;
 
@@ -164,9 +164,7 @@ private:
     Entry* Data() noexcept { return Spilled() ? slots_.spill.heap : slots_.inline_; }
     const Entry* Data() const noexcept { return Spilled() ? slots_.spill.heap : slots_.inline_; }
 
-    Entry* Find(Node node) {
-        return const_cast<Entry*>(static_cast<const CountedNodeSet*>(this)->Find(node));
-    }
+    Entry* Find(Node node) { return const_cast<Entry*>(static_cast<const CountedNodeSet*>(this)->Find(node)); }
     const Entry* Find(Node node) const {
         if (node == nullptr) {
             return nullptr;
@@ -232,6 +230,8 @@ private:
         if (!Spilled()) {
             // The inline entries were just copied out; their bytes now hold the spilled pointers.
             slots_.spill.index = nullptr;
+        } else if constexpr (requires(void* array, std::size_t bytes) { Storage::Release(array, bytes); }) {
+            Storage::Release(data, sizeof(Entry) * capacity_);
         }
         slots_.spill.heap = grown;
         capacity_ = capacity;

@@ -17,8 +17,10 @@ Common::Arena& TestArena() {
     return arena;
 }
 
+// Outgrown arrays are reused, so a set that kept reading an array it gave back would show here.
 struct ArenaStorage {
-    static void* Allocate(std::size_t bytes, std::size_t align) { return TestArena().Allocate(bytes, align); }
+    static void* Allocate(std::size_t bytes, std::size_t align) { return TestArena().AllocateReusable(bytes, align); }
+    static void Release(void* array, std::size_t bytes) { TestArena().Recycle(array, bytes); }
     template <typename T> static T* New() { return TestArena().New<T>(); }
 };
 
