@@ -26,6 +26,8 @@ struct ArenaStorage {
 
 using Set = Common::CountedNodeSet<int*, ArenaStorage>;
 static_assert(std::is_trivially_destructible_v<Set>);
+// Every operand and local variable holds one or two: their size is the translation's size.
+static_assert(sizeof(Set) == 3 * sizeof(void*));
 
 // The plain meaning of the set: (node, reads) pairs in first-read order, a pair leaving with its
 // last read.
