@@ -1,6 +1,17 @@
 #pragma once
 
+// The address sanitizer is told which given-back blocks nobody may touch; other builds (and
+// toolchains without its header) need nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_ARENA_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_ARENA_POISONS 1
+#endif
+#endif
+#ifdef MORVANE_ARENA_POISONS
 #include <sanitizer/asan_interface.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -71,7 +82,7 @@ public:
             void*& head = free_[static_cast<std::size_t>(std::countr_zero(size))];
             if (head != nullptr && reinterpret_cast<std::uintptr_t>(head) % align == 0) {
                 void* block = head;
-                ASAN_UNPOISON_MEMORY_REGION(block, size);
+                Unpoison(block, size);
                 head = *static_cast<void**>(block);
                 return block;
             }
@@ -91,7 +102,7 @@ public:
         *static_cast<void**>(block) = head;
         head = block;
         // Nothing may read a block while it waits: under the address sanitizer such a read fails.
-        ASAN_POISON_MEMORY_REGION(block, size);
+        Poison(block, size);
     }
 
     // The bytes lie inside one of this arena's chunks.
@@ -126,7 +137,7 @@ public:
         for (std::size_t sizeClass = 0; sizeClass < free_.size(); sizeClass++) {
             while (free_[sizeClass] != nullptr) {
                 void* block = free_[sizeClass];
-                ASAN_UNPOISON_MEMORY_REGION(block, std::size_t{1} << sizeClass);
+                Unpoison(block, std::size_t{1} << sizeClass);
                 free_[sizeClass] = *static_cast<void**>(block);
             }
         }
@@ -139,8 +150,21 @@ public:
 private:
     static constexpr std::size_t kChunkSize = 64 * 1024;
 
+    static void Poison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef MORVANE_ARENA_POISONS
+        ASAN_POISON_MEMORY_REGION(block, size);
+#endif
+    }
+    static void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef MORVANE_ARENA_POISONS
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+    }
+
     // Powers of two that can hold the link of the free list.
-    static bool IsReusableSize(std::size_t size) noexcept { return size >= sizeof(void*) && std::has_single_bit(size); }
+    static bool IsReusableSize(std::size_t size) noexcept {
+        return size >= sizeof(void*) && std::has_single_bit(size);
+    }
 
     struct Destructor {
         void* object;

@@ -52,6 +52,13 @@ TEST(Arena, GivenBackBlocksAreHandedOutAgainOnlyByTheirOwnArenaAndOnlyOnce) {
     own.Recycle(odd, 48);
     EXPECT_NE(own.AllocateReusable(48, 8), odd);
 
+#ifdef MORVANE_ARENA_POISONS
+    // While it waits, a given-back block is out of bounds for everyone.
+    auto* waiting = static_cast<volatile char*>(own.AllocateReusable(256, 8));
+    own.Recycle(const_cast<char*>(waiting), 256);
+    EXPECT_DEATH(waiting[100] = 1, "use-after-poison");
+#endif
+
     // A reset forgets what was given back.
     void* kept = own.AllocateReusable(128, 8);
     own.Recycle(kept, 128);
