@@ -273,11 +273,10 @@ TEST(TextureTest, DepthCompareAtALevelReadsTheLevelBeforeTheReferenceInEveryForm
         {"TEX.LL.DC 2D", Tex(4, 0, 8, D2, 0x1, 0x5A, 3, true),
          with({Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2")})},
         {"TEXS target 5 into rd and rd2", Texs(4, 6, 0, 8, 5, 0),
-         with({Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"), "r5 = Copy r4",
-               "r6 = Copy r4"})},
+         with({Sample("r4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"), "r5 = Copy r4", "r6 = Copy r4"})},
         {"TEXS.F16 target 5", TexsF16(4, RZ, 0, 8, 5, 0),
-         with({Sample("%4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"),
-               "%5 = PackHalf2x16 %4, 0x0", "r4 = Copy %5", "%6 = PackHalf2x16 0x0, 0x0"})},
+         with({Sample("%4", "Texture2D|Shadow", "LodLevel", 1, " #1 %0, %1, %3, %2"), "%5 = PackHalf2x16 %4, 0x0",
+               "r4 = Copy %5", "%6 = PackHalf2x16 0x0, 0x0"})},
     });
 }
 
@@ -443,13 +442,13 @@ TEST(TextureTest, TxdPassesDerivativesAndPackedLayerAndOffsets) {
           Sample("r4", "Texture2D", "Derivatives", 1, " #1 %0, 0x0, %2, 0x0, %3, 0x0")}},
         {"2D array: the layer from the packed register, derivatives after it",
          Txd(4, 0, 8, A2, 0x1, 0x5A),
-         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = BitwiseAnd %2, 0xFFFF", "%4 = Copy r8",
-          "%5 = Copy r9", "%6 = Copy r10", "%7 = Copy r11",
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = BitwiseAnd %2, 0xFFFF", "%4 = Copy r8", "%5 = Copy r9",
+          "%6 = Copy r10", "%7 = Copy r11",
           Sample("r4", "Texture2D|Array", "Derivatives", 1, " #1 %0, %1, %3, %4, %6, %5, %7")}},
         {"bindless 2D array with offsets",
          Txd(4, 0, 8, A2, 0x1, 0, true, true),
-         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = Copy r3", "%4 = BitwiseAnd %3, 0xFFFF",
-          "%5 = Copy r8", "%6 = Copy r9", "%7 = Copy r10", "%8 = Copy r11", "%9 = BitfieldExtractS32 %3, 0x10, 0x4",
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = Copy r3", "%4 = BitwiseAnd %3, 0xFFFF", "%5 = Copy r8",
+          "%6 = Copy r9", "%7 = Copy r10", "%8 = Copy r11", "%9 = BitfieldExtractS32 %3, 0x10, 0x4",
           "%10 = BitfieldExtractS32 %3, 0x14, 0x4",
           Sample("r4", "Texture2D|Array", "Bindless|Derivatives|Offset", 0,
                  " #1 %0, %1, %2, %4, %5, %7, %6, %8, %9, %10")}},
@@ -502,6 +501,44 @@ TEST(TextureTest, TxqQueriesSizesAndSampleCounts) {
         EXPECT_EQ(Emitted(program, Txq(14, 20, query, 0x3, 0x5A)), Strings());
         EXPECT_EQ(program.Accessor.LogLines,
                   Strings{std::string("Invalid or unsupported query type \"") + name + "\"."});
+    }
+}
+
+TEST(TextureTest, FormsOnArraysOf3dTexturesDeclareNothingAndZeroTheRegistersTheyWrite) {
+    auto arrayOf3d = [](FakeGpuAccessor& accessor) {
+        accessor.DefaultSamplerType = SamplerType::Texture3D | SamplerType::Array;
+    };
+    const std::vector<Case> cases = {
+        {"TEX: the registers are read, r4 and r5 get 0",
+         Tex(4, 0, 8, A3, 0x3, 0x5A),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = Copy r3", "r4 = Copy 0x0", "r5 = Copy 0x0"}},
+        {"TLD4.B with depth compare: one register per set bit",
+         Tld4B(4, 0, 8, A3, 0x5, 0, 0, true),
+         {"%0 = Copy r0", "%1 = Copy r8", "%2 = Copy r1", "%3 = Copy r2", "%4 = Copy r3", "%5 = Copy r9",
+          "r4 = Copy 0x0", "r5 = Copy 0x0"}},
+        {"TMML reads nothing",
+         Tmml(4, 0, 8, A3, 0xF, 0x5A),
+         {"r4 = Copy 0x0", "r5 = Copy 0x0", "r6 = Copy 0x0", "r7 = Copy 0x0"},
+         {},
+         Shader::ShaderStage::Fragment},
+        {"TXQ of the size: every component",
+         Txq(14, 20, 1, 0x5, 0x5A),
+         {"%0 = Copy r20", "r14 = Copy 0x0", "r15 = Copy 0x0"},
+         arrayOf3d},
+        {"TXQ of the sample count: z only", Txq(14, 20, 2, 0x7, 0x5A), {"%0 = Copy r20", "r16 = Copy 0x0"}, arrayOf3d},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program program;
+        program.Stage = c.Stage;
+        if (c.Setup) {
+            c.Setup(program.Accessor);
+        }
+        EXPECT_EQ(Emitted(program, c.Instruction), c.Expected);
+        EXPECT_EQ(program.Accessor.CountQuestions("ReserveTextureBinding"), 0u);
+        ASSERT_EQ(program.Accessor.LogLines.size(), 1u);
+        EXPECT_NE(program.Accessor.LogLines[0].find("is left out: no host has arrays of 3D textures"),
+                  std::string::npos);
     }
 }
 
