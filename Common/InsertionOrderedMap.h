@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/PointerIndex.h"
+#include "Common/FlatMap.h"
 
 #include <cstddef>
 #include <functional>
@@ -119,7 +119,7 @@ private:
     // Pointer keys compared as themselves (most uses) get a flat index without a node per entry.
     using Index = std::conditional_t<std::is_pointer_v<K> && std::is_same_v<Hash, std::hash<K>> &&
                                          std::is_same_v<Eq, std::equal_to<K>>,
-                                     PointerIndex<K>, std::unordered_map<K, std::size_t, Hash, Eq>>;
+                                     FlatMap<K, std::size_t>, std::unordered_map<K, std::size_t, Hash, Eq>>;
     Index index_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/PointerIndex.h"
+#include "Common/FlatMap.h"
 
 #include <cstddef>
 #include <functional>
@@ -82,7 +82,7 @@ private:
     // Pointer keys compared as themselves (most uses) get a flat index without a node per entry.
     using Index = std::conditional_t<std::is_pointer_v<T> && std::is_same_v<Hash, std::hash<T>> &&
                                          std::is_same_v<Eq, std::equal_to<T>>,
-                                     PointerIndex<T>, std::unordered_map<T, std::size_t, Hash, Eq>>;
+                                     FlatMap<T, std::size_t>, std::unordered_map<T, std::size_t, Hash, Eq>>;
     Index index_;
 };
 

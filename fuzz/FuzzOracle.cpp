@@ -83,12 +83,6 @@ bool KnownGlslangGap(const std::string& text, const std::string& log) {
     return false;
 }
 
-// Open: the texture dimension field's "3D array" value becomes a `sampler3DArray`, a type that
-// does not exist; the input is kept in fuzz/open until the emitters leave that form out.
-bool KnownOpenFault(const std::string& text) {
-    return text.find("sampler3DArray") != std::string::npos || text.find("image3DArray") != std::string::npos;
-}
-
 } // namespace
 
 void FuzzOracle::CheckModule(const std::vector<std::uint8_t>& module, std::string_view what) {
@@ -145,7 +139,7 @@ void FuzzOracle::CheckGlsl(const std::vector<std::uint8_t>& code, const Json& jo
             log += linked.getInfoLog();
         }
     }
-    if (!parsed && !KnownGlslangGap(text, log) && !KnownOpenFault(text)) {
+    if (!parsed && !KnownGlslangGap(text, log)) {
         Fail(vulkan ? "glsl (vulkan)" : "glsl (opengl)", log, text);
     }
 }

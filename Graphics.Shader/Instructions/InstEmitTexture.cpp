@@ -101,6 +101,21 @@ SamplerType WidenTo2D(SamplerType type) {
     return (type & ~SamplerType::Mask) | SamplerType::Texture2D;
 }
 
+// No host has arrays of 3D textures, so neither generator can declare a binding of that type.
+// Every texture path, samples and queries alike, asks this one question before it declares one.
+bool HostHasTextureType(SamplerType type) {
+    return Kind(type) != SamplerType::Texture3D || !Common::HasFlag(type, SamplerType::Array);
+}
+
+// An instruction on a texture type no host has is left out; the registers it would have written
+// get 0, so nothing after it reads what was there before.
+void LeaveOutForTextureType(EmitterContext& context, std::span<Operand* const> destinations) {
+    InstEmit::LogLeftOut(context, "no host has arrays of 3D textures; the registers get 0");
+    for (Operand* destination : destinations) {
+        Insts::Copy(context, destination, Const(0));
+    }
+}
+
 // Why a texture form cannot be carried out on its type, or nothing when it can: hosts gather
 // only from 2D and cube textures, fetch from every type but cubes, filter only textures with
 // one sample, keep several samples only in 2D textures, compare depth only in 1D, 2D and cube
@@ -289,6 +304,10 @@ void EmitTextureSample(EmitterContext& context, SamplerType type, TextureFlags f
     // A sample that returns no component has nothing to do, and no code generator can narrow a
     // result to nothing.
     if ((componentMask & 0xF) == 0) {
+        return;
+    }
+    if (!HostHasTextureType(type)) {
+        LeaveOutForTextureType(context, destinations);
         return;
     }
     if (std::optional<std::string> invalid = InvalidTextureForm(type, flags)) {
@@ -693,6 +712,13 @@ void EmitTmml(EmitterContext& context, TexDim dimensions, int handle, int compon
                              "the " + ToString(stage) + " stage has no derivatives to take a level of detail from");
         return;
     }
+    SamplerType type = InstEmit::ConvertSamplerType(dimensions);
+    if (!HostHasTextureType(type)) {
+        TextureSources destinations;
+        AddDestinations(destinations, componentMask, rd);
+        LeaveOutForTextureType(context, destinations.Items());
+        return;
+    }
     RegisterCursor raCursor(context, ra);
     RegisterCursor rbCursor(context, rb);
 
@@ -703,7 +729,6 @@ void EmitTmml(EmitterContext& context, TexDim dimensions, int handle, int compon
         flags = TextureFlags::Bindless;
     }
 
-    SamplerType type = InstEmit::ConvertSamplerType(dimensions);
     Operand* arrayIndex = Common::HasFlag(type, SamplerType::Array) ? raCursor.Next() : nullptr;
     const int coordCount = SamplerTypeExtensions::get_Dimensions(type);
     for (int index = 0; index < coordCount; index++) {
@@ -835,6 +860,17 @@ void EmitTxq(EmitterContext& context, TexQuery query, int handle, int componentM
     } else {
         flags = TextureFlags::None;
         type = context.GpuAccessor().QuerySamplerType(handle, -1);
+    }
+    if (!HostHasTextureType(type)) {
+        // Only the registers the query writes: every component of a size, z of a sample count.
+        TextureSources destinations;
+        if (query == TexQuery::TexHeaderDimension) {
+            AddDestinations(destinations, componentMask, rd);
+        } else if ((componentMask & 4) != 0) {
+            AddDestinations(destinations, 4, rd + std::popcount(static_cast<std::uint32_t>(componentMask & 3)));
+        }
+        LeaveOutForTextureType(context, destinations.Items());
+        return;
     }
 
     if (query == TexQuery::TexHeaderDimension) {

@@ -1,6 +1,6 @@
 #include "Graphics.Shader/StructuredIr/AstOptimizer.h"
 
-#include "Common/PointerMap.h"
+#include "Common/FlatMap.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
@@ -47,7 +47,7 @@ void AstOptimizer::Optimize(StructuredFunction* function, bool debugMode) {
 
         // Dropped from the locals once the walk is done: removing from the ordered set one by one
         // would cost a pass over the set each time. Looked up only, never iterated.
-        Common::PointerMap<AstOperand*, bool> removedLocals;
+        Common::FlatMap<AstOperand*, bool> removedLocals;
 
         for (IAstNode* node : visitor.Visit()) {
             AstAssignment* assignment = node->AsAssignment();

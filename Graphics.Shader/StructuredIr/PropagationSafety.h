@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/PointerMap.h"
+#include "Common/FlatMap.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -80,16 +80,16 @@ private:
     static bool IsMemoryClobber(IAstNode* statement);
 
     // Statement and block positions in program order; a loop's condition is evaluated at its close.
-    Common::PointerMap<IAstNode*, std::int32_t> positions_;
-    Common::PointerMap<AstBlock*, std::int32_t> closes_;
-    Common::PointerMap<AstBlock*, std::int32_t> depths_;
+    Common::FlatMap<IAstNode*, std::int32_t> positions_;
+    Common::FlatMap<AstBlock*, std::int32_t> closes_;
+    Common::FlatMap<AstBlock*, std::int32_t> depths_;
     // clobbers_[i]: memory writes, barriers and calls at positions below i.
     std::vector<std::int32_t> clobbers_;
     // Positions of the assignments to each function argument.
     std::unordered_map<std::int32_t, std::vector<std::int32_t>> argumentWrites_;
     // The statement (or the block, for conditions) that evaluates each nested operation; null
     // when several do.
-    Common::PointerMap<IAstNode*, IAstNode*> anchors_;
+    Common::FlatMap<IAstNode*, IAstNode*> anchors_;
 
     // Moving an expression re-anchors everything it holds. Rewriting every nested operation each
     // time would make a chain of single-use values quadratic, so a move only records its root:
@@ -100,19 +100,19 @@ private:
         std::uint64_t Time = 0;
         IAstNode* Anchor = nullptr;
     };
-    Common::PointerMap<IAstNode*, Move> moves_;
-    Common::PointerMap<IAstNode*, std::vector<IAstNode*>> movedWith_;
+    Common::FlatMap<IAstNode*, Move> moves_;
+    Common::FlatMap<IAstNode*, std::vector<IAstNode*>> movedWith_;
     std::uint64_t clock_ = 0;
 
     // The summary of each source already checked. A source is checked when its assignment is
     // visited, in program order; nothing is propagated into it afterwards (that would take a
     // variable defined before it and visited later), so a summary never goes stale and a larger
     // expression holding it reuses it instead of walking it again.
-    Common::PointerMap<IAstNode*, Summary> summaries_;
+    Common::FlatMap<IAstNode*, Summary> summaries_;
     // Operation nesting of each checked expression and of everything it holds.
-    Common::PointerMap<IAstNode*, std::int32_t> heights_;
+    Common::FlatMap<IAstNode*, std::int32_t> heights_;
     // Per-walk visit marks, stamped instead of cleared so that a walk costs only what it visits.
-    mutable Common::PointerMap<IAstNode*, std::uint64_t> marks_;
+    mutable Common::FlatMap<IAstNode*, std::uint64_t> marks_;
     mutable std::uint64_t walk_ = 0;
 
     std::vector<IAstNode*> pendingAnchors_;

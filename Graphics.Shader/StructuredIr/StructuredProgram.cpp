@@ -1,7 +1,7 @@
 #include "Graphics.Shader/StructuredIr/StructuredProgram.h"
 
 #include "Common/Exception.h"
-#include "Common/PointerMap.h"
+#include "Common/FlatMap.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
@@ -345,7 +345,7 @@ AggregateType StructuredProgram::GetVarTypeFromUses(IR::Operand* dest) {
     constexpr std::size_t InlineCount = 16;
     std::array<IR::Operand*, InlineCount> inlineQueue;
     std::vector<IR::Operand*> spill;
-    Common::PointerMap<IR::Operand*, bool> visitedIndex;
+    Common::FlatMap<IR::Operand*, bool> visitedIndex;
     std::size_t count = 0;
 
     auto at = [&](std::size_t position) {

@@ -3,7 +3,7 @@
 #include "Graphics.Shader/StructuredIr/AstBlockType.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/AggregateType.h"
-#include "Common/PointerMap.h"
+#include "Common/FlatMap.h"
 
 #include <cstdint>
 #include <span>
@@ -96,7 +96,7 @@ private:
 
     // Lookups only; never iterated.
     std::unordered_set<IR::BasicBlock*> loopTails_;
-    Common::PointerMap<IR::Operand*, AstOperand*> localsMap_;
+    Common::FlatMap<IR::Operand*, AstOperand*> localsMap_;
     std::unordered_map<std::int32_t, AstAssignment*> gotoTempAsgs_;
 
     std::vector<GotoStatement*> gotos_;

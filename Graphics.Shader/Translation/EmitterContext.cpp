@@ -96,13 +96,12 @@ std::pair<Operand*, Operand*> EmitterContext::Add(Instruction inst, std::pair<Op
 }
 
 EmitterContext::BlockLabel& EmitterContext::EnsureBlockLabel(std::uint64_t address) {
-    auto it = labels_.find(address);
-    if (it == labels_.end()) {
-        BlockLabel label;
-        label.Label = OperandHelper::Label();
-        it = labels_.emplace(address, label).first;
+    BlockLabel*& label = labels_[address];
+    if (label == nullptr) {
+        label = IrArena::New<BlockLabel>();
+        label->Label = OperandHelper::Label();
     }
-    return it->second;
+    return *label;
 }
 
 void EmitterContext::MarkLabel(Operand* label) {
@@ -125,7 +124,6 @@ void EmitterContext::EnterBlock(std::uint64_t address) {
     MarkLabel(entry.Label);
 
     if (entry.PendingValue != nullptr) {
-        // Nodes of the label map keep their address when it grows, so entry stays valid.
         Operand* next = EnsureBlockLabel(entry.PendingTarget).Label;
         Operand* matches = Insts::ICompareEqual(*this, entry.PendingValue, Const(entry.PendingMatch));
         Insts::BranchIfFalse(*this, next, matches);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Common/FlatMap.h"
 #include "Graphics.Shader/Decoders/InstOp.h"
 #include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -129,7 +129,8 @@ private:
     std::vector<IR::Operation*> operations_;
     // Looked up by address only, never iterated; nodes keep their address, so references
     // handed out stay valid.
-    std::unordered_map<std::uint64_t, BlockLabel> labels_;
+    // Entries live in the arena, so a label returned stays where it is while the map grows.
+    Common::FlatMap<std::uint64_t, BlockLabel*> labels_;
 };
 
 } // namespace Shader::Translation

@@ -1,6 +1,7 @@
 #include "Graphics.Shader/Translation/Ssa.h"
 
 #include "Common/Exception.h"
+#include "Common/FlatMap.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/INode.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -330,7 +330,7 @@ private:
     std::vector<BasicBlock*> path_;
     // For a block without a definition or phi bit of a register: the nearest dominator that has
     // one, or null when none has. Looked up only, never iterated.
-    std::unordered_map<std::uint64_t, BasicBlock*> above_;
+    Common::FlatMap<std::uint64_t, BasicBlock*> above_;
 };
 
 } // namespace

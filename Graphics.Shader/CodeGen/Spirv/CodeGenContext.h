@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Exception.h"
+#include "Common/FlatMap.h"
 #include "Common/InsertionOrderedMap.h"
 #include "Common/StringFormat.h"
 #include "Graphics.Shader/CodeGen/Spirv/ImageDeclaration.h"
@@ -16,7 +17,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -74,7 +74,7 @@ public:
 
     template <typename K> using Map = Common::InsertionOrderedMap<K, Spv::Instruction*>;
     using IoMapType = Map<StructuredIr::IoDefinition>;
-    using LoopTargetMap = std::unordered_map<const StructuredIr::AstBlock*, LoopTarget>;
+    using LoopTargetMap = Common::FlatMap<const StructuredIr::AstBlock*, LoopTarget>;
 
     // The pools must stay with this context until its module is written.
     CodeGenContext(StructuredIr::StructuredProgramInfo& info, const Translation::CodeGenParameters& parameters,
@@ -206,7 +206,7 @@ private:
     Translation::TargetGraphicsApi targetApi_;
     const SpirvDelegates* delegates_;
 
-    std::unordered_map<const StructuredIr::AstBlock*, BlockState> blockStates_;
+    Common::FlatMap<const StructuredIr::AstBlock*, BlockState> blockStates_;
     std::vector<Spv::Enums::Capability> capabilitiesOnce_;
 
     // Scalar and vector types by element type and component count. Asking the module builds a
@@ -215,7 +215,7 @@ private:
     static constexpr std::size_t kElementTypes = 7;
     std::array<Spv::Instruction*, kElementTypes * 4> types_{};
     // Pointer types by storage class and pointee id.
-    std::unordered_map<std::uint64_t, Spv::Instruction*> pointerTypes_;
+    Common::FlatMap<std::uint64_t, Spv::Instruction*> pointerTypes_;
 };
 
 } // namespace Shader::CodeGen::Spirv

@@ -117,7 +117,7 @@ void BlockEntered(CodeGenContext& context, AstBlock* block) {
     } else if (block->Type() == AstBlockType::DoWhile) {
         Instruction* continueTarget = context.Label();
         Instruction* loopTarget = context.NewBlock();
-        if (!context.LoopTargets.try_emplace(block, CodeGenContext::LoopTarget{loopTarget, continueTarget}).second) {
+        if (!context.LoopTargets.emplace(block, CodeGenContext::LoopTarget{loopTarget, continueTarget}).second) {
             throw Common::ArgumentException("An item with the same key has already been added. Key: AstBlock");
         }
 

@@ -6,6 +6,7 @@
 #include "Graphics.Shader/Translation/Translator.h"
 #include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "TestKit/FakeGpuAccessor.h"
+#include "TestKit/GlslCompiler.h"
 #include "TestKit/MaxwellCode.h"
 #include "TestKit/SpirvValidator.h"
 
@@ -50,11 +51,15 @@ std::vector<std::uint8_t> Header(ShaderStage stage) {
 }
 
 struct Result {
+    // What spirv-val or the GLSL compiler says of the output; empty when it is accepted.
     std::string Validation;
     std::vector<std::string> Log;
 };
 
-Result Translate(ShaderStage stage, Word word, bool debug, Shader::TextureFormat imageFormat) {
+enum class Output { Spirv, GlslVulkan, GlslOpenGL };
+
+Result Translate(ShaderStage stage, Word word, bool debug, Shader::TextureFormat imageFormat,
+                 Shader::SamplerType hostType, Output output) {
     MaxwellCode code;
     code.Add(word).Add(FlowMemoryTest::Exit());
     std::vector<std::uint8_t> image = Header(stage);
@@ -64,15 +69,28 @@ Result Translate(ShaderStage stage, Word word, bool debug, Shader::TextureFormat
     TestKit::FakeGpuAccessor accessor;
     accessor.Code = std::move(image);
     accessor.DefaultTextureFormat = imageFormat;
+    accessor.DefaultSamplerType = hostType;
     TranslationFlags flags = debug ? TranslationFlags::DebugMode : TranslationFlags::None;
     if (stage == ShaderStage::Compute) {
         flags |= TranslationFlags::Compute;
     }
+    const bool spirv = output == Output::Spirv;
+    const bool vulkan = output != Output::GlslOpenGL;
     std::unique_ptr<TranslatorContext> context = Translator::DecodeShader(
-        0, accessor, TranslationOptions(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan, flags));
+        0, accessor,
+        TranslationOptions(spirv ? TargetLanguage::Spirv : TargetLanguage::Glsl,
+                           vulkan ? TargetGraphicsApi::Vulkan : TargetGraphicsApi::OpenGL, flags));
     const Shader::ShaderProgram program = context->Translate();
     Result result;
-    result.Validation = program.BinaryCode() ? TestKit::SpirvValidator::Validate(*program.BinaryCode()) : "no module";
+    if (spirv) {
+        result.Validation =
+            program.BinaryCode() ? TestKit::SpirvValidator::Validate(*program.BinaryCode()) : "no module";
+    } else {
+        result.Validation = program.Code() ? TestKit::GlslCompiler::Compile(*program.Code(), stage, vulkan) : "no code";
+        if (!result.Validation.empty() && program.Code()) {
+            result.Validation += "\n" + *program.Code();
+        }
+    }
     result.Log = accessor.LogLines;
     return result;
 }
@@ -84,6 +102,8 @@ struct Form {
     // The one log line the translation writes; empty when it writes none.
     std::string Log;
     Shader::TextureFormat ImageFormat = Shader::TextureFormat::R8G8B8A8Unorm;
+    // The type the host answers for a bound texture.
+    Shader::SamplerType HostType = Shader::SamplerType::Texture2D;
 };
 
 Word Out(int type) {
@@ -100,6 +120,10 @@ Word Membar(int level) {
 
 TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwiseAndTheModuleStaysValid) {
     const std::string at = " at 0x0008 ";
+    auto tex3dArray = [&at](const std::string& name) {
+        return "Shader instruction " + name + at +
+               "is left out: no host has arrays of 3D textures; the registers get 0.";
+    };
     const std::vector<Form> forms = {
         {"OUT in compute", ShaderStage::Compute, Out(1),
          "Shader instruction Out" + at + "is left out: the Compute stage emits no vertices or primitives."},
@@ -151,13 +175,29 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
          "Shader instruction Tld" + at + "is left out: no host has multisample textures of type Texture3D."},
         {"TLD of a sample from a 2D texture stays", ShaderStage::Compute, Tld(0, 4, 8, D2, 0xF, 0x5A, false, true),
          ""},
+        {"TEX on an array of 3D textures", ShaderStage::Fragment, Tex(0, 4, 8, A3, 0xF, 0x5A), tex3dArray("Tex")},
+        {"TEX.B on an array of 3D textures", ShaderStage::Fragment, TexB(0, 4, 8, A3, 0x3), tex3dArray("TexB")},
+        {"TLD on an array of 3D textures", ShaderStage::Compute, Tld(0, 4, 8, A3, 0xF, 0x5A, true), tex3dArray("Tld")},
+        {"TLD4 on an array of 3D textures", ShaderStage::Fragment, Tld4(0, 4, 8, A3, 0xF, 0x5A, 1, 1),
+         tex3dArray("Tld4")},
+        {"TXD on an array of 3D textures", ShaderStage::Fragment, Txd(0, 4, 8, A3, 0x7, 0x5A, true), tex3dArray("Txd")},
+        {"TMML on an array of 3D textures", ShaderStage::Fragment, Tmml(0, 4, 8, A3, 0x3, 0x5A), tex3dArray("Tmml")},
+        {"TXQ of the size of an array of 3D textures", ShaderStage::Compute, Txq(0, 4, 1, 0xF, 0x5A), tex3dArray("Txq"),
+         Shader::TextureFormat::R8G8B8A8Unorm, Shader::SamplerType::Texture3D | Shader::SamplerType::Array},
     };
     for (const Form& form : forms) {
         for (bool debug : {true, false}) {
-            SCOPED_TRACE(std::string(form.Name) + (debug ? " (debug)" : ""));
-            const Result result = Translate(form.Stage, form.Instruction, debug, form.ImageFormat);
-            EXPECT_EQ(result.Validation, "");
-            EXPECT_EQ(result.Log, form.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{form.Log});
+            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+                SCOPED_TRACE(std::string(form.Name) + (debug ? " (debug)" : "") +
+                             (output == Output::Spirv        ? ", SPIR-V"
+                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                             : ", GLSL for OpenGL"));
+                const Result result =
+                    Translate(form.Stage, form.Instruction, debug, form.ImageFormat, form.HostType, output);
+                EXPECT_EQ(result.Validation, "");
+                EXPECT_EQ(result.Log,
+                          form.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{form.Log});
+            }
         }
     }
 }

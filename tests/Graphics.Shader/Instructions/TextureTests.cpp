@@ -505,6 +505,44 @@ TEST(TextureTest, TxqQueriesSizesAndSampleCounts) {
     }
 }
 
+TEST(TextureTest, FormsOnArraysOf3dTexturesDeclareNothingAndZeroTheRegistersTheyWrite) {
+    auto arrayOf3d = [](FakeGpuAccessor& accessor) {
+        accessor.DefaultSamplerType = SamplerType::Texture3D | SamplerType::Array;
+    };
+    const std::vector<Case> cases = {
+        {"TEX: the registers are read, r4 and r5 get 0",
+         Tex(4, 0, 8, A3, 0x3, 0x5A),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r2", "%3 = Copy r3", "r4 = Copy 0x0", "r5 = Copy 0x0"}},
+        {"TLD4.B with depth compare: one register per set bit",
+         Tld4B(4, 0, 8, A3, 0x5, 0, 0, true),
+         {"%0 = Copy r0", "%1 = Copy r8", "%2 = Copy r1", "%3 = Copy r2", "%4 = Copy r3", "%5 = Copy r9",
+          "r4 = Copy 0x0", "r5 = Copy 0x0"}},
+        {"TMML reads nothing",
+         Tmml(4, 0, 8, A3, 0xF, 0x5A),
+         {"r4 = Copy 0x0", "r5 = Copy 0x0", "r6 = Copy 0x0", "r7 = Copy 0x0"},
+         {},
+         Shader::ShaderStage::Fragment},
+        {"TXQ of the size: every component",
+         Txq(14, 20, 1, 0x5, 0x5A),
+         {"%0 = Copy r20", "r14 = Copy 0x0", "r15 = Copy 0x0"},
+         arrayOf3d},
+        {"TXQ of the sample count: z only", Txq(14, 20, 2, 0x7, 0x5A), {"%0 = Copy r20", "r16 = Copy 0x0"}, arrayOf3d},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program program;
+        program.Stage = c.Stage;
+        if (c.Setup) {
+            c.Setup(program.Accessor);
+        }
+        EXPECT_EQ(Emitted(program, c.Instruction), c.Expected);
+        EXPECT_EQ(program.Accessor.CountQuestions("ReserveTextureBinding"), 0u);
+        ASSERT_EQ(program.Accessor.LogLines.size(), 1u);
+        EXPECT_NE(program.Accessor.LogLines[0].find("is left out: no host has arrays of 3D textures"),
+                  std::string::npos);
+    }
+}
+
 TEST(TextureTest, TexturesAreDeclaredOncePerHandleWithTheirSampledTypeAndUsage) {
     Program program;
     program.Accessor.SamplerTypes[0x5A] = SamplerType::Texture3D;
