@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Common/FlatMap.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace Common {
@@ -29,7 +30,7 @@ namespace Common {
 // array large enough to be indexed keeps the index pointer in its last entry.
 template <typename Node, typename Storage> class CountedNodeSet {
     static_assert(std::is_pointer_v<Node>);
-    using Index = std::unordered_map<Node, std::uint32_t>;
+    using Index = FlatMap<Node, std::uint32_t>;
 
     struct Entry {
         Node node;
@@ -306,6 +307,8 @@ private:
         }
         slots_.spill.indexed = 1;
         index->clear();
+        // Sized for the whole array, so that appends until the next growth never rehash.
+        index->reserve(slots_.spill.capacity);
         const Entry* data = Data();
         for (std::uint32_t i = slots_.spill.head; i < size_; i++) {
             if (data[i].node != nullptr) {
