@@ -46,6 +46,13 @@ public:
     // A bindless operation drops its handle source and the flag; then the pair is taken.
     void SetBinding(SetBindingPair binding);
 
+    // The address of the program instruction this operation carries out, so that a note about it
+    // can name the instruction after the passes; NoSourceAddress for operations the translation
+    // adds on its own.
+    static constexpr std::uint64_t NoSourceAddress = ~std::uint64_t{0};
+    std::uint64_t SourceAddress() const noexcept { return sourceAddress_; }
+    void SetSourceAddress(std::uint64_t address) noexcept { sourceAddress_ = address; }
+
 private:
     SamplerType type_;
     TextureFormat format_;
@@ -54,6 +61,7 @@ private:
     std::int32_t binding_;
     std::int32_t samplerSet_ = -1;
     std::int32_t samplerBinding_ = -1;
+    std::uint64_t sourceAddress_ = NoSourceAddress;
 };
 
 } // namespace Shader::IR

@@ -86,8 +86,10 @@ EmitterContextInsts::OperandPair EmitterContextInsts::EmitShuffle(EmitterContext
 void EmitterContextInsts::EmitTexture(EmitterContext& context, Instruction inst, SamplerType type, TextureFormat format,
                                       TextureFlags flags, SetBindingPair setAndBinding, std::int32_t index,
                                       Operands destinations, Operands sources) {
-    context.Add(IrArena::New<IR::TextureOperation>(inst, type, format, flags, setAndBinding.SetIndex,
-                                                   setAndBinding.Binding, index, destinations, sources));
+    auto* operation = IrArena::New<IR::TextureOperation>(inst, type, format, flags, setAndBinding.SetIndex,
+                                                         setAndBinding.Binding, index, destinations, sources);
+    operation->SetSourceAddress(context.CurrentOp().Address);
+    context.Add(operation);
 }
 // Atomics.
 Operand* EmitterContextInsts::AtomicAdd(EmitterContext& context, StorageKind storageKind, Operand* a, Operand* b,
