@@ -40,6 +40,15 @@ bool TakesDeclaredType(Instruction inst) {
     return base == Instruction::TextureQuerySize || base == Instruction::TextureQuerySamples;
 }
 
+// Whether the access can be carried out on a texture or image declared as the given type: only
+// on that very type, except that a level-of-detail query reads a depth texture as any other.
+bool FitsDeclaration(const TextureOperation& texOp, SamplerType declared) {
+    if ((texOp.Inst() & Instruction::Mask) == Instruction::Lod) {
+        return (declared & ~SamplerType::Shadow) == (texOp.Type() & ~SamplerType::Shadow);
+    }
+    return declared == texOp.Type();
+}
+
 // The kind and then each flag, as "Texture2D|Array|Shadow".
 std::string TypeText(SamplerType type) {
     std::string text = ToString(type & SamplerType::Mask);
@@ -111,7 +120,7 @@ void TextureTypeCheck::Run(std::span<IR::Function* const> functions, const Resou
                 const bool isImage = IR::InstructionExtensions::IsImage(texOp->Inst());
                 const auto* declared = (isImage ? properties.Images() : properties.Textures())
                                            .find(SetBindingPair(texOp->Set(), texOp->Binding()));
-                if (declared == nullptr || declared->Type == texOp->Type()) {
+                if (declared == nullptr || FitsDeclaration(*texOp, declared->Type)) {
                     cell = next;
                     continue;
                 }
