@@ -108,6 +108,7 @@ void TextureTypeCheck::Run(std::span<IR::Function* const> functions, const Resou
         if (function == nullptr) {
             continue;
         }
+        bool changed = false;
         for (IR::BasicBlock* block : function->Blocks()) {
             NodeCell* cell = block->Operations().First();
             while (cell != nullptr) {
@@ -144,10 +145,13 @@ void TextureTypeCheck::Run(std::span<IR::Function* const> functions, const Resou
                     }
                 }
                 Optimizations::Utils::DeleteNode(cell, texOp);
+                changed = true;
                 cell = next;
             }
         }
-        IR::IrVerifier::AfterPass(function->Blocks(), "TextureTypeCheck");
+        if (changed) {
+            IR::IrVerifier::AfterPass(function->Blocks(), "TextureTypeCheck");
+        }
     }
 }
 
