@@ -1,5 +1,21 @@
 #pragma once
 
+// The address sanitizer is told which given-back blocks nobody may touch; other builds (and
+// toolchains without its header) need nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_ARENA_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_ARENA_POISONS 1
+#endif
+#endif
+#ifdef MORVANE_ARENA_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,8 +35,7 @@ public:
     Arena& operator=(const Arena&) = delete;
     ~Arena() { Reset(); }
 
-    template <typename T, typename... Args>
-    T* New(Args&&... args) {
+    template <typename T, typename... Args> T* New(Args&&... args) {
         void* memory = Allocate(sizeof(T), alignof(T));
         T* object = ::new (memory) T(std::forward<Args>(args)...);
         if constexpr (!std::is_trivially_destructible_v<T>) {
@@ -31,8 +46,7 @@ public:
     }
 
     // Uninitialized storage for count trivially destructible elements.
-    template <typename T>
-    T* NewArray(std::size_t count) {
+    template <typename T> T* NewArray(std::size_t count) {
         static_assert(std::is_trivially_destructible_v<T>);
         if (count == 0) {
             return nullptr;
@@ -51,9 +65,52 @@ public:
             used_ = 0;
             std::size_t base = reinterpret_cast<std::uintptr_t>(chunks_.back().memory.get());
             offset = ((base + align - 1) & ~(align - 1)) - base;
+            Range range{base, base + bytes};
+            byAddress_.insert(std::upper_bound(byAddress_.begin(), byAddress_.end(), range,
+                                               [](const Range& a, const Range& b) { return a.begin < b.begin; }),
+                              range);
         }
         used_ = offset + size;
         return chunks_.back().memory.get() + offset;
+    }
+
+    // Storage for an array that may later be given back with Recycle: a block of the same size
+    // that was given back is handed out again before the chunk grows. Growing arrays (use sets)
+    // leave their old storage behind at every doubling, as much again as they finally hold.
+    void* AllocateReusable(std::size_t size, std::size_t align) {
+        if (IsReusableSize(size)) {
+            void*& head = free_[static_cast<std::size_t>(std::countr_zero(size))];
+            if (head != nullptr && reinterpret_cast<std::uintptr_t>(head) % align == 0) {
+                void* block = head;
+                Unpoison(block, size);
+                head = *static_cast<void**>(block);
+                return block;
+            }
+        }
+        return Allocate(size, align);
+    }
+
+    // Gives back a block of size bytes that AllocateReusable handed out, for the next request of
+    // that size. Memory of another arena is left alone: this arena may outlive that one (a
+    // structured program outlives the IR it was built from, yet IR sets may grow while its arena
+    // is the current one), and handing out the other's memory would outlive it too.
+    void Recycle(void* block, std::size_t size) {
+        if (!IsReusableSize(size) || !Owns(block, size)) {
+            return;
+        }
+        void*& head = free_[static_cast<std::size_t>(std::countr_zero(size))];
+        *static_cast<void**>(block) = head;
+        head = block;
+        // Nothing may read a block while it waits: under the address sanitizer such a read fails.
+        Poison(block, size);
+    }
+
+    // The bytes lie inside one of this arena's chunks.
+    bool Owns(const void* block, std::size_t size) const noexcept {
+        auto address = reinterpret_cast<std::uintptr_t>(block);
+        auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), address,
+                                      [](std::uintptr_t a, const Range& range) { return a < range.begin; });
+        return after != byAddress_.begin() && address + size <= std::prev(after)->end;
     }
 
     // The address ranges of the chunks, in allocation order, so that a checker can tell whether
@@ -77,6 +134,14 @@ public:
             it->destroy(it->object);
         }
         destructors_.clear();
+        for (std::size_t sizeClass = 0; sizeClass < free_.size(); sizeClass++) {
+            while (free_[sizeClass] != nullptr) {
+                void* block = free_[sizeClass];
+                Unpoison(block, std::size_t{1} << sizeClass);
+                free_[sizeClass] = *static_cast<void**>(block);
+            }
+        }
+        byAddress_.clear();
         chunks_.clear();
         used_ = 0;
         chunkSize_ = 0;
@@ -84,6 +149,22 @@ public:
 
 private:
     static constexpr std::size_t kChunkSize = 64 * 1024;
+
+    static void Poison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef MORVANE_ARENA_POISONS
+        ASAN_POISON_MEMORY_REGION(block, size);
+#endif
+    }
+    static void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) noexcept {
+#ifdef MORVANE_ARENA_POISONS
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+    }
+
+    // Powers of two that can hold the link of the free list.
+    static bool IsReusableSize(std::size_t size) noexcept {
+        return size >= sizeof(void*) && std::has_single_bit(size);
+    }
 
     struct Destructor {
         void* object;
@@ -96,7 +177,9 @@ private:
     };
 
     std::vector<Chunk> chunks_;
+    std::vector<Range> byAddress_; // the chunks sorted by address, for Owns
     std::vector<Destructor> destructors_;
+    std::array<void*, 64> free_{}; // given-back blocks, one list per power-of-two size
     std::size_t used_ = 0;
     std::size_t chunkSize_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <unordered_map>
@@ -20,9 +21,13 @@ namespace Common {
 // Storage provides `static void* Allocate(std::size_t bytes, std::size_t align)` and
 // `template <typename T> static T* New()` for memory that lives as long as the nodes (an arena):
 // the set then needs no destructor, and neither does the node that holds it. A grown array that
-// is left behind stays in the arena until it ends, at most as much again as the set's size.
-template <typename Node, typename Storage>
-class CountedNodeSet {
+// is left behind goes to `static void Release(void* array, std::size_t bytes)` when the storage
+// has one, for a later set to take; otherwise it stays in the arena until it ends.
+//
+// Every operand and local variable holds such sets, so the set is kept to three words: the
+// inline entry or the spilled array's pointer, position and capacity, then the counts. An
+// array large enough to be indexed keeps the index pointer in its last entry.
+template <typename Node, typename Storage> class CountedNodeSet {
     static_assert(std::is_pointer_v<Node>);
     using Index = std::unordered_map<Node, std::uint32_t>;
 
@@ -72,7 +77,7 @@ public:
     CountedNodeSet& operator=(const CountedNodeSet& other) {
         if (this != &other) {
             Clear();
-            for (const Entry* entry = other.Data() + other.head_; entry != other.Data() + other.size_; ++entry) {
+            for (const Entry* entry = other.Data() + other.Head(); entry != other.Data() + other.size_; ++entry) {
                 if (entry->node != nullptr) {
                     Append(*entry);
                 }
@@ -125,25 +130,27 @@ public:
 
     void Clear() noexcept {
         size_ = 0;
-        head_ = 0;
         live_ = 0;
-        if (indexed_) {
-            slots_.spill.index->clear();
-            indexed_ = false;
+        if (Spilled()) {
+            slots_.spill.head = 0;
+            if (slots_.spill.indexed) {
+                GetIndex()->clear();
+                slots_.spill.indexed = 0;
+            }
         }
     }
 
     // The node at a position in first-use order (position must be below Count()).
     Node At(std::int32_t position) const {
-        for (const Entry* entry = Data() + head_;; ++entry) {
+        for (const Entry* entry = Data() + Head();; ++entry) {
             if (entry->node != nullptr && position-- == 0) {
                 return entry->node;
             }
         }
     }
-    Node First() const { return live_ == 0 ? nullptr : Data()[head_].node; }
+    Node First() const { return live_ == 0 ? nullptr : Data()[Head()].node; }
 
-    const_iterator begin() const { return const_iterator(Data() + head_, Data() + size_); }
+    const_iterator begin() const { return const_iterator(Data() + Head(), Data() + size_); }
     const_iterator end() const { return const_iterator(Data() + size_, Data() + size_); }
 
     // A copy, for walks that edit the set while they run.
@@ -159,24 +166,42 @@ public:
 private:
     static constexpr std::uint32_t kInline = 1;
     static constexpr std::uint32_t kIndexed = 8;
+    // Arrays of at least this many entries give their last one to the index pointer; only they
+    // can hold more than kIndexed entries.
+    static constexpr std::uint32_t kIndexSlotFrom = 16;
 
-    bool Spilled() const noexcept { return capacity_ > kInline; }
+    bool Spilled() const noexcept { return spilled_ != 0; }
     Entry* Data() noexcept { return Spilled() ? slots_.spill.heap : slots_.inline_; }
     const Entry* Data() const noexcept { return Spilled() ? slots_.spill.heap : slots_.inline_; }
-
-    Entry* Find(Node node) {
-        return const_cast<Entry*>(static_cast<const CountedNodeSet*>(this)->Find(node));
+    // Blanks before the first live entry; the inline entry leaves with a Clear, so it has none.
+    std::uint32_t Head() const noexcept { return Spilled() ? slots_.spill.head : 0; }
+    bool Indexed() const noexcept { return Spilled() && slots_.spill.indexed != 0; }
+    static std::uint32_t Usable(std::uint32_t capacity) noexcept {
+        return capacity >= kIndexSlotFrom ? capacity - 1 : capacity;
     }
+
+    // The index pointer of an array of kIndexSlotFrom entries or more (null until one is made).
+    Index* GetIndex() const noexcept {
+        Index* index;
+        std::memcpy(&index, slots_.spill.heap + (slots_.spill.capacity - 1), sizeof(index));
+        return index;
+    }
+    static void SetIndex(Entry* array, std::uint32_t capacity, Index* index) noexcept {
+        std::memcpy(array + (capacity - 1), &index, sizeof(index));
+    }
+
+    Entry* Find(Node node) { return const_cast<Entry*>(static_cast<const CountedNodeSet*>(this)->Find(node)); }
     const Entry* Find(Node node) const {
         if (node == nullptr) {
             return nullptr;
         }
-        if (indexed_) {
-            auto found = slots_.spill.index->find(node);
-            return found == slots_.spill.index->end() ? nullptr : Data() + found->second;
+        if (Indexed()) {
+            const Index* index = GetIndex();
+            auto found = index->find(node);
+            return found == index->end() ? nullptr : Data() + found->second;
         }
         const Entry* data = Data();
-        for (std::uint32_t i = head_; i < size_; i++) {
+        for (std::uint32_t i = Head(); i < size_; i++) {
             if (data[i].node == node) {
                 return data + i;
             }
@@ -185,23 +210,24 @@ private:
     }
 
     void Append(Entry entry) {
-        if (size_ == capacity_) {
+        if (size_ == (Spilled() ? Usable(slots_.spill.capacity) : kInline)) {
             Grow();
         }
         Data()[size_] = entry;
-        if (indexed_) {
-            slots_.spill.index->emplace(entry.node, size_);
+        const bool indexed = Indexed();
+        if (indexed) {
+            GetIndex()->emplace(entry.node, static_cast<std::uint32_t>(size_));
         }
         size_++;
         live_++;
-        if (!indexed_ && size_ - head_ > kIndexed) {
+        if (!indexed && size_ - Head() > kIndexed) {
             BuildIndex();
         }
     }
 
     void Blank(Entry* entry) {
-        if (indexed_) {
-            slots_.spill.index->erase(entry->node);
+        if (Indexed()) {
+            GetIndex()->erase(entry->node);
         }
         entry->node = nullptr;
         entry->count = 0;
@@ -209,35 +235,49 @@ private:
             Clear();
             return;
         }
+        // Live entries remain and the inline array holds one, so the set has spilled.
         Entry* data = Data();
-        while (data[head_].node == nullptr) {
-            head_++;
+        std::uint32_t& head = slots_.spill.head;
+        while (data[head].node == nullptr) {
+            head++;
         }
-        std::uint32_t blanks = size_ - head_ - static_cast<std::uint32_t>(live_);
+        std::uint32_t blanks = size_ - head - static_cast<std::uint32_t>(live_);
         if (blanks > kIndexed && blanks > static_cast<std::uint32_t>(live_)) {
             Compact();
         }
     }
 
     void Grow() {
-        std::uint32_t capacity = capacity_ * 2;
+        const bool spilled = Spilled();
+        const std::uint32_t oldCapacity = spilled ? slots_.spill.capacity : kInline;
+        const std::uint32_t capacity = oldCapacity * 2;
         auto* grown = static_cast<Entry*>(Storage::Allocate(sizeof(Entry) * capacity, alignof(Entry)));
         Entry* data = Data();
         std::uint32_t count = 0;
-        for (std::uint32_t i = head_; i < size_; i++) {
+        for (std::uint32_t i = Head(); i < size_; i++) {
             if (data[i].node != nullptr) {
                 grown[count++] = data[i];
             }
         }
-        if (!Spilled()) {
-            // The inline entries were just copied out; their bytes now hold the spilled pointers.
-            slots_.spill.index = nullptr;
+        // The index, once made, moves with the entries; a reused array may hold a stale pointer there.
+        Index* index = spilled && oldCapacity >= kIndexSlotFrom ? GetIndex() : nullptr;
+        const bool indexed = Indexed();
+        if (capacity >= kIndexSlotFrom) {
+            SetIndex(grown, capacity, index);
         }
+        if constexpr (requires(void* array, std::size_t bytes) { Storage::Release(array, bytes); }) {
+            if (spilled) {
+                Storage::Release(data, sizeof(Entry) * oldCapacity);
+            }
+        }
+        // The inline entry was just copied out; its bytes now hold the spilled array's fields.
         slots_.spill.heap = grown;
-        capacity_ = capacity;
+        slots_.spill.head = 0;
+        slots_.spill.capacity = capacity;
+        slots_.spill.indexed = indexed ? 1 : 0;
+        spilled_ = 1;
         size_ = count;
-        head_ = 0;
-        if (indexed_) {
+        if (indexed) {
             BuildIndex();
         }
     }
@@ -245,40 +285,40 @@ private:
     void Compact() {
         Entry* data = Data();
         std::uint32_t count = 0;
-        for (std::uint32_t i = head_; i < size_; i++) {
+        for (std::uint32_t i = Head(); i < size_; i++) {
             if (data[i].node != nullptr) {
                 data[count++] = data[i];
             }
         }
         size_ = count;
-        head_ = 0;
-        if (indexed_) {
+        slots_.spill.head = 0;
+        if (Indexed()) {
             BuildIndex();
         }
     }
 
+    // Only a spilled array of kIndexSlotFrom entries or more holds more than kIndexed entries.
     void BuildIndex() {
-        Index*& index = slots_.spill.index;
+        Index* index = GetIndex();
         if (index == nullptr) {
             index = Storage::template New<Index>();
+            SetIndex(slots_.spill.heap, slots_.spill.capacity, index);
         }
-        indexed_ = true;
+        slots_.spill.indexed = 1;
         index->clear();
         const Entry* data = Data();
-        for (std::uint32_t i = head_; i < size_; i++) {
+        for (std::uint32_t i = slots_.spill.head; i < size_; i++) {
             if (data[i].node != nullptr) {
                 index->emplace(data[i].node, i);
             }
         }
     }
 
-    // Past kInline entries the inline array is no longer used, so the grown array and the index
-    // take its place: every operand and variable holds such sets, and their size adds up.
     struct Spill {
         Entry* heap;
-        // Kept once made, emptied rather than dropped, so a set that keeps growing and emptying
-        // makes one index. An index only exists once the set has spilled.
-        Index* index;
+        std::uint32_t head;
+        std::uint32_t capacity : 31;
+        std::uint32_t indexed : 1;
     };
     union Slots {
         Entry inline_[kInline];
@@ -286,10 +326,8 @@ private:
     };
 
     Slots slots_;
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ : 31 = kInline;
-    std::uint32_t indexed_ : 1 = 0;
-    std::uint32_t head_ = 0;
+    std::uint32_t size_ : 31 = 0;
+    std::uint32_t spilled_ : 1 = 0;
     std::int32_t live_ = 0;
 };
 

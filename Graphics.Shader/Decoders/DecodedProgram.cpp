@@ -1,5 +1,6 @@
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
 
+#include "Common/Arena.h"
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/DecodedFunction.h"
 
@@ -9,14 +10,18 @@ namespace Shader::Decoders {
 
 DecodedProgram::DecodedProgram(DecodedFunction* mainFunction, std::vector<DecodedFunction*> functions,
                                Translation::AttributeUsage attributeUsage, Translation::FeatureFlags usedFeatures,
-                               std::int32_t cb1DataSize, std::uint8_t clipDistancesWritten)
-    : mainFunction_(mainFunction), functions_(std::move(functions)), attributeUsage_(std::move(attributeUsage)),
-      usedFeatures_(usedFeatures), cb1DataSize_(cb1DataSize), clipDistancesWritten_(clipDistancesWritten) {
+                               std::int32_t cb1DataSize, std::uint8_t clipDistancesWritten,
+                               std::unique_ptr<Common::Arena> arena)
+    : arena_(std::move(arena)), mainFunction_(mainFunction), functions_(std::move(functions)),
+      attributeUsage_(std::move(attributeUsage)), usedFeatures_(usedFeatures), cb1DataSize_(cb1DataSize),
+      clipDistancesWritten_(clipDistancesWritten) {
     functionsByAddress_.reserve(functions_.size());
     for (DecodedFunction* function : functions_) {
         functionsByAddress_.emplace(function->Address(), function);
     }
 }
+
+DecodedProgram::~DecodedProgram() = default;
 
 DecodedFunction* DecodedProgram::GetFunctionByAddress(std::uint64_t address) const {
     auto it = functionsByAddress_.find(address);
@@ -47,6 +52,7 @@ void DecodedProgram::ReleaseFunctions() noexcept {
     std::vector<DecodedFunction*>().swap(functions_);
     std::unordered_map<std::uint64_t, DecodedFunction*>().swap(functionsByAddress_);
     std::vector<DecodedFunction*>().swap(functionsWithId_);
+    arena_.reset();
 }
 
 } // namespace Shader::Decoders

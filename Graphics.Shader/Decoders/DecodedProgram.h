@@ -5,21 +5,31 @@
 #include "Graphics.Shader/Translation/IoUsage.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+namespace Common {
+class Arena;
+} // namespace Common
 
 namespace Shader::Decoders {
 
 class DecodedFunction;
 
-// The decoder's result. One object per translation, owned by it and passed by reference: its
-// functions and blocks live in the translation's arena.
+// The decoder's result. One object per translation, owned by it and passed by reference. Its
+// functions and blocks live in an arena of their own that the program owns, so that they can
+// be given back as soon as the IR is emitted from them, long before the translation ends.
 class DecodedProgram {
 public:
-    // functions: every function in the order it was found, the main function first.
+    // functions: every function in the order it was found, the main function first. arena: the
+    // one the functions and blocks were allocated from, when the program is to own it (null
+    // when the caller keeps them alive itself).
     DecodedProgram(DecodedFunction* mainFunction, std::vector<DecodedFunction*> functions,
                    Translation::AttributeUsage attributeUsage, Translation::FeatureFlags usedFeatures,
-                   std::int32_t cb1DataSize, std::uint8_t clipDistancesWritten);
+                   std::int32_t cb1DataSize, std::uint8_t clipDistancesWritten,
+                   std::unique_ptr<Common::Arena> arena = nullptr);
+    ~DecodedProgram();
     DecodedProgram(const DecodedProgram&) = delete;
     DecodedProgram& operator=(const DecodedProgram&) = delete;
 
@@ -53,11 +63,13 @@ public:
 
     Translation::IoUsage GetIoUsage() const noexcept;
 
-    // Forgets every function, for a translation that is about to empty the arena they live in:
+    // Forgets every function and frees the functions and blocks the program owns, for a
+    // translation that has emitted them (or is about to empty the arena they live in):
     // afterwards the program has no functions rather than dangling ones. Its usage facts stay.
     void ReleaseFunctions() noexcept;
 
 private:
+    std::unique_ptr<Common::Arena> arena_;
     DecodedFunction* mainFunction_;
     std::vector<DecodedFunction*> functions_;
     std::unordered_map<std::uint64_t, DecodedFunction*> functionsByAddress_; // lookups only

@@ -1,5 +1,6 @@
 #include "Graphics.Shader/Decoders/Decoder.h"
 
+#include "Common/Arena.h"
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
 #include "Graphics.Shader/Decoders/AttributeOffsets.h"
@@ -12,7 +13,6 @@
 #include "Graphics.Shader/Decoders/InstTable.h"
 #include "Graphics.Shader/Decoders/PushOpInfo.h"
 #include "Graphics.Shader/IGpuAccessor.h"
-#include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/Translation/AttributeUsage.h"
@@ -40,8 +40,11 @@ using MergeType = Decoder::MergeType;
 
 // The state of one Decode call.
 struct Context {
-    explicit Context(IGpuAccessor& gpuAccessor) : AttributeUsage(gpuAccessor), GpuAccessor(gpuAccessor) {}
+    explicit Context(IGpuAccessor& gpuAccessor)
+        : Arena(std::make_unique<Common::Arena>()), AttributeUsage(gpuAccessor), GpuAccessor(gpuAccessor) {}
 
+    // Blocks, functions and pushes: handed to the program, which can let them go once emitted.
+    std::unique_ptr<Common::Arena> Arena;
     Translation::AttributeUsage AttributeUsage;
     IGpuAccessor& GpuAccessor;
     FeatureFlags UsedFeatures = FeatureFlags::None;
@@ -266,7 +269,7 @@ void FillBlock(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAcc
         case InstName::Pbk:
         case InstName::Pcnt:
         case InstName::Ssy:
-            block->PushOpCodes().push_back(IR::IrArena::New<PushOpInfo>(op));
+            block->PushOpCodes().push_back(context.Arena->New<PushOpInfo>(op));
             break;
         default:
             break;
@@ -394,7 +397,7 @@ private:
         if (it != blockMap_.end()) {
             return it->second;
         }
-        Block* block = IR::IrArena::New<Block>(address);
+        Block* block = context_.Arena->New<Block>(address);
         blocksQueue_.push_back(block);
         blockMap_.emplace(address, block);
         return block;
@@ -700,7 +703,7 @@ std::unique_ptr<DecodedProgram> Decoder::Decode(Translation::ShaderDefinitions& 
         if (it != functionMap.end()) {
             return it->second;
         }
-        DecodedFunction* function = IR::IrArena::New<DecodedFunction>(address);
+        DecodedFunction* function = context.Arena->New<DecodedFunction>(address);
         functionMap.emplace(address, function);
         functions.push_back(function);
         functionsQueue.push_back(function);
@@ -722,7 +725,8 @@ std::unique_ptr<DecodedProgram> Decoder::Decode(Translation::ShaderDefinitions& 
     CheckCallGraph(functions);
 
     return std::make_unique<DecodedProgram>(mainFunction, std::move(functions), std::move(context.AttributeUsage),
-                                            context.UsedFeatures, context.Cb1DataSize, context.ClipDistancesWritten);
+                                            context.UsedFeatures, context.Cb1DataSize, context.ClipDistancesWritten,
+                                            std::move(context.Arena));
 }
 
 bool Decoder::IsPopBranch(InstName name) noexcept {

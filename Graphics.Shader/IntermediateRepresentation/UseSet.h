@@ -12,9 +12,14 @@ namespace Shader::IR {
 class INode;
 
 // Memory for node sets that grow past their inline entries: the current IR arena, which the
-// nodes holding the sets live in too.
+// nodes holding the sets live in too. An array a set grows out of is reused by the arena it came
+// from; the current arena may be another one (phi removal edits IR while the structured program's
+// arena is current), and that arena leaves it alone.
 struct IrArenaStorage {
-    static void* Allocate(std::size_t bytes, std::size_t align) { return IrArena::Require().Allocate(bytes, align); }
+    static void* Allocate(std::size_t bytes, std::size_t align) {
+        return IrArena::Require().AllocateReusable(bytes, align);
+    }
+    static void Release(void* array, std::size_t bytes) { IrArena::Require().Recycle(array, bytes); }
     template <typename T> static T* New() { return IrArena::New<T>(); }
 };
 

@@ -56,7 +56,7 @@ TranslatorContext::TranslatorContext(std::unique_ptr<Common::Arena> arena,
       // Nothing is known about the previous stage, so every user attribute counts as written.
       previousStageOutputUsage_(FeatureFlags::None, 0, 0xFFFFFFFFu), options_(options) {}
 
-// The program's blocks and functions live in the arena; they go before it.
+// A program built by hand may keep its blocks and functions in this arena; they go before it.
 TranslatorContext::~TranslatorContext() {
     program_.reset();
 }
@@ -96,6 +96,9 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
     std::int32_t initializationOperations = 0;
     std::vector<Translator::FunctionCode> code =
         Translator::EmitShader(*this, *resourceManager, *program_, vertexAsCompute, true, initializationOperations);
+    // Emitted, the decoded blocks are read no more (a second translation is refused), and the
+    // IR passes that follow need the memory they hold; the program keeps its usage facts.
+    program_->ReleaseFunctions();
 
     return Translate(code, *resourceManager, programFeatures, program_->ClipDistancesWritten(), vertexAsCompute, false,
                      true);
@@ -121,6 +124,11 @@ ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>
     }
 
     std::vector<IR::Function*> functions = TranslateFunctions(code, resourceManager, usedFeatures);
+    if (ownsCode) {
+        // The emitted lists were copied into the functions' blocks; the structurizer, this
+        // translation's peak of memory, should not find them still held.
+        std::vector<Translator::FunctionCode>().swap(code);
+    }
 
     ShaderDefinitions generationDefinitions = GetDefinitions(vertexAsCompute);
     return Generate(functions, program_->AttributeUsage(), generationDefinitions, *definitions_, resourceManager,

@@ -35,8 +35,9 @@ class ResourceManager;
 class ShaderDefinitions;
 
 // One decoded shader on its way through translation. Translator::DecodeShader makes it; it owns
-// the translation's arena (every IR object, decoded block and operand of the job lives there)
-// and the decoded program, and it borrows the host's accessor for the job's length.
+// the translation's arena (every IR object and operand of the job lives there) and the decoded
+// program (whose blocks have an arena of their own), and it borrows the host's accessor for the
+// job's length.
 class TranslatorContext {
 public:
     TranslatorContext(std::unique_ptr<Common::Arena> arena, std::unique_ptr<ShaderDefinitions> definitions,

@@ -32,6 +32,41 @@ TEST(Arena, ObjectsKeepTheirAddressesAndAreDestroyedWithTheArena) {
     EXPECT_EQ(destroyed, 10000);
 }
 
+TEST(Arena, GivenBackBlocksAreHandedOutAgainOnlyByTheirOwnArenaAndOnlyOnce) {
+    Common::Arena own;
+    Common::Arena other;
+    void* block = own.AllocateReusable(64, 8);
+    EXPECT_TRUE(own.Owns(block, 64));
+    EXPECT_FALSE(other.Owns(block, 64));
+
+    other.Recycle(block, 64); // not its memory: ignored
+    EXPECT_NE(other.AllocateReusable(64, 8), block);
+
+    own.Recycle(block, 64);
+    EXPECT_NE(own.AllocateReusable(32, 8), block);
+    EXPECT_EQ(own.AllocateReusable(64, 8), block);
+    EXPECT_NE(own.AllocateReusable(64, 8), block);
+
+    // Only power-of-two sizes are kept.
+    void* odd = own.AllocateReusable(48, 8);
+    own.Recycle(odd, 48);
+    EXPECT_NE(own.AllocateReusable(48, 8), odd);
+
+#ifdef MORVANE_ARENA_POISONS
+    // While it waits, a given-back block is out of bounds for everyone.
+    auto* waiting = static_cast<volatile char*>(own.AllocateReusable(256, 8));
+    own.Recycle(const_cast<char*>(waiting), 256);
+    EXPECT_DEATH(waiting[100] = 1, "use-after-poison");
+#endif
+
+    // A reset forgets what was given back.
+    void* kept = own.AllocateReusable(128, 8);
+    own.Recycle(kept, 128);
+    own.Reset();
+    EXPECT_FALSE(own.Owns(kept, 128));
+    static_cast<char*>(own.AllocateReusable(128, 8))[127] = 1;
+}
+
 TEST(StringFormat, HexIsUpperCaseAndPadded) {
     EXPECT_EQ(Common::StringFormat::Hex(0x5A), "5A");
     EXPECT_EQ(Common::StringFormat::Hex(0xab, 6), "0000AB");

@@ -17,13 +17,17 @@ Common::Arena& TestArena() {
     return arena;
 }
 
+// Outgrown arrays are reused, so a set that kept reading an array it gave back would show here.
 struct ArenaStorage {
-    static void* Allocate(std::size_t bytes, std::size_t align) { return TestArena().Allocate(bytes, align); }
+    static void* Allocate(std::size_t bytes, std::size_t align) { return TestArena().AllocateReusable(bytes, align); }
+    static void Release(void* array, std::size_t bytes) { TestArena().Recycle(array, bytes); }
     template <typename T> static T* New() { return TestArena().New<T>(); }
 };
 
 using Set = Common::CountedNodeSet<int*, ArenaStorage>;
 static_assert(std::is_trivially_destructible_v<Set>);
+// Every operand and local variable holds one or two: their size is the translation's size.
+static_assert(sizeof(Set) == 3 * sizeof(void*));
 
 // The plain meaning of the set: (node, reads) pairs in first-read order, a pair leaving with its
 // last read.

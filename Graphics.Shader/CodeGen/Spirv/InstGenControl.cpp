@@ -95,8 +95,11 @@ OperationResult Instructions::GenerateBarrier(CodeGenContext& context, AstOperat
     bool reachedByAll = context.CurrentBlock != nullptr && context.CurrentBlock->Type() == AstBlockType::Main &&
                         context.IsMainFunction && !context.MayHaveReturned;
     if (context.HostCapabilities().HasBarrierDivergence || reachedByAll) {
-        context.ControlBarrier(context.ConstantU32(ScopeWorkgroup), context.ConstantU32(ScopeWorkgroup),
-                               context.ConstantU32(BarrierSemantics));
+        // Named in turn: constants are declared as first asked for, and an argument list would
+        // leave that order to the compiler.
+        Spv::Instruction* semantics = context.ConstantU32(BarrierSemantics);
+        Spv::Instruction* scope = context.ConstantU32(ScopeWorkgroup);
+        context.ControlBarrier(scope, scope, semantics);
     }
     return OperationResult::Invalid();
 }

@@ -2,6 +2,7 @@
 
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 
 #include <bit>
 
@@ -10,6 +11,39 @@ using namespace Shader::IR;
 namespace {
 
 class OperandTest : public IrTest {};
+
+// Phi removal edits the IR while the structured program's arena is the current one, so a use set
+// of the IR can grow there. The arrays it grows out of are reused, but only by the arena they came
+// from: the structured arena outlives the IR's, and must never hand out the IR's memory.
+TEST_F(OperandTest, UseSetArraysAreReusedOnlyByTheArenaTheyCameFrom) {
+    Common::Arena ir;
+    Common::Arena structured;
+    constexpr std::size_t EntryBytes = 16;
+    Operand* value = nullptr;
+    {
+        IrArena::Scope scope(ir);
+        value = OperandHelper::Local();
+        for (int i = 0; i < 2; i++) {
+            IrArena::New<Operation>(Instruction::Copy, nullptr, std::initializer_list<Operand*>{value});
+        }
+    }
+    std::vector<Operation*> readers;
+    {
+        IrArena::Scope scope(structured);
+        for (int i = 0; i < 30; i++) {
+            readers.push_back(
+                IrArena::New<Operation>(Instruction::Copy, nullptr, std::initializer_list<Operand*>{value}));
+        }
+        // The set grew out of arrays of 2 (the IR's), 4, 8 and 16 entries (the structured arena's).
+        for (std::size_t entries : {2u, 4u, 8u, 16u}) {
+            void* block = structured.AllocateReusable(entries * EntryBytes, alignof(void*));
+            EXPECT_FALSE(ir.Owns(block, entries * EntryBytes)) << entries;
+            EXPECT_TRUE(structured.Owns(block, entries * EntryBytes)) << entries;
+        }
+    }
+    EXPECT_EQ(value->UseOps().Count(), 32);
+    EXPECT_EQ(value->UseOps().At(31), readers.back());
+}
 
 TEST_F(OperandTest, RegisterFactoryFoldsZeroRegisterAndTruePredicate) {
     struct Case {

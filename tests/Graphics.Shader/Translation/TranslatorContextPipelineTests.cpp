@@ -413,6 +413,38 @@ TEST_F(PipelineTest, ProgramWithSubroutinesTranslatesToAValidModule) {
     EXPECT_EQ(TestKit::SpirvValidator::Validate(*program.BinaryCode()), "");
 }
 
+// The decoded blocks are given back once emitted, long before the translation ends; what the
+// rest of the translation and the host still ask of the program must survive that.
+TEST_F(PipelineTest, TranslatingGivesTheDecodedBlocksBackAndKeepsTheProgramFacts) {
+    for (TargetLanguage language : {TargetLanguage::Spirv, TargetLanguage::Glsl}) {
+        SCOPED_TRACE(Shader::Translation::ToString(language));
+        Decode(ReadData("vs_transform.bin"), Options(language, false));
+        const Shader::Decoders::DecodedProgram& decoded = context->Program();
+        ASSERT_FALSE(decoded.Functions().empty());
+        const std::uint32_t inputs = decoded.AttributeUsage().UsedInputAttributes();
+        const std::uint32_t outputs = decoded.AttributeUsage().UsedOutputAttributes();
+        const FeatureFlags features = decoded.UsedFeatures();
+        EXPECT_NE(inputs, 0u);
+        EXPECT_NE(outputs, 0u);
+
+        ShaderProgram program = context->Translate(false);
+        EXPECT_TRUE(decoded.Functions().empty());
+        EXPECT_TRUE(decoded.FunctionsWithId().empty());
+        EXPECT_EQ(decoded.MainFunction(), nullptr);
+        EXPECT_EQ(decoded.AttributeUsage().UsedInputAttributes(), inputs);
+        EXPECT_EQ(decoded.AttributeUsage().UsedOutputAttributes(), outputs);
+        EXPECT_EQ(decoded.UsedFeatures(), features);
+        EXPECT_EQ(decoded.GetIoUsage().UserDefinedMap, outputs);
+        if (language == TargetLanguage::Spirv) {
+            ASSERT_TRUE(program.BinaryCode().has_value());
+            EXPECT_EQ(TestKit::SpirvValidator::Validate(*program.BinaryCode()), "");
+        } else {
+            ASSERT_TRUE(program.Code().has_value());
+            EXPECT_NE(program.Code()->find("void main()"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(PipelineTest, VertexShaderAskedForMotionPreviousTranslatesAndReportsBack) {
     accessor.MotionPrevious = true;
     ShaderProgram program = TranslateData("vs_transform.bin", false);
