@@ -1,6 +1,7 @@
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
 #include "Common/Exception.h"
+#include "Graphics.Shader/Decoders/InstOp.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
@@ -88,7 +89,8 @@ void EmitterContextInsts::EmitTexture(EmitterContext& context, Instruction inst,
                                       Operands destinations, Operands sources) {
     auto* operation = IrArena::New<IR::TextureOperation>(inst, type, format, flags, setAndBinding.SetIndex,
                                                          setAndBinding.Binding, index, destinations, sources);
-    operation->SetSourceAddress(context.CurrentOp().Address);
+    const Decoders::InstOp& op = context.CurrentOp();
+    operation->SetOrigin(op.Address, static_cast<std::uint8_t>(op.Name));
     context.Add(operation);
 }
 // Atomics.

@@ -1,9 +1,7 @@
 #include "Graphics.Shader/Translation/TextureTypeCheck.h"
 
 #include "Common/EnumFlags.h"
-#include "Graphics.Shader/Decoders/Block.h"
-#include "Graphics.Shader/Decoders/DecodedFunction.h"
-#include "Graphics.Shader/Decoders/DecodedProgram.h"
+#include "Graphics.Shader/Decoders/InstName.h"
 #include "Graphics.Shader/Decoders/InstOp.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
@@ -20,7 +18,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -61,45 +58,11 @@ std::string TypeText(SamplerType type) {
     return text;
 }
 
-// The instruction each left-out operation came from, looked up only when one is found.
-class SourceNames {
-public:
-    explicit SourceNames(const Decoders::DecodedProgram* program) : program_(program) {}
-
-    Decoders::InstOp Find(std::uint64_t address) {
-        if (!filled_) {
-            filled_ = true;
-            if (program_ != nullptr) {
-                for (const Decoders::DecodedFunction* function : program_->Functions()) {
-                    for (const Decoders::Block* block : function->Blocks()) {
-                        for (const Decoders::InstOp& op : block->OpCodes()) {
-                            ops_.emplace(op.Address, op);
-                        }
-                    }
-                }
-            }
-        }
-        if (auto found = ops_.find(address); found != ops_.end()) {
-            return found->second;
-        }
-        Decoders::InstOp unknown;
-        unknown.Address = address;
-        return unknown;
-    }
-
-private:
-    const Decoders::DecodedProgram* program_;
-    bool filled_ = false;
-    // Lookups only, never iterated.
-    std::unordered_map<std::uint64_t, Decoders::InstOp> ops_;
-};
-
 } // namespace
 
 void TextureTypeCheck::Run(std::span<IR::Function* const> functions, const ResourceManager& resourceManager,
-                           IGpuAccessor& gpuAccessor, const Decoders::DecodedProgram* program) {
+                           IGpuAccessor& gpuAccessor) {
     const StructuredIr::ShaderProperties& properties = resourceManager.Properties();
-    SourceNames names(program);
     // One note per instruction, although the passes may have made several operations of it
     // (lookups only, never iterated).
     std::unordered_set<std::uint64_t> noted;
@@ -126,14 +89,17 @@ void TextureTypeCheck::Run(std::span<IR::Function* const> functions, const Resou
                     continue;
                 }
 
-                const std::uint64_t address = texOp->SourceAddress();
+                const std::uint64_t address = texOp->OriginAddress();
                 if (noted.insert(address).second) {
                     std::string reason = std::string("the program uses its ") + (isImage ? "image" : "texture") +
                                          " as type " + TypeText(declared->Type) + ", not " + TypeText(texOp->Type());
                     if (texOp->DestsCount() > 0) {
                         reason += "; the registers get 0";
                     }
-                    Instructions::InstEmit::LogLeftOut(gpuAccessor, names.Find(address), reason);
+                    Decoders::InstOp source;
+                    source.Address = address;
+                    source.Name = static_cast<Decoders::InstName>(texOp->OriginName());
+                    Instructions::InstEmit::LogLeftOut(gpuAccessor, source, reason);
                 }
 
                 // Whatever the access would have written is 0 from here on.

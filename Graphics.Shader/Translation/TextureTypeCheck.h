@@ -6,10 +6,6 @@ namespace Shader {
 class IGpuAccessor;
 }
 
-namespace Shader::Decoders {
-class DecodedProgram;
-}
-
 namespace Shader::IR {
 class Function;
 }
@@ -25,9 +21,8 @@ class ResourceManager;
 // that neither code generator sees a texture used as a type it is not declared as.
 class TextureTypeCheck {
 public:
-    // The program names the instructions in the notes; null when the code came from elsewhere.
     static void Run(std::span<IR::Function* const> functions, const ResourceManager& resourceManager,
-                    IGpuAccessor& gpuAccessor, const Decoders::DecodedProgram* program);
+                    IGpuAccessor& gpuAccessor);
 };
 
 } // namespace Shader::Translation

@@ -223,7 +223,7 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
 
     // Only now is every texture's declared type final: a later function's access may still have
     // decided the type of a texture that an earlier one reaches.
-    TextureTypeCheck::Run(functions, resourceManager, *gpuAccessor_, program_.get());
+    TextureTypeCheck::Run(functions, resourceManager, *gpuAccessor_);
 
     return functions;
 }

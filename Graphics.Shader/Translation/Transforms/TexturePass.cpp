@@ -108,7 +108,7 @@ std::int32_t GetScaleIndex(const ResourceManager& resourceManager, const Texture
 // A new operation takes over the separate sampler of the one it stands for, and the instruction
 // it was emitted for.
 void InheritFrom(TextureOperation* to, const TextureOperation* from) {
-    to->SetSourceAddress(from->SourceAddress());
+    to->SetOrigin(from->OriginAddress(), from->OriginName());
     if (from->SamplerBinding() >= 0) {
         to->TurnIntoArray(SetBindingPair(from->Set(), from->Binding()),
                           SetBindingPair(from->SamplerSet(), from->SamplerBinding()));
