@@ -155,7 +155,9 @@ OperationResult Instructions::GenerateFSIEnd(CodeGenContext& context, AstOperati
 }
 
 OperationResult Instructions::GenerateGroupMemoryBarrier(CodeGenContext& context, AstOperation&) {
-    context.MemoryBarrier(context.ConstantU32(ScopeWorkgroup), context.ConstantU32(MemoryBarrierSemantics));
+    // In turn, as for the control barrier: the constants are declared in the order asked for.
+    Spv::Instruction* semantics = context.ConstantU32(MemoryBarrierSemantics);
+    context.MemoryBarrier(context.ConstantU32(ScopeWorkgroup), semantics);
     return OperationResult::Invalid();
 }
 
@@ -178,7 +180,9 @@ OperationResult Instructions::GenerateLoopContinue(CodeGenContext& context, AstO
 }
 
 OperationResult Instructions::GenerateMemoryBarrier(CodeGenContext& context, AstOperation&) {
-    context.MemoryBarrier(context.ConstantU32(ScopeDevice), context.ConstantU32(MemoryBarrierSemantics));
+    // In turn, as for the control barrier: the constants are declared in the order asked for.
+    Spv::Instruction* semantics = context.ConstantU32(MemoryBarrierSemantics);
+    context.MemoryBarrier(context.ConstantU32(ScopeDevice), semantics);
     return OperationResult::Invalid();
 }
 
