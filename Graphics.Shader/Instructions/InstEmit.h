@@ -8,6 +8,14 @@
 #include <cstdint>
 #include <string>
 
+namespace Shader {
+class IGpuAccessor;
+}
+
+namespace Shader::Decoders {
+struct InstOp;
+}
+
 namespace Shader::IR {
 class Operand;
 } // namespace Shader::IR
@@ -69,6 +77,8 @@ public:
     // Passes to the log that the current instruction was left out of the program, and why
     // (`reason` completes "... is left out: ").
     static void LogLeftOut(Translation::EmitterContext& context, const std::string& reason);
+    // The same for an instruction that a later stage of the translation leaves out.
+    static void LogLeftOut(IGpuAccessor& gpuAccessor, const Decoders::InstOp& op, const std::string& reason);
 };
 
 } // namespace Shader::Instructions

@@ -186,9 +186,12 @@ void Vshr(Translation::EmitterContext& context) {
 }
 
 void InstEmit::LogLeftOut(Translation::EmitterContext& context, const std::string& reason) {
-    const Decoders::InstOp& op = context.CurrentOp();
-    context.GpuAccessor().Log("Shader instruction " + Decoders::ToString(op.Name) + " at 0x" +
-                              Common::StringFormat::Hex(op.Address, 4) + " is left out: " + reason + ".");
+    LogLeftOut(context.GpuAccessor(), context.CurrentOp(), reason);
+}
+
+void InstEmit::LogLeftOut(IGpuAccessor& gpuAccessor, const Decoders::InstOp& op, const std::string& reason) {
+    gpuAccessor.Log("Shader instruction " + Decoders::ToString(op.Name) + " at 0x" +
+                    Common::StringFormat::Hex(op.Address, 4) + " is left out: " + reason + ".");
 }
 
 } // namespace Shader::Instructions

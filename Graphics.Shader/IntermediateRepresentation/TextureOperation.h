@@ -46,6 +46,18 @@ public:
     // A bindless operation drops its handle source and the flag; then the pair is taken.
     void SetBinding(SetBindingPair binding);
 
+    // The program instruction this operation carries out, so that a note about it can name the
+    // instruction after the passes, when the decoded program is gone: its address and the
+    // decoder's number for its name, which the IR keeps without reading. NoOriginAddress and 0
+    // for operations the translation adds on its own.
+    static constexpr std::uint64_t NoOriginAddress = ~std::uint64_t{0};
+    std::uint64_t OriginAddress() const noexcept { return originAddress_; }
+    std::uint8_t OriginName() const noexcept { return originName_; }
+    void SetOrigin(std::uint64_t address, std::uint8_t name) noexcept {
+        originAddress_ = address;
+        originName_ = name;
+    }
+
 private:
     SamplerType type_;
     TextureFormat format_;
@@ -54,6 +66,8 @@ private:
     std::int32_t binding_;
     std::int32_t samplerSet_ = -1;
     std::int32_t samplerBinding_ = -1;
+    std::uint64_t originAddress_ = NoOriginAddress;
+    std::uint8_t originName_ = 0;
 };
 
 } // namespace Shader::IR

@@ -1,6 +1,7 @@
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
 #include "Common/Exception.h"
+#include "Graphics.Shader/Decoders/InstOp.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
@@ -86,8 +87,11 @@ EmitterContextInsts::OperandPair EmitterContextInsts::EmitShuffle(EmitterContext
 void EmitterContextInsts::EmitTexture(EmitterContext& context, Instruction inst, SamplerType type, TextureFormat format,
                                       TextureFlags flags, SetBindingPair setAndBinding, std::int32_t index,
                                       Operands destinations, Operands sources) {
-    context.Add(IrArena::New<IR::TextureOperation>(inst, type, format, flags, setAndBinding.SetIndex,
-                                                   setAndBinding.Binding, index, destinations, sources));
+    auto* operation = IrArena::New<IR::TextureOperation>(inst, type, format, flags, setAndBinding.SetIndex,
+                                                         setAndBinding.Binding, index, destinations, sources);
+    const Decoders::InstOp& op = context.CurrentOp();
+    operation->SetOrigin(op.Address, static_cast<std::uint8_t>(op.Name));
+    context.Add(operation);
 }
 // Atomics.
 Operand* EmitterContextInsts::AtomicAdd(EmitterContext& context, StorageKind storageKind, Operand* a, Operand* b,

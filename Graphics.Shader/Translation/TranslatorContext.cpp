@@ -24,6 +24,7 @@
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/Ssa.h"
+#include "Graphics.Shader/Translation/TextureTypeCheck.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
 #include "Graphics.Shader/Translation/Transforms/ConstantIndexBounds.h"
 #include "Graphics.Shader/Translation/Transforms/DrawParametersReplace.h"
@@ -219,6 +220,10 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
                                                       "fun" + Common::StringFormat::Dec(static_cast<std::int64_t>(i)),
                                                       false, inArgumentsCount, outArgumentsCount);
     }
+
+    // Only now is every texture's declared type final: a later function's access may still have
+    // decided the type of a texture that an earlier one reaches.
+    TextureTypeCheck::Run(functions, resourceManager, *gpuAccessor_);
 
     return functions;
 }

@@ -609,6 +609,42 @@ RenderSetup MultisampleFetch() {
     return setup;
 }
 
+// Two fetches of texel (5, 6) (coordinates in r4 and r5) through handle 8: TLD.LZ of all four
+// components into r0 to r3, then TLD.LZ.MS of sample 3 (r6) into r2 and r3. The texture is declared
+// as the first fetch has it, a single-sample 2D texture, which the second cannot read: that one is
+// left out and its registers are 0, so the pixel is the texel's x and y with z and w 0.
+RenderSetup FetchesOfOneTextureAsTwoTypes() {
+    RenderSetup setup;
+    constexpr std::uint32_t Size = 8;
+    auto texel = [](std::uint32_t x, std::uint32_t y) {
+        return std::array<float, 4>{static_cast<float>(x) / Size, static_cast<float>(y) / Size, 0.5f, 1.0f};
+    };
+    TextureImage texture;
+    texture.Width = Size;
+    texture.Height = Size;
+    texture.Levels.emplace_back();
+    for (std::uint32_t y = 0; y < Size; y++) {
+        for (std::uint32_t x = 0; x < Size; x++) {
+            const std::array<float, 4> value = texel(x, y);
+            texture.Levels[0].insert(texture.Levels[0].end(), value.begin(), value.end());
+        }
+    }
+    constexpr std::uint64_t TldLz = 0xDC380087A0670400ull;   // handle 8, 2D, all components, r0 from r4
+    constexpr std::uint64_t TldLzMs = 0xDC3C0081A0670402ull; // handle 8, 2D, x and y, r2 from r4 and r6
+    ProgramSource fragment;
+    fragment.Code = Fs::Program(
+        {Words::Mov32i(4, 5), Words::Mov32i(5, 6), Words::Mov32i(6, 3), TldLz, TldLzMs, Fs::Exit}, false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}, {"tex", {{"0", "2d"}}}};
+    fragment.Textures[8] = texture;
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [&](std::uint32_t, std::uint32_t) {
+        const std::array<float, 4> fetched = texel(5, 6);
+        return std::array<float, 4>{fetched[0], fetched[1], 0.0f, 0.0f};
+    });
+    return setup;
+}
+
 // TEX.LL.DC: a depth comparison of the reference 0.625 (r3) at uv (0.1875, 0.3125) (r0, r1) and
 // explicit level 3 (r2), written to all four components. Only level 3 of the 16 x 16 depth texture
 // holds depths that pass the comparison (less or equal), so any other level, or the reference and
@@ -697,6 +733,7 @@ std::vector<RenderCase> RenderCases() {
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
         {"vs_transform_fs_gather_size", GatheredQuad},
         {"fs_multisample_fetch", MultisampleFetch},
+        {"fs_fetches_of_one_texture_as_two_types", FetchesOfOneTextureAsTwoTypes},
         {"fs_depth_compare_at_level", DepthCompareAtLevel},
         {"vs_transform_window_coordinates", WindowCoordinates},
         {"vs_indexed_attributes", IndexedVertexAttributes},

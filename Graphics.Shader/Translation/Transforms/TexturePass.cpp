@@ -105,8 +105,10 @@ std::int32_t GetScaleIndex(const ResourceManager& resourceManager, const Texture
     return singleTextures + ResourceManager::FindDescriptorIndex(images, texOp->Binding());
 }
 
-// A new operation takes over the separate sampler of the one it stands for.
-void CopySeparateSampler(TextureOperation* to, const TextureOperation* from) {
+// A new operation takes over the separate sampler of the one it stands for, and the instruction
+// it was emitted for.
+void InheritFrom(TextureOperation* to, const TextureOperation* from) {
+    to->SetOrigin(from->OriginAddress(), from->OriginName());
     if (from->SamplerBinding() >= 0) {
         to->TurnIntoArray(SetBindingPair(from->Set(), from->Binding()),
                           SetBindingPair(from->SamplerSet(), from->SamplerBinding()));
@@ -172,7 +174,7 @@ TextureOperation* NewSizeQuery(const TextureOperation* texOp, std::int32_t prefi
     TextureOperation* query = IrArena::New<TextureOperation>(
         Instruction::TextureQuerySize, texOp->Type(), texOp->Format(), texOp->Flags(), texOp->Set(), texOp->Binding(),
         component, Operation::Operands(dests), Operation::Operands(sources));
-    CopySeparateSampler(query, texOp);
+    InheritFrom(query, texOp);
     return query;
 }
 
@@ -345,7 +347,7 @@ void TexturePass::InsertTextureLod(TransformContext& context, NodeCell* node, Te
         TextureOperation* lod = IrArena::New<TextureOperation>(
             Instruction::Lod, texOp->Type(), texOp->Format(), texOp->Flags(), texOp->Set(), texOp->Binding(), 0,
             Operation::Operands(dests), Operation::Operands(sources));
-        CopySeparateSampler(lod, texOp);
+        InheritFrom(lod, texOp);
         NodeInserter::Before(node, lod);
         level = lod->Dest();
     } else {
@@ -434,7 +436,7 @@ NodeCell* TexturePass::InsertConstOffsets(TransformContext& context, NodeCell* n
             TextureOperation* gather = IrArena::New<TextureOperation>(
                 Instruction::TextureSample, texOp->Type(), texOp->Format(), flags, texOp->Set(), texOp->Binding(), 8,
                 Operation::Operands(dests), Operation::Operands(texelSources));
-            CopySeparateSampler(gather, texOp);
+            InheritFrom(gather, texOp);
             insertBefore = NodeInserter::Before(insertBefore, gather);
             if (result == nullptr) {
                 result = insertBefore;
@@ -466,7 +468,7 @@ NodeCell* TexturePass::InsertConstOffsets(TransformContext& context, NodeCell* n
         TextureOperation* sample = IrArena::New<TextureOperation>(
             Instruction::TextureSample, texOp->Type(), texOp->Format(), flags, texOp->Set(), texOp->Binding(),
             texOp->Index(), texOp->Dests(), Operation::Operands(sources));
-        CopySeparateSampler(sample, texOp);
+        InheritFrom(sample, texOp);
         result = NodeInserter::Before(node, sample);
     }
 

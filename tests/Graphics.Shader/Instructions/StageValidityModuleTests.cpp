@@ -58,10 +58,13 @@ struct Result {
 
 enum class Output { Spirv, GlslVulkan, GlslOpenGL };
 
-Result Translate(ShaderStage stage, Word word, bool debug, Shader::TextureFormat imageFormat,
+Result Translate(ShaderStage stage, const std::vector<Word>& words, bool debug, Shader::TextureFormat imageFormat,
                  Shader::SamplerType hostType, Output output) {
     MaxwellCode code;
-    code.Add(word).Add(FlowMemoryTest::Exit());
+    for (const Word& word : words) {
+        code.Add(word);
+    }
+    code.Add(FlowMemoryTest::Exit());
     std::vector<std::uint8_t> image = Header(stage);
     const std::vector<std::uint8_t> body = code.Build();
     image.insert(image.end(), body.begin(), body.end());
@@ -193,10 +196,127 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
                               : output == Output::GlslVulkan ? ", GLSL for Vulkan"
                                                              : ", GLSL for OpenGL"));
                 const Result result =
-                    Translate(form.Stage, form.Instruction, debug, form.ImageFormat, form.HostType, output);
+                    Translate(form.Stage, {form.Instruction}, debug, form.ImageFormat, form.HostType, output);
                 EXPECT_EQ(result.Validation, "");
                 EXPECT_EQ(result.Log,
                           form.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{form.Log});
+            }
+        }
+    }
+}
+
+// Instructions that reach one texture or image through the same handle with types that cannot
+// both be true: the texture is declared as the first exact access has it, and an access
+// that cannot be carried out on that declaration is left out.
+struct SharedTexture {
+    const char* Name;
+    ShaderStage Stage;
+    std::vector<Word> Program;
+    std::vector<std::string> Log;
+};
+
+TEST(StageValidityModuleTest, AnAccessThatCannotUseTheDeclaredTypeOfItsTextureIsLeftOutAndTheModuleStaysValid) {
+    auto second = [](const std::string& name, const std::string& reason, const char* address = "0x0010") {
+        return std::vector<std::string>{"Shader instruction " + name + " at " + address + " is left out: " + reason +
+                                        "."};
+    };
+    auto texture = [](const char* declared, const char* own) {
+        return std::string("the program uses its texture as type ") + declared + ", not " + own +
+               "; the registers get 0";
+    };
+    // The fragment program writes r0 to r3 to its output, so both results stay alive: the first
+    // access writes r0 and r1, the second r2 and r3.
+    const ShaderStage fragment = ShaderStage::Fragment;
+    const std::vector<std::string> none;
+    const std::vector<SharedTexture> cases = {
+        {"3D, then 2D with a depth comparison",
+         fragment,
+         {Tex(0, 4, 8, D3, 0x3, 0x5A), Tex(2, 4, 8, D2, 0x3, 0x5A, 0, true)},
+         second("Tex", texture("Texture3D", "Texture2D|Shadow"))},
+        {"2D with a depth comparison, then 3D",
+         fragment,
+         {Tex(0, 4, 8, D2, 0x3, 0x5A, 0, true), Tex(2, 4, 8, D3, 0x3, 0x5A)},
+         second("Tex", texture("Texture2D|Shadow", "Texture3D"))},
+        {"2D, then a layer of a 2D array",
+         fragment,
+         {Tex(0, 4, 8, D2, 0x3, 0x5A), Tex(2, 4, 8, A2, 0x3, 0x5A)},
+         second("Tex", texture("Texture2D", "Texture2D|Array"))},
+        {"a layer of a 2D array, then 2D",
+         fragment,
+         {Tex(0, 4, 8, A2, 0x3, 0x5A), Tex(2, 4, 8, D2, 0x3, 0x5A)},
+         second("Tex", texture("Texture2D|Array", "Texture2D"))},
+        {"a sample of a multisample texture, then a 2D fetch",
+         fragment,
+         {Tld(0, 4, 8, D2, 0x3, 0x5A, false, true), Tld(2, 4, 8, D2, 0x3, 0x5A, true)},
+         second("Tld", texture("Texture2D|Multisample", "Texture2D"))},
+        {"2D, then 2D with a depth comparison",
+         fragment,
+         {Tex(0, 4, 8, D2, 0x3, 0x5A), Tex(2, 4, 8, D2, 0x3, 0x5A, 0, true)},
+         second("Tex", texture("Texture2D", "Texture2D|Shadow"))},
+        {"2D with a depth comparison, then 2D",
+         fragment,
+         {Tex(0, 4, 8, D2, 0x3, 0x5A, 0, true), Tex(2, 4, 8, D2, 0x3, 0x5A)},
+         second("Tex", texture("Texture2D|Shadow", "Texture2D"))},
+        // The offsets come from a register, so the sample becomes a level-of-detail query, size
+        // queries and a new sample: all of them are left out, with one note.
+        {"3D, then 2D with offsets",
+         fragment,
+         {Tex(0, 4, 8, D3, 0x3, 0x5A), Tex(2, 4, 8, D2, 0x3, 0x5A, 0, false, true)},
+         second("Tex", texture("Texture3D", "Texture2D"))},
+        {"3D, then the level of detail of 2D",
+         fragment,
+         {Tex(0, 4, 8, D3, 0x3, 0x5A), Tmml(2, 4, 8, D2, 0x3, 0x5A)},
+         second("Tmml", texture("Texture3D", "Texture2D"))},
+        {"2D with a depth comparison, then the level of detail of 2D",
+         fragment,
+         {Tex(0, 4, 8, D2, 0x3, 0x5A, 0, true), Tmml(2, 4, 8, D2, 0x3, 0x5A)},
+         none},
+        {"the size, then 3D: the size is the texture's",
+         fragment,
+         {Txq(0, 4, 1, 0x3, 0x5A), Tex(2, 4, 8, D3, 0x3, 0x5A)},
+         none},
+        {"3D, then the size: the size is the texture's",
+         fragment,
+         {Tex(0, 4, 8, D3, 0x3, 0x5A), Txq(2, 4, 1, 0x3, 0x5A)},
+         none},
+        {"a sample of a multisample texture, then the size",
+         fragment,
+         {Tld(0, 4, 8, D2, 0x3, 0x5A, false, true), Txq(2, 4, 1, 0x3, 0x5A)},
+         none},
+        {"a layer of a 2D array, then the size",
+         fragment,
+         {Tex(0, 4, 8, A2, 0x3, 0x5A), Txq(2, 4, 1, 0x3, 0x5A)},
+         none},
+        // Both handles are the same word of constant buffer 0, so the texture and its type are
+        // only known once the passes have found where the handles come from.
+        {"bindless: 3D, then 2D with a depth comparison",
+         fragment,
+         {FlowMemoryTest::Ldc(10, RZ, 0x20, 0, 4), TexB(0, 4, 10, D3, 0x3), TexB(2, 4, 10, D2, 0x3, 0, true)},
+         second("TexB", texture("Texture3D", "Texture2D|Shadow"), "0x0018")},
+        {"a 2D image load, then a 3D one",
+         fragment,
+         {SuldD(0, 4, S2, 4, 0x5A), SuldD(2, 4, S3, 4, 0x5A)},
+         second("SuldD", "the program uses its image as type Texture2D, not Texture3D; the registers get 0")},
+        {"a 3D image store, then a 2D load",
+         fragment,
+         {SustD(0, 4, S3, 4, 0x5A), SuldD(2, 4, S2, 4, 0x5A)},
+         second("SuldD", "the program uses its image as type Texture3D, not Texture2D; the registers get 0")},
+        {"a 2D image load, then a layered store",
+         fragment,
+         {SuldD(0, 4, S2, 4, 0x5A), SustD(2, 4, SA2, 4, 0x5A)},
+         second("SustD", "the program uses its image as type Texture2D, not Texture2D|Array")},
+    };
+    for (const SharedTexture& form : cases) {
+        for (bool debug : {true, false}) {
+            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+                SCOPED_TRACE(std::string(form.Name) + (debug ? " (debug)" : "") +
+                             (output == Output::Spirv        ? ", SPIR-V"
+                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                             : ", GLSL for OpenGL"));
+                const Result result = Translate(form.Stage, form.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                                Shader::SamplerType::Texture2D, output);
+                EXPECT_EQ(result.Validation, "");
+                EXPECT_EQ(result.Log, form.Log);
             }
         }
     }
