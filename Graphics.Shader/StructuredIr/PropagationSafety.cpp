@@ -168,7 +168,7 @@ void PropagationSafety::AnchorTree(IAstNode* root, IAstNode* anchor) {
     if (root == nullptr || root->AsOperation() == nullptr) {
         return;
     }
-    std::vector<IAstNode*> pending{root};
+    std::vector<IAstNode*>& pending = Work(root);
     while (!pending.empty()) {
         IAstNode* node = pending.back();
         pending.pop_back();
@@ -202,7 +202,8 @@ void PropagationSafety::Reanchor(IAstNode* root, IAstNode* anchor) {
 
     walk_++;
     Mark(top);
-    std::vector<IAstNode*> pending(top->GetSources().begin(), top->GetSources().end());
+    std::vector<IAstNode*>& pending = Work(nullptr);
+    pending.assign(top->GetSources().begin(), top->GetSources().end());
     while (!pending.empty()) {
         IAstNode* node = pending.back();
         pending.pop_back();
@@ -227,17 +228,14 @@ void PropagationSafety::Reanchor(IAstNode* root, IAstNode* anchor) {
 }
 
 std::int32_t PropagationSafety::Height(IAstNode* root) {
-    struct Frame {
-        AstOperation* Operation;
-        bool Expanded;
-    };
     AstOperation* top = root != nullptr ? root->AsOperation() : nullptr;
     if (top == nullptr) {
         return 0;
     }
-    std::vector<Frame> stack{{top, false}};
+    std::vector<HeightFrame>& stack = heightWork_;
+    stack.assign(1, HeightFrame{top, false});
     while (!stack.empty()) {
-        Frame& frame = stack.back();
+        HeightFrame& frame = stack.back();
         AstOperation* operation = frame.Operation;
         if (heights_.contains(operation)) {
             stack.pop_back();
@@ -248,7 +246,7 @@ std::int32_t PropagationSafety::Height(IAstNode* root) {
             for (IAstNode* source : operation->GetSources()) {
                 AstOperation* child = source != nullptr ? source->AsOperation() : nullptr;
                 if (child != nullptr && !heights_.contains(child)) {
-                    stack.push_back(Frame{child, false});
+                    stack.push_back(HeightFrame{child, false});
                 }
             }
             continue;
@@ -266,6 +264,14 @@ std::int32_t PropagationSafety::Height(IAstNode* root) {
     return heights_.at(top);
 }
 
+std::vector<IAstNode*>& PropagationSafety::Work(IAstNode* first) const {
+    work_.clear();
+    if (first != nullptr) {
+        work_.push_back(first);
+    }
+    return work_;
+}
+
 bool PropagationSafety::Mark(IAstNode* node) const {
     std::uint64_t& mark = marks_[node];
     if (mark == walk_) {
@@ -279,7 +285,7 @@ bool PropagationSafety::TryGetNestedAnchor(IAstNode* operation, IAstNode*& ancho
     std::uint64_t latest = 0;
     if (!moves_.empty()) {
         walk_++;
-        std::vector<IAstNode*> pending{operation};
+        std::vector<IAstNode*>& pending = Work(operation);
         while (!pending.empty()) {
             IAstNode* node = pending.back();
             pending.pop_back();
@@ -377,7 +383,7 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
 
     Summary summary;
     walk_++;
-    std::vector<IAstNode*> pending{source};
+    std::vector<IAstNode*>& pending = Work(source);
 
     while (!pending.empty()) {
         IAstNode* node = pending.back();
@@ -457,7 +463,7 @@ bool PropagationSafety::IsRegionSafe(IAstNode* source, const Summary& summary, s
 
 bool PropagationSafety::AreReadsUnwritten(IAstNode* source, std::int32_t low, std::int32_t high) const {
     walk_++;
-    std::vector<IAstNode*> pending{source};
+    std::vector<IAstNode*>& pending = Work(source);
     while (!pending.empty()) {
         IAstNode* node = pending.back();
         pending.pop_back();

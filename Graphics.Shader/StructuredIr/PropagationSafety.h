@@ -12,6 +12,7 @@ namespace Shader::StructuredIr {
 class AstAssignment;
 class AstBlock;
 class AstOperand;
+class AstOperation;
 class IAstNode;
 
 // Decides whether the AST optimizer may move the value of an assignment into the places that read
@@ -71,6 +72,9 @@ private:
     AstBlock* CommonAncestor(AstBlock* a, AstBlock* b) const;
     Summary Summarize(IAstNode* source);
     bool Mark(IAstNode* node) const;
+    // The work list of a walk, emptied and seeded with first (when not null). No walk starts
+    // another while it runs, so they share one list and its storage stays for the next.
+    std::vector<IAstNode*>& Work(IAstNode* first) const;
     std::int32_t Height(IAstNode* root);
     bool TryGetNestedAnchor(IAstNode* operation, IAstNode*& anchor) const;
     void NoteWrites(Summary& summary, AstOperand* operand) const;
@@ -116,6 +120,13 @@ private:
     mutable std::uint64_t walk_ = 0;
 
     std::vector<IAstNode*> pendingAnchors_;
+
+    mutable std::vector<IAstNode*> work_;
+    struct HeightFrame {
+        AstOperation* Operation;
+        bool Expanded;
+    };
+    std::vector<HeightFrame> heightWork_;
 };
 
 } // namespace Shader::StructuredIr
