@@ -2,6 +2,7 @@
 
 #include "Common/Arena.h"
 #include "Common/Exception.h"
+#include "Common/FlatMap.h"
 #include "Common/StringFormat.h"
 #include "Graphics.Shader/Decoders/AttributeOffsets.h"
 #include "Graphics.Shader/Decoders/Block.h"
@@ -634,7 +635,7 @@ private:
     std::uint64_t startAddress_;
     std::vector<Block*> blocks_; // filled blocks, sorted by address
     std::deque<Block*> blocksQueue_;
-    std::unordered_map<std::uint64_t, Block*> blockMap_; // lookups only
+    Common::FlatMap<std::uint64_t, Block*> blockMap_;
 };
 
 // SPIR-V has no recursion, and an entry point must not be called: a cycle in the call graph, a
