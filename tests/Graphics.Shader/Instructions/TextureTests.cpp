@@ -33,15 +33,19 @@ struct Case {
 };
 
 // Every case runs in a program of its own, so its first texture takes binding 1.
+Strings EmitCase(const Case& c, Program& program) {
+    program.Stage = c.Stage;
+    if (c.Setup) {
+        c.Setup(program.Accessor);
+    }
+    return Emitted(program, c.Instruction);
+}
+
 void ExpectEmitted(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Program program;
-        program.Stage = c.Stage;
-        if (c.Setup) {
-            c.Setup(program.Accessor);
-        }
-        EXPECT_EQ(Emitted(program, c.Instruction), c.Expected);
+        EXPECT_EQ(EmitCase(c, program), c.Expected);
         EXPECT_EQ(program.Accessor.LogLines, Strings());
     }
 }
@@ -531,11 +535,7 @@ TEST(TextureTest, FormsOnArraysOf3dTexturesDeclareNothingAndZeroTheRegistersThey
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Program program;
-        program.Stage = c.Stage;
-        if (c.Setup) {
-            c.Setup(program.Accessor);
-        }
-        EXPECT_EQ(Emitted(program, c.Instruction), c.Expected);
+        EXPECT_EQ(EmitCase(c, program), c.Expected);
         EXPECT_EQ(program.Accessor.CountQuestions("ReserveTextureBinding"), 0u);
         ASSERT_EQ(program.Accessor.LogLines.size(), 1u);
         EXPECT_NE(program.Accessor.LogLines[0].find("is left out: no host has arrays of 3D textures"),
