@@ -35,6 +35,11 @@ public:
     AstOperation* AsOperation() noexcept;
     AstTextureOperation* AsTextureOperation() noexcept;
 
+    // A slot for the one pass that keeps facts of its own per node in a table beside the tree;
+    // that pass checks the slot is its own before it trusts it.
+    std::uint32_t PassSlot() const noexcept { return passSlot_; }
+    void SetPassSlot(std::uint32_t slot) noexcept { passSlot_ = slot; }
+
     // The class name ("AstBlock", "AstOperand", ...), for failures that report an unexpected node.
     const char* GetTypeName() const noexcept;
 
@@ -48,6 +53,7 @@ private:
     AstBlock* parent_ = nullptr;
     AstNodeCell* llNode_ = nullptr;
     AstNodeKind kind_;
+    std::uint32_t passSlot_ = 0;
 };
 
 } // namespace Shader::StructuredIr

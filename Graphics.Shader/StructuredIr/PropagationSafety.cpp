@@ -85,6 +85,9 @@ bool IsClobberingOperation(const AstOperation* operation) noexcept {
 } // namespace
 
 PropagationSafety::PropagationSafety(AstBlock* mainBlock) {
+    // Slot 0 belongs to no node, so that a node no walk has reached yet is never taken for one.
+    owners_.push_back(nullptr);
+    facts_.emplace_back();
     Number(mainBlock);
 }
 
@@ -109,8 +112,8 @@ void PropagationSafety::Number(AstBlock* mainBlock) {
     std::vector<std::int32_t> flags;
     std::vector<Frame> stack;
 
-    positions_[mainBlock] = counter++;
-    depths_[mainBlock] = 1;
+    Facts(mainBlock).Position = counter++;
+    Facts(mainBlock).Depth = 1;
     flags.push_back(0);
     stack.push_back(Frame{mainBlock, mainBlock->Nodes().First()});
 
@@ -120,7 +123,7 @@ void PropagationSafety::Number(AstBlock* mainBlock) {
         AstBlock* parent = stack[top].Block;
 
         if (cell == nullptr) {
-            closes_[parent] = counter++;
+            Facts(parent).Close = counter++;
             flags.push_back(0);
             stack.pop_back();
             continue;
@@ -130,8 +133,10 @@ void PropagationSafety::Number(AstBlock* mainBlock) {
         IAstNode* node = cell->Value();
 
         if (AstBlock* block = node->AsBlock()) {
-            positions_[block] = counter++;
-            depths_[block] = depths_[parent] + 1;
+            std::int32_t depth = Facts(parent).Depth + 1;
+            NodeFacts& facts = Facts(block);
+            facts.Position = counter++;
+            facts.Depth = depth;
             flags.push_back(0);
             if (block->Condition() != nullptr) {
                 AnchorTree(block->Condition(), block);
@@ -141,7 +146,7 @@ void PropagationSafety::Number(AstBlock* mainBlock) {
         }
 
         std::int32_t position = counter++;
-        positions_[node] = position;
+        Facts(node).Position = position;
         flags.push_back(IsMemoryClobber(node) ? 1 : 0);
 
         if (AstAssignment* assignment = node->AsAssignment()) {
@@ -178,11 +183,12 @@ void PropagationSafety::AnchorTree(IAstNode* root, IAstNode* anchor) {
             continue;
         }
 
-        auto found = anchors_.find(operation);
-        if (found == anchors_.end()) {
-            anchors_.emplace(operation, anchor);
-        } else if (found->second != nullptr && found->second != anchor) {
-            found->second = nullptr;
+        NodeFacts& facts = Facts(operation);
+        if (!facts.Anchored) {
+            facts.Anchored = true;
+            facts.Anchor = anchor;
+        } else if (facts.Anchor != nullptr && facts.Anchor != anchor) {
+            facts.Anchor = nullptr;
         } else {
             continue;
         }
@@ -237,7 +243,7 @@ std::int32_t PropagationSafety::Height(IAstNode* root) {
     while (!stack.empty()) {
         HeightFrame& frame = stack.back();
         AstOperation* operation = frame.Operation;
-        if (heights_.contains(operation)) {
+        if (Facts(operation).Height != 0) {
             stack.pop_back();
             continue;
         }
@@ -245,7 +251,7 @@ std::int32_t PropagationSafety::Height(IAstNode* root) {
             frame.Expanded = true;
             for (IAstNode* source : operation->GetSources()) {
                 AstOperation* child = source != nullptr ? source->AsOperation() : nullptr;
-                if (child != nullptr && !heights_.contains(child)) {
+                if (child != nullptr && Facts(child).Height == 0) {
                     stack.push_back(HeightFrame{child, false});
                 }
             }
@@ -255,13 +261,13 @@ std::int32_t PropagationSafety::Height(IAstNode* root) {
         for (IAstNode* source : operation->GetSources()) {
             AstOperation* child = source != nullptr ? source->AsOperation() : nullptr;
             if (child != nullptr) {
-                height = std::max(height, heights_.at(child) + 1);
+                height = std::max(height, Facts(child).Height + 1);
             }
         }
-        heights_.emplace(operation, height);
+        Facts(operation).Height = height;
         stack.pop_back();
     }
-    return heights_.at(top);
+    return Facts(top).Height;
 }
 
 std::vector<IAstNode*>& PropagationSafety::Work(IAstNode* first) const {
@@ -272,8 +278,29 @@ std::vector<IAstNode*>& PropagationSafety::Work(IAstNode* first) const {
     return work_;
 }
 
+PropagationSafety::NodeFacts* PropagationSafety::FindFacts(const IAstNode* node) const {
+    std::uint32_t slot = node->PassSlot();
+    return slot < owners_.size() && owners_[slot] == node ? &facts_[slot] : nullptr;
+}
+
+PropagationSafety::NodeFacts& PropagationSafety::Facts(IAstNode* node) const {
+    if (NodeFacts* facts = FindFacts(node)) {
+        return *facts;
+    }
+    auto slot = static_cast<std::uint32_t>(owners_.size());
+    owners_.push_back(node);
+    facts_.emplace_back();
+    node->SetPassSlot(slot);
+    return facts_.back();
+}
+
+bool PropagationSafety::IsNumbered(const AstBlock* block) const {
+    const NodeFacts* facts = FindFacts(block);
+    return facts != nullptr && facts->Depth != 0;
+}
+
 bool PropagationSafety::Mark(IAstNode* node) const {
-    std::uint64_t& mark = marks_[node];
+    std::uint64_t& mark = Facts(node).Mark;
     if (mark == walk_) {
         return false;
     }
@@ -304,21 +331,21 @@ bool PropagationSafety::TryGetNestedAnchor(IAstNode* operation, IAstNode*& ancho
         }
     }
     if (latest == 0) {
-        auto found = anchors_.find(operation);
-        if (found == anchors_.end()) {
+        const NodeFacts* facts = FindFacts(operation);
+        if (facts == nullptr || !facts->Anchored) {
             return false;
         }
-        anchor = found->second;
+        anchor = facts->Anchor;
     }
     return anchor != nullptr;
 }
 
 bool PropagationSafety::TryGetPosition(IAstNode* node, std::int32_t& position) const {
-    auto found = positions_.find(node);
-    if (found == positions_.end()) {
+    const NodeFacts* facts = FindFacts(node);
+    if (facts == nullptr || facts->Position < 0) {
         return false;
     }
-    position = found->second;
+    position = facts->Position;
     return true;
 }
 
@@ -327,22 +354,22 @@ bool PropagationSafety::TryGetAnchorLocation(IAstNode* anchor, Location& locatio
         // A loop evaluates its condition after its body, every iteration; a conditional evaluates
         // it in its parent, before it is entered.
         if (IsLoop(block)) {
-            auto close = closes_.find(block);
-            if (close == closes_.end()) {
+            const NodeFacts* facts = FindFacts(block);
+            if (facts == nullptr || facts->Close < 0) {
                 return false;
             }
-            location = Location{block, close->second};
+            location = Location{block, facts->Close};
             return true;
         }
         if (block->Parent() == nullptr) {
             return false;
         }
         location.Block = block->Parent();
-        return depths_.contains(location.Block) && TryGetPosition(block, location.Position);
+        return IsNumbered(location.Block) && TryGetPosition(block, location.Position);
     }
 
     // Every ancestor of a numbered block is numbered too, so the walks up from here stay in the maps.
-    if (anchor->Parent() == nullptr || !depths_.contains(anchor->Parent())) {
+    if (anchor->Parent() == nullptr || !IsNumbered(anchor->Parent())) {
         return false;
     }
     location.Block = anchor->Parent();
@@ -358,8 +385,8 @@ bool PropagationSafety::TryGetUseLocation(IAstNode* use, Location& location, IAs
 }
 
 AstBlock* PropagationSafety::CommonAncestor(AstBlock* a, AstBlock* b) const {
-    std::int32_t depthA = depths_.at(a);
-    std::int32_t depthB = depths_.at(b);
+    std::int32_t depthA = FindFacts(a)->Depth;
+    std::int32_t depthB = FindFacts(b)->Depth;
     while (depthA > depthB) {
         a = a->Parent();
         depthA--;
@@ -376,9 +403,8 @@ AstBlock* PropagationSafety::CommonAncestor(AstBlock* a, AstBlock* b) const {
 }
 
 PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
-    auto cached = summaries_.find(source);
-    if (cached != summaries_.end()) {
-        return cached->second;
+    if (const NodeFacts* cached = source != nullptr ? FindFacts(source) : nullptr; cached != nullptr && cached->Summarized) {
+        return cached->Reads;
     }
 
     Summary summary;
@@ -393,9 +419,8 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
             continue;
         }
 
-        auto known = summaries_.find(node);
-        if (known != summaries_.end()) {
-            const Summary& part = known->second;
+        if (const NodeFacts* known = FindFacts(node); known->Summarized) {
+            const Summary& part = known->Reads;
             summary.LastWrite = std::max(summary.LastWrite, part.LastWrite);
             summary.UnpositionedWrite |= part.UnpositionedWrite;
             summary.ReadsMemory |= part.ReadsMemory;
@@ -418,7 +443,9 @@ PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
 
     // Only expressions are kept: a bare variable is summarized in one step anyway.
     if (source != nullptr && source->AsOperation() != nullptr) {
-        summaries_.emplace(source, summary);
+        NodeFacts& facts = Facts(source);
+        facts.Summarized = true;
+        facts.Reads = summary;
     }
     return summary;
 }
@@ -540,12 +567,12 @@ bool PropagationSafety::CanPropagate(AstAssignment* assignment, AstOperand* vari
         }
         for (AstBlock* block = def.Block; block != common; block = block->Parent()) {
             if (IsLoop(block)) {
-                low = std::min(low, positions_.at(block));
+                low = std::min(low, FindFacts(block)->Position);
             }
         }
         for (AstBlock* block = location.Block; block != common; block = block->Parent()) {
             if (IsLoop(block)) {
-                high = std::max(high, closes_.at(block));
+                high = std::max(high, FindFacts(block)->Close);
             }
         }
 

@@ -83,17 +83,10 @@ private:
 
     static bool IsMemoryClobber(IAstNode* statement);
 
-    // Statement and block positions in program order; a loop's condition is evaluated at its close.
-    Common::FlatMap<IAstNode*, std::int32_t> positions_;
-    Common::FlatMap<AstBlock*, std::int32_t> closes_;
-    Common::FlatMap<AstBlock*, std::int32_t> depths_;
     // clobbers_[i]: memory writes, barriers and calls at positions below i.
     std::vector<std::int32_t> clobbers_;
     // Positions of the assignments to each function argument.
     std::unordered_map<std::int32_t, std::vector<std::int32_t>> argumentWrites_;
-    // The statement (or the block, for conditions) that evaluates each nested operation; null
-    // when several do.
-    Common::FlatMap<IAstNode*, IAstNode*> anchors_;
 
     // Moving an expression re-anchors everything it holds. Rewriting every nested operation each
     // time would make a chain of single-use values quadratic, so a move only records its root:
@@ -108,15 +101,37 @@ private:
     Common::FlatMap<IAstNode*, std::vector<IAstNode*>> movedWith_;
     std::uint64_t clock_ = 0;
 
-    // The summary of each source already checked. A source is checked when its assignment is
-    // visited, in program order; nothing is propagated into it afterwards (that would take a
-    // variable defined before it and visited later), so a summary never goes stale and a larger
-    // expression holding it reuses it instead of walking it again.
-    Common::FlatMap<IAstNode*, Summary> summaries_;
-    // Operation nesting of each checked expression and of everything it holds.
-    Common::FlatMap<IAstNode*, std::int32_t> heights_;
-    // Per-walk visit marks, stamped instead of cleared so that a walk costs only what it visits.
-    mutable Common::FlatMap<IAstNode*, std::uint64_t> marks_;
+    // What is known of each node the checks have reached, in one record per node: the walks
+    // read several facts of a node at once, and a node's record is found through the slot it
+    // carries rather than a lookup in a table per fact.
+    struct NodeFacts {
+        // Statement and block positions in program order (-1: none); a loop's condition is
+        // evaluated at its close. Depth 0: the block is not numbered.
+        std::int32_t Position = -1;
+        std::int32_t Close = -1;
+        std::int32_t Depth = 0;
+        // Operation nesting of a checked expression and of everything it holds (0: not known).
+        std::int32_t Height = 0;
+        // The statement (or the block, for conditions) that evaluates a nested operation; null
+        // when several do.
+        IAstNode* Anchor = nullptr;
+        bool Anchored = false;
+        // The summary of a source already checked. A source is checked when its assignment is
+        // visited, in program order; nothing is propagated into it afterwards (that would take a
+        // variable defined before it and visited later), so a summary never goes stale and a
+        // larger expression holding it reuses it instead of walking it again.
+        bool Summarized = false;
+        Summary Reads;
+        // Per-walk visit mark, stamped instead of cleared so that a walk costs only what it visits.
+        std::uint64_t Mark = 0;
+    };
+    NodeFacts* FindFacts(const IAstNode* node) const;
+    NodeFacts& Facts(IAstNode* node) const;
+    bool IsNumbered(const AstBlock* block) const;
+    // owners_[slot] is the node whose facts are facts_[slot]; a node's slot counts only when it
+    // points back at the node (another function's checks may have left it a slot of theirs).
+    mutable std::vector<NodeFacts> facts_;
+    mutable std::vector<IAstNode*> owners_;
     mutable std::uint64_t walk_ = 0;
 
     std::vector<IAstNode*> pendingAnchors_;
