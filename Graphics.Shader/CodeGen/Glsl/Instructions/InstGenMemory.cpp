@@ -524,8 +524,16 @@ std::string InstGenMemory::TextureQuerySize(CodeGenContext& context, AstOperatio
         return "textureQueryLevels(" + sampler + ")";
     }
     const auto& definition = Lookup(context.Properties().Textures(), texOp.GetTextureSetAndBinding());
-    if ((definition.Type & SamplerType::Multisample) != SamplerType::None ||
-        (definition.Type & SamplerType::Mask) == SamplerType::TextureBuffer) {
+    // A program may ask for the height or depth of a texture that has none: that extent is 1, and
+    // selecting it out of the size would not compile.
+    const SamplerType kind = definition.Type & SamplerType::Mask;
+    const std::int32_t components =
+        (kind == SamplerType::TextureCube ? 2 : SamplerTypeExtensions::get_Dimensions(definition.Type)) +
+        ((definition.Type & SamplerType::Array) != SamplerType::None ? 1 : 0);
+    if (texOp.Index() >= components) {
+        return "1";
+    }
+    if ((definition.Type & SamplerType::Multisample) != SamplerType::None || kind == SamplerType::TextureBuffer) {
         return "textureSize(" + sampler + ")" + GetMask(texOp.Index());
     }
     std::string lod = SourceAt(context, texOp.GetSource(srcIndex),

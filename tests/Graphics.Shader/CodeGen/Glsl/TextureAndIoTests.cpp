@@ -95,6 +95,8 @@ TEST_F(GlslTextureTest, SampleForms) {
               "textureQueryLevels(tex)");
     EXPECT_EQ(Render(Tex(I::TextureQuerySize, SamplerType::Texture2D, TextureFlags::None, 1, {a})),
               "textureSize(tex, a).g");
+    // The depth of a 2D texture, as the module answers it: there is none to select.
+    EXPECT_EQ(Render(Tex(I::TextureQuerySize, SamplerType::Texture2D, TextureFlags::None, 2, {a})), "1");
 }
 
 TEST_F(GlslTextureTest, ShadowLodArgumentsDroppedForTheHostAreSteppedOver) {
