@@ -39,6 +39,10 @@ public:
     UseSet& UseOps() noexcept { return useOps_; }
     const UseSet& UseOps() const noexcept { return useOps_; }
 
+    // A local variable has no value of its own (0), so the structuring step keeps there the slot
+    // of the tree operand it made for the local; a slot counts only where it points back here.
+    void SetStructuringSlot(std::int32_t slot) noexcept { value_ = slot; }
+
     // Unpacks a Register operand: index in bits 0-23, register type above.
     Register GetRegister() const noexcept;
 

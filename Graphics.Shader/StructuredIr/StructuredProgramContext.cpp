@@ -49,7 +49,7 @@ void StructuredProgramContext::EnterFunction(std::int32_t blocksCount, std::stri
                                              std::vector<AggregateType> outArguments) {
     loopTails_.clear();
     blockStack_.clear();
-    localsMap_.clear();
+    locals_.clear();
     gotoTempAsgs_.clear();
     gotos_.clear();
 
@@ -213,13 +213,14 @@ AstOperand* StructuredProgramContext::GetOperand(IR::Operand* operand) {
         return IrArena::New<AstOperand>(*operand);
     }
 
-    auto found = localsMap_.find(operand);
-    if (found != localsMap_.end()) {
-        return found->second;
+    auto slot = static_cast<std::uint32_t>(operand->Value());
+    if (slot < locals_.size() && locals_[slot].first == operand) {
+        return locals_[slot].second;
     }
 
-    AstOperand* astOperand = IrArena::New<AstOperand>(*operand);
-    localsMap_.emplace(operand, astOperand);
+    AstOperand* astOperand = IrArena::New<AstOperand>(IR::OperandType::LocalVariable, 0);
+    operand->SetStructuringSlot(static_cast<std::int32_t>(locals_.size()));
+    locals_.emplace_back(operand, astOperand);
     currentFunction_->Locals().add(astOperand);
     return astOperand;
 }

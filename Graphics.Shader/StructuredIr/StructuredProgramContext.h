@@ -3,13 +3,13 @@
 #include "Graphics.Shader/StructuredIr/AstBlockType.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/AggregateType.h"
-#include "Common/FlatMap.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Shader::IR {
@@ -96,7 +96,8 @@ private:
 
     // Lookups only; never iterated.
     std::unordered_set<IR::BasicBlock*> loopTails_;
-    Common::FlatMap<IR::Operand*, AstOperand*> localsMap_;
+    // The tree operand of each IR local of the current function, at the slot the local carries.
+    std::vector<std::pair<IR::Operand*, AstOperand*>> locals_;
     std::unordered_map<std::int32_t, AstAssignment*> gotoTempAsgs_;
 
     std::vector<GotoStatement*> gotos_;
