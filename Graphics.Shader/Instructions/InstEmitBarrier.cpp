@@ -52,9 +52,10 @@ void Bar(EmitterContext& context) {
 void Membar(EmitterContext& context) {
     Decoders::InstMembar op = context.GetOp<Decoders::InstMembar>();
 
-    // A group-wide ordering where there are no groups becomes the device-wide one, which also
-    // orders everything the narrower one would.
-    const bool group = op.Level() == 0 && HasThreadGroups(context.Definitions().Stage());
+    // A group-wide ordering where the host has none becomes the device-wide one, which also
+    // orders everything the narrower one would. A tessellation control program's patch waits
+    // as a group, but hosts order its memory only device-wide.
+    const bool group = op.Level() == 0 && context.Definitions().Stage() == ShaderStage::Compute;
     AddBarrier(context, group ? Instruction::GroupMemoryBarrier : Instruction::MemoryBarrier);
 }
 

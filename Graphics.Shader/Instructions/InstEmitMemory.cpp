@@ -54,6 +54,12 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// The offset of the i-th word after offset. Address arithmetic wraps at 32 bits, as the
+// hardware's does, so an offset near the top of the range must not overflow.
+int WordOffset(int offset, int i) {
+    return static_cast<int>(static_cast<std::uint32_t>(offset) + 4u * static_cast<std::uint32_t>(i));
+}
+
 // Workers of the memory emitters.
 // A constant-buffer word; the slot must be a constant, anything else yields 0.
 IR::Operand* EmitLoadConstant(Translation::EmitterContext& context, IR::Operand* slot, IR::Operand* offset);
@@ -416,7 +422,7 @@ void EmitLoad(EmitterContext& context, StorageKind storageKind, LsSize2 size, Op
         if (rd + i == IR::Register::ZeroIndex) {
             break;
         }
-        ElementAddress element = GetElementAddress(context, base, offset + 4 * i);
+        ElementAddress element = GetElementAddress(context, base, WordOffset(offset, i));
         Operand* value = Insts::Load(context, storageKind, memoryId, element.Word);
         if (IsSmallInt(size)) {
             value = ExtractSmallInt(context, static_cast<LsSize>(size), element.BitOffset, value);
@@ -435,7 +441,7 @@ void EmitStore(EmitterContext& context, StorageKind storageKind, LsSize2 size, O
     Operand* base = Insts::Copy(context, address);
     for (int i = 0; i < count; i++) {
         Operand* value = Reg(StoreValueRegister(rd, i));
-        ElementAddress element = GetElementAddress(context, base, offset + 4 * i);
+        ElementAddress element = GetElementAddress(context, base, WordOffset(offset, i));
         if (storageKind == StorageKind::LocalMemory) {
             if (IsSmallInt(size)) {
                 // Local memory is an array of words: merge the small value into its word.
@@ -463,7 +469,7 @@ void EmitLdg(EmitterContext& context, LsSize size, int ra, int rd, int offset, b
         if (rd + i == IR::Register::ZeroIndex) {
             break;
         }
-        Operand* address = Insts::IAdd(context, base, Const(offset + 4 * i));
+        Operand* address = Insts::IAdd(context, base, Const(WordOffset(offset, i)));
         Operand* value = Insts::Load(context, storageKind, address, high);
         Insts::Copy(context, Reg(rd + i), value);
     }
@@ -480,7 +486,7 @@ void EmitStg(EmitterContext& context, LsSize2 size, int ra, int rd, int offset, 
     Operand* base = Insts::Copy(context, Reg(ra));
     for (int i = 0; i < count; i++) {
         Operand* value = Reg(StoreValueRegister(rd, i));
-        Operand* address = Insts::IAdd(context, base, Const(offset + 4 * i));
+        Operand* address = Insts::IAdd(context, base, Const(WordOffset(offset, i)));
         // No builder takes a two-word address and a value.
         context.Add(IrArena::New<Operation>(Instruction::Store, storageKind, nullptr,
                                             std::initializer_list<Operand*>{address, high, value}));

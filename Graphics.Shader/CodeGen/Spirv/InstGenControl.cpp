@@ -4,11 +4,13 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
+#include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstOperation.h"
 #include "Graphics.Shader/StructuredIr/StructuredFunction.h"
 #include "Graphics.Shader/Translation/HostCapabilities.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ namespace {
 constexpr std::uint32_t ScopeDevice = 1;
 constexpr std::uint32_t ScopeWorkgroup = 2;
 constexpr std::uint32_t ScopeSubgroup = 3;
+constexpr std::uint32_t ScopeInvocation = 4;
 
 // AcquireRelease | WorkgroupMemory.
 constexpr std::uint32_t BarrierSemantics = 0x108;
@@ -97,6 +100,15 @@ OperationResult Instructions::GenerateBarrier(CodeGenContext& context, AstOperat
     if (context.HostCapabilities().HasBarrierDivergence || reachedByAll) {
         // Named in turn: constants are declared as first asked for, and an argument list would
         // leave that order to the compiler.
+        if (context.Definitions().Stage() == ShaderStage::TessellationControl) {
+            // A patch's invocations wait for each other, but the memory model gives a
+            // tessellation control program no workgroup-wide memory scope; the wait itself
+            // makes the outputs written before it visible.
+            Spv::Instruction* none = context.ConstantU32(0);
+            Spv::Instruction* memoryScope = context.ConstantU32(ScopeInvocation);
+            context.ControlBarrier(context.ConstantU32(ScopeWorkgroup), memoryScope, none);
+            return OperationResult::Invalid();
+        }
         Spv::Instruction* semantics = context.ConstantU32(BarrierSemantics);
         Spv::Instruction* scope = context.ConstantU32(ScopeWorkgroup);
         context.ControlBarrier(scope, scope, semantics);

@@ -35,6 +35,9 @@ std::vector<std::uint8_t> Header(ShaderStage stage) {
     case ShaderStage::Vertex:
         file = "vs_transform.bin";
         break;
+    case ShaderStage::TessellationControl:
+        file = "tcs_triangle.bin";
+        break;
     case ShaderStage::Geometry:
         file = "gs_duplicate.bin";
         break;
@@ -145,6 +148,10 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
         {"BAR.SYNC in a fragment program", ShaderStage::Fragment, Bar(0),
          "Shader instruction Bar" + at + "is left out: threads of the Fragment stage form no group to wait for."},
         {"MEMBAR.CTA in a vertex program orders device-wide", ShaderStage::Vertex, Membar(0), ""},
+        // A patch's invocations wait as a group, but have no group-wide memory scope.
+        {"BAR.SYNC in a tessellation control program", ShaderStage::TessellationControl, Bar(0), ""},
+        {"MEMBAR.CTA in a tessellation control program orders device-wide", ShaderStage::TessellationControl,
+         Membar(0), ""},
         {"TMML in a vertex program", ShaderStage::Vertex, Tmml(4, 0, 8, D2, 0x3, 0x5A),
          "Shader instruction Tmml" + at +
              "is left out: the Vertex stage has no derivatives to take a level of detail "
