@@ -426,6 +426,12 @@ void Ipa(EmitterContext& context) {
 
 void Pixld(EmitterContext& context) {
     Decoders::InstPixld op = context.GetOp<Decoders::InstPixld>();
+    // Coverage, sample index and sample position belong to the fragment being shaded.
+    const ShaderStage stage = context.Definitions().Stage();
+    if (stage != ShaderStage::Fragment) {
+        InstEmit::LogLeftOut(context, "the " + ToString(stage) + " stage shades no pixels");
+        return;
+    }
     const PixldMode mode = PixldModeOf(op);
     Operand* value = nullptr;
     switch (mode) {
