@@ -306,6 +306,7 @@ bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, Te
     texOp->SetSource(0, textureIndex);
 
     const bool isImage = InstructionExtensions::IsImage(texOp->Inst());
+    Utils::SettleArrayAtomicFormat(texOp);
     SetBindingPair binding = resourceManager.GetTextureOrImageBinding(texOp->Inst(), texOp->Type(), texOp->Format(),
                                                                       texOp->Flags() & ~TextureFlags::Bindless, 0,
                                                                       FallbackHandle, FallbackArrayLength, !isImage);

@@ -57,6 +57,7 @@ struct Result {
     // What spirv-val or the GLSL compiler says of the output; empty when it is accepted.
     std::string Validation;
     std::vector<std::string> Log;
+    std::vector<Shader::TextureFormat> ImageFormats;
 };
 
 enum class Output { Spirv, GlslVulkan, GlslOpenGL };
@@ -98,6 +99,9 @@ Result Translate(ShaderStage stage, const std::vector<Word>& words, bool debug, 
         }
     }
     result.Log = accessor.LogLines;
+    for (const Shader::TextureDescriptor& image : program.Info().Images()) {
+        result.ImageFormats.push_back(image.Format);
+    }
     return result;
 }
 
@@ -328,6 +332,41 @@ TEST(StageValidityModuleTest, AnAccessThatCannotUseTheDeclaredTypeOfItsTextureIs
                                                 Shader::SamplerType::Texture2D, output);
                 EXPECT_EQ(result.Validation, "");
                 EXPECT_EQ(result.Log, form.Log);
+            }
+        }
+    }
+}
+
+// An image atomic through a handle the program computes at run time reaches an array of images:
+// atomics need a 32-bit integer image, so that array is declared and reported as R32Sint.
+TEST(StageValidityModuleTest, AnImageAtomicThroughAnArrayOfImagesWorksOnAnIntegerFormat) {
+    struct Case {
+        const char* Name;
+        std::vector<Word> Program;
+    };
+    // Size 7 takes its format from the image, which a bindless handle leaves unknown.
+    const Word atomic = Suatom(0, 4, 8, S2, 0, 7, 0, 2);
+    const Word atomicCas = Suatom(0, 4, 8, S2, 0, 7, 0, 2, false, true);
+    const Word threadX = Regs(Inst("1111000011001x"), 2, 0, 0).Set(20, 8, 33);
+    const std::vector<Case> cases = {
+        {"a handle from the thread id", {threadX, atomic}},
+        {"a compare-and-swap through a handle from the thread id", {threadX, atomicCas}},
+        {"a handle read from a constant buffer at a computed offset",
+         {threadX, FlowMemoryTest::Ldc(2, 2, 0, 3, 4), atomic}},
+    };
+    for (const Case& c : cases) {
+        for (bool debug : {true, false}) {
+            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+                SCOPED_TRACE(std::string(c.Name) + (debug ? " (debug)" : "") +
+                             (output == Output::Spirv        ? ", SPIR-V"
+                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                             : ", GLSL for OpenGL"));
+                const Result result = Translate(ShaderStage::Compute, c.Program, debug,
+                                                Shader::TextureFormat::R32Uint, Shader::SamplerType::Texture2D, output);
+                EXPECT_EQ(result.Validation, "");
+                if (output == Output::Spirv) {
+                    EXPECT_EQ(result.ImageFormats, std::vector<Shader::TextureFormat>{Shader::TextureFormat::R32Sint});
+                }
             }
         }
     }
