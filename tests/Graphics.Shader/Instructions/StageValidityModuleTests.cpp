@@ -372,4 +372,37 @@ TEST(StageValidityModuleTest, AnImageAtomicThroughAnArrayOfImagesWorksOnAnIntege
     }
 }
 
+// A tessellation control program may wait only at the top level of main, before any return, in
+// GLSL: a barrier elsewhere is removed there, with a note; the module keeps it.
+TEST(StageValidityModuleTest, ATessellationControlBarrierGlslCannotPlaceIsRemovedFromTheGlslOnly) {
+    struct Case {
+        const char* Name;
+        std::vector<Word> Program;
+    };
+    using FlowMemoryTest::Guarded;
+    const Word value = FlowMemoryTest::Ldc(2, 255, 0, 3, FlowMemoryTest::B32);
+    const Word condition = FlowMemoryTest::IsetpGe(0, 2, 1);
+    const std::vector<Case> cases = {
+        {"a barrier under a condition", {value, condition, Guarded(Bar(0), 0, false)}},
+        {"a barrier after a conditional exit", {value, condition, Guarded(FlowMemoryTest::Exit(), 0, false), Bar(0)}},
+    };
+    const std::string removed = "Shader has barrier on potentially divergent block, the barrier will be removed.";
+    for (const Case& c : cases) {
+        for (bool debug : {true, false}) {
+            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+                SCOPED_TRACE(std::string(c.Name) + (debug ? " (debug)" : "") +
+                             (output == Output::Spirv        ? ", SPIR-V"
+                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                             : ", GLSL for OpenGL"));
+                const Result result = Translate(ShaderStage::TessellationControl, c.Program, debug,
+                                                Shader::TextureFormat::R8G8B8A8Unorm, Shader::SamplerType::Texture2D,
+                                                output);
+                EXPECT_EQ(result.Validation, "");
+                EXPECT_EQ(result.Log,
+                          output == Output::Spirv ? std::vector<std::string>{} : std::vector<std::string>{removed});
+            }
+        }
+    }
+}
+
 } // namespace
