@@ -120,6 +120,11 @@ Word Out(int type) {
     return Regs(Inst("1111101111100x"), 0, 0, 0).Set(39, 2, static_cast<std::uint64_t>(type));
 }
 
+// S2R r4 of a special register.
+Word S2r(int specialRegister) {
+    return Regs(Inst("1111000011001x"), 4, 0, 0).Set(20, 8, static_cast<std::uint64_t>(specialRegister));
+}
+
 Word Bar(int mode) {
     return Inst("1111000010101x").Set(32, 3, static_cast<std::uint64_t>(mode));
 }
@@ -133,6 +138,10 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
     auto tex3dArray = [&at](const std::string& name) {
         return "Shader instruction " + name + at +
                "is left out: no host has arrays of 3D textures; the registers get 0.";
+    };
+    auto noIds = [&at](const std::string& name, const std::string& stage) {
+        return "Shader instruction " + name + at + "is left out: the " + stage +
+               " stage has no thread or group ids; the register gets 0.";
     };
     const std::vector<Form> forms = {
         {"OUT in compute", ShaderStage::Compute, Out(1),
@@ -153,6 +162,13 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
         {"pixel coverage in a fragment program stays", ShaderStage::Fragment, Regs(Inst("1110111111101x"), 4, 255, 0).Set(45, 3, 7).Set(31, 3, 1),
          ""},
         {"invocation id in compute", ShaderStage::Compute, Regs(Inst("1111000011001x"), 4, 0, 0).Set(20, 8, 17), ""},
+        {"thread id x in a vertex program", ShaderStage::Vertex, S2r(33), noIds("S2r", "Vertex")},
+        {"packed thread id in a fragment program", ShaderStage::Fragment, S2r(32), noIds("S2r", "Fragment")},
+        {"thread id z in a geometry program", ShaderStage::Geometry, S2r(35), noIds("S2r", "Geometry")},
+        {"workgroup id x in a tessellation control program", ShaderStage::TessellationControl, S2r(37),
+         noIds("S2r", "TessellationControl")},
+        {"thread id x in compute stays", ShaderStage::Compute, S2r(33), ""},
+        {"workgroup id z in compute stays", ShaderStage::Compute, S2r(39), ""},
         {"BAR.SYNC in a fragment program", ShaderStage::Fragment, Bar(0),
          "Shader instruction Bar" + at + "is left out: threads of the Fragment stage form no group to wait for."},
         {"MEMBAR.CTA in a vertex program orders device-wide", ShaderStage::Vertex, Membar(0), ""},
