@@ -421,4 +421,27 @@ TEST(StageValidityModuleTest, ATessellationControlBarrierGlslCannotPlaceIsRemove
     }
 }
 
+// A texture sampled through a handle the program computes at run time reaches an array of
+// textures sampled through an array of samplers; OpenGL declares no separate samplers, so there
+// the sample is replaced by zeros with a note.
+TEST(StageValidityModuleTest, ATextureThroughAnArrayOfTexturesStaysWhereSeparateSamplersExist) {
+    const Word threadX = S2r(33).Set(0, 8, 2);
+    const std::vector<Word> program = {threadX, TexB(0, 4, 2, D2, 0x1), FlowMemoryTest::Sts(0, 255, 0, FlowMemoryTest::B32)};
+    for (bool debug : {true, false}) {
+        for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+            SCOPED_TRACE(std::string(debug ? "debug" : "no debug") +
+                         (output == Output::Spirv        ? ", SPIR-V"
+                          : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                         : ", GLSL for OpenGL"));
+            const Result result = Translate(ShaderStage::Compute, program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, output == Output::GlslOpenGL
+                                      ? std::vector<std::string>{"Failed to find handle source for bindless access of "
+                                                                 "type \"texture2D\"."}
+                                      : std::vector<std::string>{});
+        }
+    }
+}
+
 } // namespace
