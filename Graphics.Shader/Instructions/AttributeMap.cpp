@@ -319,7 +319,10 @@ bool AttributeMap::IsSupportedByHost(IGpuAccessor& gpuAccessor, ShaderStage stag
         return gpuAccessor.QueryHostSupportsVertexViewportIndex();
     }
     if (ioVariable == IoVariable::ViewportMask) {
-        return gpuAccessor.QueryHostSupportsViewportMaskOutput();
+        // Hosts have the viewport mask as an output of the stages before rasterization only: no
+        // fragment program can read it.
+        const bool supported = gpuAccessor.QueryHostSupportsViewportMaskOutput();
+        return supported && stage != ShaderStage::Fragment;
     }
     return true;
 }
