@@ -201,7 +201,8 @@ void S2r(EmitterContext& context) {
     // Thread and workgroup ids number the threads of a compute dispatch; hosts give the other
     // stages' threads no such ids.
     if (stage != ShaderStage::Compute && ((sReg >= 32 && sReg <= 35) || (sReg >= 37 && sReg <= 39))) {
-        InstEmit::LogLeftOut(context, "the " + ToString(stage) + " stage has no thread or group ids; the register gets 0");
+        InstEmit::LogLeftOut(context,
+                             "the " + ToString(stage) + " stage has no thread or group ids; the register gets 0");
         Insts::Copy(context, Reg(op.Rd()), Const(0));
         return;
     }

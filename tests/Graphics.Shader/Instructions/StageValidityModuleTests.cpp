@@ -170,10 +170,11 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
          Regs(Inst("1110111111110x"), 0, 255, 4).Set(20, 10, 0x64), ""},
         {"interpolation in a vertex program", ShaderStage::Vertex, Regs(Inst("11100000xxxxxx"), 4, 255, 255),
          "Shader instruction Ipa" + at + "is left out: the Vertex stage interpolates nothing."},
-        {"pixel coverage in a vertex program", ShaderStage::Vertex, Regs(Inst("1110111111101x"), 4, 255, 0).Set(45, 3, 7).Set(31, 3, 1),
+        {"pixel coverage in a vertex program", ShaderStage::Vertex,
+         Regs(Inst("1110111111101x"), 4, 255, 0).Set(45, 3, 7).Set(31, 3, 1),
          "Shader instruction Pixld" + at + "is left out: the Vertex stage shades no pixels."},
-        {"pixel coverage in a fragment program stays", ShaderStage::Fragment, Regs(Inst("1110111111101x"), 4, 255, 0).Set(45, 3, 7).Set(31, 3, 1),
-         ""},
+        {"pixel coverage in a fragment program stays", ShaderStage::Fragment,
+         Regs(Inst("1110111111101x"), 4, 255, 0).Set(45, 3, 7).Set(31, 3, 1), ""},
         {"invocation id in compute", ShaderStage::Compute, Regs(Inst("1111000011001x"), 4, 0, 0).Set(20, 8, 17), ""},
         {"thread id x in a vertex program", ShaderStage::Vertex, S2r(33), noIds("S2r", "Vertex")},
         {"packed thread id in a fragment program", ShaderStage::Fragment, S2r(32), noIds("S2r", "Fragment")},
@@ -187,8 +188,8 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
         {"MEMBAR.CTA in a vertex program orders device-wide", ShaderStage::Vertex, Membar(0), ""},
         // A patch's invocations wait as a group, but have no group-wide memory scope.
         {"BAR.SYNC in a tessellation control program", ShaderStage::TessellationControl, Bar(0), ""},
-        {"MEMBAR.CTA in a tessellation control program orders device-wide", ShaderStage::TessellationControl,
-         Membar(0), ""},
+        {"MEMBAR.CTA in a tessellation control program orders device-wide", ShaderStage::TessellationControl, Membar(0),
+         ""},
         {"TMML in a vertex program", ShaderStage::Vertex, Tmml(4, 0, 8, D2, 0x3, 0x5A),
          "Shader instruction Tmml" + at +
              "is left out: the Vertex stage has no derivatives to take a level of detail "
@@ -220,8 +221,7 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
          ""},
         {"TLD of a sample from a 3D texture", ShaderStage::Compute, Tld(0, 4, 8, D3, 0xF, 0x5A, false, true),
          "Shader instruction Tld" + at + "is left out: no host has multisample textures of type Texture3D."},
-        {"TLD of a sample from a 2D texture stays", ShaderStage::Compute, Tld(0, 4, 8, D2, 0xF, 0x5A, false, true),
-         ""},
+        {"TLD of a sample from a 2D texture stays", ShaderStage::Compute, Tld(0, 4, 8, D2, 0xF, 0x5A, false, true), ""},
         {"TEX on an array of 3D textures", ShaderStage::Fragment, Tex(0, 4, 8, A3, 0xF, 0x5A), tex3dArray("Tex")},
         {"TEX.B on an array of 3D textures", ShaderStage::Fragment, TexB(0, 4, 8, A3, 0x3), tex3dArray("TexB")},
         {"TLD on an array of 3D textures", ShaderStage::Compute, Tld(0, 4, 8, A3, 0xF, 0x5A, true), tex3dArray("Tld")},
@@ -390,8 +390,8 @@ TEST(StageValidityModuleTest, AnImageAtomicThroughAnArrayOfImagesWorksOnAnIntege
                              (output == Output::Spirv        ? ", SPIR-V"
                               : output == Output::GlslVulkan ? ", GLSL for Vulkan"
                                                              : ", GLSL for OpenGL"));
-                const Result result = Translate(ShaderStage::Compute, c.Program, debug,
-                                                Shader::TextureFormat::R32Uint, Shader::SamplerType::Texture2D, output);
+                const Result result = Translate(ShaderStage::Compute, c.Program, debug, Shader::TextureFormat::R32Uint,
+                                                Shader::SamplerType::Texture2D, output);
                 EXPECT_EQ(result.Validation, "");
                 if (output == Output::Spirv) {
                     EXPECT_EQ(result.ImageFormats, std::vector<Shader::TextureFormat>{Shader::TextureFormat::R32Sint});
@@ -423,9 +423,9 @@ TEST(StageValidityModuleTest, ATessellationControlBarrierGlslCannotPlaceIsRemove
                              (output == Output::Spirv        ? ", SPIR-V"
                               : output == Output::GlslVulkan ? ", GLSL for Vulkan"
                                                              : ", GLSL for OpenGL"));
-                const Result result = Translate(ShaderStage::TessellationControl, c.Program, debug,
-                                                Shader::TextureFormat::R8G8B8A8Unorm, Shader::SamplerType::Texture2D,
-                                                output);
+                const Result result =
+                    Translate(ShaderStage::TessellationControl, c.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                              Shader::SamplerType::Texture2D, output);
                 EXPECT_EQ(result.Validation, "");
                 EXPECT_EQ(result.Log,
                           output == Output::Spirv ? std::vector<std::string>{} : std::vector<std::string>{removed});
@@ -439,13 +439,14 @@ TEST(StageValidityModuleTest, ATessellationControlBarrierGlslCannotPlaceIsRemove
 // the sample is replaced by zeros with a note.
 TEST(StageValidityModuleTest, ATextureThroughAnArrayOfTexturesStaysWhereSeparateSamplersExist) {
     const Word threadX = S2r(33).Set(0, 8, 2);
-    const std::vector<Word> program = {threadX, TexB(0, 4, 2, D2, 0x1), FlowMemoryTest::Sts(0, 255, 0, FlowMemoryTest::B32)};
+    const std::vector<Word> program = {threadX, TexB(0, 4, 2, D2, 0x1),
+                                       FlowMemoryTest::Sts(0, 255, 0, FlowMemoryTest::B32)};
     for (bool debug : {true, false}) {
         for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
-            SCOPED_TRACE(std::string(debug ? "debug" : "no debug") +
-                         (output == Output::Spirv        ? ", SPIR-V"
-                          : output == Output::GlslVulkan ? ", GLSL for Vulkan"
-                                                         : ", GLSL for OpenGL"));
+            SCOPED_TRACE(std::string(debug ? "debug" : "no debug") + (output == Output::Spirv ? ", SPIR-V"
+                                                                      : output == Output::GlslVulkan
+                                                                          ? ", GLSL for Vulkan"
+                                                                          : ", GLSL for OpenGL"));
             const Result result = Translate(ShaderStage::Compute, program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
                                             Shader::SamplerType::Texture2D, output);
             EXPECT_EQ(result.Validation, "");
