@@ -513,7 +513,13 @@ std::string InstGenMemory::Lod(CodeGenContext& context, AstOperation& operation)
 std::string InstGenMemory::TextureQuerySamples(CodeGenContext& context, AstOperation& operation) {
     AstTextureOperation& texOp = AsTexture(operation);
     std::int32_t srcIndex = 0;
-    return "textureSamples(" + GetSamplerName(context, texOp, srcIndex) + ")";
+    std::string sampler = GetSamplerName(context, texOp, srcIndex);
+    // Only multisample textures can be asked; any other holds one sample, as the module answers.
+    const auto& definition = Lookup(context.Properties().Textures(), texOp.GetTextureSetAndBinding());
+    if ((definition.Type & SamplerType::Multisample) == SamplerType::None) {
+        return "1";
+    }
+    return "textureSamples(" + sampler + ")";
 }
 
 std::string InstGenMemory::TextureQuerySize(CodeGenContext& context, AstOperation& operation) {

@@ -97,6 +97,15 @@ TEST_F(GlslTextureTest, SampleForms) {
               "textureSize(tex, a).g");
     // The depth of a 2D texture, as the module answers it: there is none to select.
     EXPECT_EQ(Render(Tex(I::TextureQuerySize, SamplerType::Texture2D, TextureFlags::None, 2, {a})), "1");
+    // Only a multisample texture can be asked for its samples; any other holds one, as the
+    // module answers.
+    EXPECT_EQ(Render(Tex(I::TextureQuerySamples, SamplerType::Texture2D, TextureFlags::None, 0, {})), "1");
+    properties.AddOrUpdateTexture(TextureDefinition("tex", 0, 0, 1, false,
+                                                    SamplerType::Texture2D | SamplerType::Multisample,
+                                                    TextureFormat::Unknown, TextureUsageFlags::None));
+    EXPECT_EQ(Render(Tex(I::TextureQuerySamples, SamplerType::Texture2D | SamplerType::Multisample,
+                         TextureFlags::None, 0, {})),
+              "textureSamples(tex)");
 }
 
 TEST_F(GlslTextureTest, ShadowLodArgumentsDroppedForTheHostAreSteppedOver) {
