@@ -103,8 +103,8 @@ TEST_F(GlslTextureTest, SampleForms) {
     properties.AddOrUpdateTexture(TextureDefinition("tex", 0, 0, 1, false,
                                                     SamplerType::Texture2D | SamplerType::Multisample,
                                                     TextureFormat::Unknown, TextureUsageFlags::None));
-    EXPECT_EQ(Render(Tex(I::TextureQuerySamples, SamplerType::Texture2D | SamplerType::Multisample,
-                         TextureFlags::None, 0, {})),
+    EXPECT_EQ(Render(Tex(I::TextureQuerySamples, SamplerType::Texture2D | SamplerType::Multisample, TextureFlags::None,
+                         0, {})),
               "textureSamples(tex)");
 }
 
