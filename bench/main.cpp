@@ -205,7 +205,15 @@ void Shapes(const std::string& self, const std::vector<std::size_t>& sizes) {
         double first = 0;
         double last = 0;
         for (std::size_t size : sizes) {
-            double us = RunChild(self, shape, size, "time");
+            // The fastest of a few processes: on a shared machine a single run is as much the
+            // neighbours' figure as ours.
+            double us = -1;
+            for (int attempt = 0; attempt < 3; attempt++) {
+                double run = RunChild(self, shape, size, "time");
+                if (run >= 0 && (us < 0 || run < us)) {
+                    us = run;
+                }
+            }
             double kb = RunChild(self, shape, size, "mem");
             char cell[64];
             std::snprintf(cell, sizeof cell, "%.3f (%.2f)", us, kb);
