@@ -315,11 +315,21 @@ void AttributeMap::GenerateAttributeStore(EmitterContext& context, std::int32_t 
 }
 
 bool AttributeMap::IsSupportedByHost(IGpuAccessor& gpuAccessor, ShaderStage stage, IoVariable ioVariable) {
+    // A tessellation control program's outputs feed the evaluation program, not the rasterizer:
+    // hosts give it no layer or viewport to write.
+    const bool controlStage = stage == ShaderStage::TessellationControl;
     if (ioVariable == IoVariable::ViewportIndex && stage != ShaderStage::Geometry && stage != ShaderStage::Fragment) {
-        return gpuAccessor.QueryHostSupportsVertexViewportIndex();
+        const bool supported = gpuAccessor.QueryHostSupportsVertexViewportIndex();
+        return supported && !controlStage;
+    }
+    if (ioVariable == IoVariable::Layer && controlStage) {
+        return false;
     }
     if (ioVariable == IoVariable::ViewportMask) {
-        return gpuAccessor.QueryHostSupportsViewportMaskOutput();
+        // Hosts have the viewport mask as an output of the stages before rasterization only: no
+        // fragment program can read it.
+        const bool supported = gpuAccessor.QueryHostSupportsViewportMaskOutput();
+        return supported && stage != ShaderStage::Fragment;
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "Graphics.Shader/Decoders/InstSelR.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/InputTopologyExtensions.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
@@ -196,8 +197,16 @@ void EmitP2r(EmitterContext& context, Operand* value, Operand* dest, Operand* ma
 void S2r(EmitterContext& context) {
     Decoders::InstS2r op = context.GetOp<Decoders::InstS2r>();
     const ShaderStage stage = context.Definitions().Stage();
+    const int sReg = op.SReg();
+    // Thread and workgroup ids number the threads of a compute dispatch; hosts give the other
+    // stages' threads no such ids.
+    if (stage != ShaderStage::Compute && ((sReg >= 32 && sReg <= 35) || (sReg >= 37 && sReg <= 39))) {
+        InstEmit::LogLeftOut(context, "the " + ToString(stage) + " stage has no thread or group ids; the register gets 0");
+        Insts::Copy(context, Reg(op.Rd()), Const(0));
+        return;
+    }
     Operand* value = nullptr;
-    switch (op.SReg()) {
+    switch (sReg) {
     case 0:
         value = EmitLoadSubgroupLaneId(context);
         break;

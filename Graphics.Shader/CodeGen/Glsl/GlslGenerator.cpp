@@ -18,6 +18,7 @@
 #include "Graphics.Shader/StructuredIr/StructuredFunction.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/HostCapabilities.h"
+#include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
 #include <vector>
 
@@ -134,7 +135,10 @@ void GlslGenerator::PrintBlock(CodeGenContext& context, AstBlock& block, bool is
         }
     });
 
-    bool supportsBarrierDivergence = context.HostCapabilities().HasBarrierDivergence;
+    // GLSL lets a tessellation control program wait only at the top level of main, before any
+    // return, whatever the host could do with the module.
+    bool supportsBarrierDivergence = context.HostCapabilities().HasBarrierDivergence &&
+                                     context.Definitions().Stage() != ShaderStage::TessellationControl;
     bool returnSeen = false;
     for (IAstNode* node : visitor.Visit()) {
         if (StructuredIr::AstOperation* operation = node->AsOperation()) {

@@ -281,7 +281,13 @@ bool IsAssignedByPhi(Operand* operand) {
            operand->AsgOp()->AsPhi() != nullptr;
 }
 
-bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, TextureOperation* texOp) {
+bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, TextureOperation* texOp,
+                            bool separateSamplers) {
+    const bool isImage = InstructionExtensions::IsImage(texOp->Inst());
+    // The texture array is sampled through a sampler array of its own, which OpenGL cannot declare.
+    if (!isImage && !separateSamplers) {
+        return false;
+    }
     Operand* bindlessHandle = texOp->GetSource(0);
 
     if (IsAssignedByPhi(bindlessHandle)) {
@@ -305,7 +311,7 @@ bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, Te
         InsertOp(cell, Instruction::MinimumU32, {textureHandle, OperandHelper::Constant(FallbackArrayLength - 1)});
     texOp->SetSource(0, textureIndex);
 
-    const bool isImage = InstructionExtensions::IsImage(texOp->Inst());
+    Utils::SettleArrayAtomicFormat(texOp);
     SetBindingPair binding = resourceManager.GetTextureOrImageBinding(texOp->Inst(), texOp->Type(), texOp->Format(),
                                                                       texOp->Flags() & ~TextureFlags::Bindless, 0,
                                                                       FallbackHandle, FallbackArrayLength, !isImage);
@@ -336,7 +342,8 @@ std::string TypeName(TextureOperation* texOp) {
 
 } // namespace
 
-void BindlessElimination::RunPass(BasicBlock* block, ResourceManager& resourceManager, IGpuAccessor& gpuAccessor) {
+void BindlessElimination::RunPass(BasicBlock* block, ResourceManager& resourceManager, IGpuAccessor& gpuAccessor,
+                                  bool separateSamplers) {
     NodeCell* cell = block->Operations().First();
     while (cell != nullptr) {
         NodeCell* next = cell->Next();
@@ -348,7 +355,7 @@ void BindlessElimination::RunPass(BasicBlock* block, ResourceManager& resourceMa
         }
 
         if (TryConvertBindless(block, resourceManager, gpuAccessor, texOp) ||
-            GenerateBindlessAccess(cell, resourceManager, texOp)) {
+            GenerateBindlessAccess(cell, resourceManager, texOp, separateSamplers)) {
             cell = next;
             continue;
         }

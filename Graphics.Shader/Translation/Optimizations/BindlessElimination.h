@@ -18,11 +18,12 @@ namespace Shader::Translation::Optimizations {
 // or to a texture word and a sampler word combined by masks, a shift or a constant, becomes an
 // ordinary binding under a packed handle word. A handle read from a constant buffer, an input
 // or a storage buffer in a way that cannot be traced indexes fixed 32-entry texture and sampler
-// arrays with its bit fields. Anything else is logged through the accessor and replaced by
-// zeros.
+// arrays with its bit fields (images alone where the target has no separate samplers). Anything
+// else is logged through the accessor and replaced by zeros.
 class BindlessElimination {
 public:
-    static void RunPass(IR::BasicBlock* block, ResourceManager& resourceManager, IGpuAccessor& gpuAccessor);
+    static void RunPass(IR::BasicBlock* block, ResourceManager& resourceManager, IGpuAccessor& gpuAccessor,
+                        bool separateSamplers = true);
 };
 
 } // namespace Shader::Translation::Optimizations

@@ -95,6 +95,7 @@ void BindlessToArray::RunPassOgl(BasicBlock* block, ResourceManager& resourceMan
         Operand* byteOffset = add->GetSource(0);
         std::int32_t addOffset = add->GetSource(1)->Value();
 
+        Utils::SettleArrayAtomicFormat(texOp);
         SetBindingPair binding = resourceManager.GetTextureOrImageBinding(texOp->Inst(), texOp->Type(), texOp->Format(),
                                                                           texOp->Flags() & ~TextureFlags::Bindless, 2,
                                                                           addOffset / 4, OglArrayLength);
@@ -152,6 +153,7 @@ void BindlessToArray::RunPass(BasicBlock* block, ResourceManager& resourceManage
             handleWord = (static_cast<std::uint32_t>(secondaryCbuf->GetCbufOffset()) << 14) | (1u << 28);
         }
 
+        Utils::SettleArrayAtomicFormat(texOp);
         SetBindingPair binding = resourceManager.GetTextureOrImageBinding(
             texOp->Inst(), texOp->Type(), texOp->Format(), texOp->Flags() & ~TextureFlags::Bindless,
             static_cast<std::int32_t>(cbufSlot), static_cast<std::int32_t>(handleWord), ArrayLength);

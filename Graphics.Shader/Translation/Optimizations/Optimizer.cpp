@@ -57,7 +57,8 @@ void Optimizer::RunPass(TransformContext& context) {
         } else {
             BindlessToArray::RunPassOgl(block, context.ResourceManager);
         }
-        BindlessElimination::RunPass(block, context.ResourceManager, context.GpuAccessor);
+        BindlessElimination::RunPass(block, context.ResourceManager, context.GpuAccessor,
+                                     context.TargetApi != TargetGraphicsApi::OpenGL);
         if (context.Stage == ShaderStage::Fragment) {
             EliminateMultiplyByFragmentCoordW(block);
         }

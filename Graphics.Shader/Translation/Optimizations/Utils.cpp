@@ -6,6 +6,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 
 namespace Shader::Translation::Optimizations {
 
@@ -171,6 +172,12 @@ void Utils::DeleteNode(IR::NodeCell* cell, Operation* operation) {
         operation->SetSource(i, nullptr);
     }
     operation->SetDest(nullptr);
+}
+
+void Utils::SettleArrayAtomicFormat(IR::TextureOperation* texOp) {
+    if (texOp->Inst() == Instruction::ImageAtomic && texOp->Format() == Shader::TextureFormat::Unknown) {
+        texOp->SetFormat(Shader::TextureFormat::R32Sint);
+    }
 }
 
 } // namespace Shader::Translation::Optimizations

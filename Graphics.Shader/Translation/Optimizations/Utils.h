@@ -10,6 +10,7 @@ class BasicBlock;
 class INode;
 class Operand;
 class Operation;
+class TextureOperation;
 } // namespace Shader::IR
 
 namespace Shader::Translation::Optimizations {
@@ -47,6 +48,11 @@ public:
     // The operation that assigns the operand, or null (not a local, assigned by a phi, ...).
     static IR::Operation* AssigningOperation(IR::Operand* operand);
     static bool IsConstant(IR::Operand* operand, std::int32_t value);
+
+    // An image atomic through an array of images picked at run time has no handle to ask for a
+    // format, yet hosts carry out atomics on 32-bit integer images only: one of unknown format
+    // takes R32Sint, the format an unsupported answer gets, and the result file reports it.
+    static void SettleArrayAtomicFormat(IR::TextureOperation* texOp);
 };
 
 } // namespace Shader::Translation::Optimizations

@@ -136,6 +136,8 @@ TEST(AttributeMapTest, ElementCountsPrimitiveVerticesAndHostSupport) {
     accessor.SupportsViewportMaskOutput = true;
     EXPECT_TRUE(AttributeMap::IsSupportedByHost(accessor, ShaderStage::Vertex, IoVariable::ViewportIndex));
     EXPECT_TRUE(AttributeMap::IsSupportedByHost(accessor, ShaderStage::Vertex, IoVariable::ViewportMask));
+    // The mask is an output of the stages before rasterization; no host lets a fragment read it.
+    EXPECT_FALSE(AttributeMap::IsSupportedByHost(accessor, ShaderStage::Fragment, IoVariable::ViewportMask));
 }
 
 class AttributeMapEmitTest : public AttributeFixture {
@@ -196,7 +198,6 @@ TEST_F(AttributeMapEmitTest, LoadsIndexTheVariableByLocationVertexAndComponent) 
         {ShaderStage::TessellationEvaluation, false, 0x2C8, false, false, true, "%0 = Load<Input> 0x5, r9, 0x2\n"},
         {ShaderStage::Geometry, false, 0x074, false, false, true, "%0 = Load<Input> 0x17, r9, 0x1\n"},
         {ShaderStage::Fragment, false, 0x3FC, false, false, false, "%0 = Load<Input> 0xE\n"},
-        {ShaderStage::Fragment, false, 0x3A0, false, false, false, "%0 = Load<Input> 0x29, 0x0\n"},
         {ShaderStage::Fragment, false, 0x2E4, false, false, false, "%0 = Load<Input> 0x15, 0x1\n"},
         {ShaderStage::Geometry, false, 0x060, false, false, false, "%0 = Load<Input> 0x18\n"},
         // Per patch: no vertex; user attributes count from 0x018.

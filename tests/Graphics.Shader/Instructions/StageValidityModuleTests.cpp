@@ -57,6 +57,7 @@ struct Result {
     // What spirv-val or the GLSL compiler says of the output; empty when it is accepted.
     std::string Validation;
     std::vector<std::string> Log;
+    std::vector<Shader::TextureFormat> ImageFormats;
 };
 
 enum class Output { Spirv, GlslVulkan, GlslOpenGL };
@@ -98,6 +99,9 @@ Result Translate(ShaderStage stage, const std::vector<Word>& words, bool debug, 
         }
     }
     result.Log = accessor.LogLines;
+    for (const Shader::TextureDescriptor& image : program.Info().Images()) {
+        result.ImageFormats.push_back(image.Format);
+    }
     return result;
 }
 
@@ -116,6 +120,11 @@ Word Out(int type) {
     return Regs(Inst("1111101111100x"), 0, 0, 0).Set(39, 2, static_cast<std::uint64_t>(type));
 }
 
+// S2R r4 of a special register.
+Word S2r(int specialRegister) {
+    return Regs(Inst("1111000011001x"), 4, 0, 0).Set(20, 8, static_cast<std::uint64_t>(specialRegister));
+}
+
 Word Bar(int mode) {
     return Inst("1111000010101x").Set(32, 3, static_cast<std::uint64_t>(mode));
 }
@@ -130,6 +139,10 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
         return "Shader instruction " + name + at +
                "is left out: no host has arrays of 3D textures; the registers get 0.";
     };
+    auto noIds = [&at](const std::string& name, const std::string& stage) {
+        return "Shader instruction " + name + at + "is left out: the " + stage +
+               " stage has no thread or group ids; the register gets 0.";
+    };
     const std::vector<Form> forms = {
         {"OUT in compute", ShaderStage::Compute, Out(1),
          "Shader instruction Out" + at + "is left out: the Compute stage emits no vertices or primitives."},
@@ -142,6 +155,19 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
          "Shader instruction Ast" + at + "is left out: compute programs have no attributes."},
         {"attribute load in compute", ShaderStage::Compute, Regs(Inst("1110111111011x"), 4, 255, 0),
          "Shader instruction Ald" + at + "is left out: compute programs have no attributes."},
+        {"viewport mask read in a fragment program", ShaderStage::Fragment,
+         Regs(Inst("1110111111011x"), 0, 255, 0).Set(20, 10, 0x3A0),
+         "Attribute offset 0x3A0 (ViewportMask) is not supported by the host for stage Fragment."},
+        {"viewport mask write in a vertex program stays", ShaderStage::Vertex,
+         Regs(Inst("1110111111110x"), 0, 255, 4).Set(20, 10, 0x3A0), ""},
+        {"layer write in a tessellation control program", ShaderStage::TessellationControl,
+         Regs(Inst("1110111111110x"), 0, 255, 4).Set(20, 10, 0x64),
+         "Attribute offset 0x64 (Layer) is not supported by the host for stage TessellationControl."},
+        {"viewport index write in a tessellation control program", ShaderStage::TessellationControl,
+         Regs(Inst("1110111111110x"), 0, 255, 4).Set(20, 10, 0x68),
+         "Attribute offset 0x68 (ViewportIndex) is not supported by the host for stage TessellationControl."},
+        {"layer write in a vertex program stays", ShaderStage::Vertex,
+         Regs(Inst("1110111111110x"), 0, 255, 4).Set(20, 10, 0x64), ""},
         {"interpolation in a vertex program", ShaderStage::Vertex, Regs(Inst("11100000xxxxxx"), 4, 255, 255),
          "Shader instruction Ipa" + at + "is left out: the Vertex stage interpolates nothing."},
         {"pixel coverage in a vertex program", ShaderStage::Vertex, Regs(Inst("1110111111101x"), 4, 255, 0).Set(45, 3, 7).Set(31, 3, 1),
@@ -149,6 +175,13 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
         {"pixel coverage in a fragment program stays", ShaderStage::Fragment, Regs(Inst("1110111111101x"), 4, 255, 0).Set(45, 3, 7).Set(31, 3, 1),
          ""},
         {"invocation id in compute", ShaderStage::Compute, Regs(Inst("1111000011001x"), 4, 0, 0).Set(20, 8, 17), ""},
+        {"thread id x in a vertex program", ShaderStage::Vertex, S2r(33), noIds("S2r", "Vertex")},
+        {"packed thread id in a fragment program", ShaderStage::Fragment, S2r(32), noIds("S2r", "Fragment")},
+        {"thread id z in a geometry program", ShaderStage::Geometry, S2r(35), noIds("S2r", "Geometry")},
+        {"workgroup id x in a tessellation control program", ShaderStage::TessellationControl, S2r(37),
+         noIds("S2r", "TessellationControl")},
+        {"thread id x in compute stays", ShaderStage::Compute, S2r(33), ""},
+        {"workgroup id z in compute stays", ShaderStage::Compute, S2r(39), ""},
         {"BAR.SYNC in a fragment program", ShaderStage::Fragment, Bar(0),
          "Shader instruction Bar" + at + "is left out: threads of the Fragment stage form no group to wait for."},
         {"MEMBAR.CTA in a vertex program orders device-wide", ShaderStage::Vertex, Membar(0), ""},
@@ -329,6 +362,97 @@ TEST(StageValidityModuleTest, AnAccessThatCannotUseTheDeclaredTypeOfItsTextureIs
                 EXPECT_EQ(result.Validation, "");
                 EXPECT_EQ(result.Log, form.Log);
             }
+        }
+    }
+}
+
+// An image atomic through a handle the program computes at run time reaches an array of images:
+// atomics need a 32-bit integer image, so that array is declared and reported as R32Sint.
+TEST(StageValidityModuleTest, AnImageAtomicThroughAnArrayOfImagesWorksOnAnIntegerFormat) {
+    struct Case {
+        const char* Name;
+        std::vector<Word> Program;
+    };
+    // Size 7 takes its format from the image, which a bindless handle leaves unknown.
+    const Word atomic = Suatom(0, 4, 8, S2, 0, 7, 0, 2);
+    const Word atomicCas = Suatom(0, 4, 8, S2, 0, 7, 0, 2, false, true);
+    const Word threadX = Regs(Inst("1111000011001x"), 2, 0, 0).Set(20, 8, 33);
+    const std::vector<Case> cases = {
+        {"a handle from the thread id", {threadX, atomic}},
+        {"a compare-and-swap through a handle from the thread id", {threadX, atomicCas}},
+        {"a handle read from a constant buffer at a computed offset",
+         {threadX, FlowMemoryTest::Ldc(2, 2, 0, 3, 4), atomic}},
+    };
+    for (const Case& c : cases) {
+        for (bool debug : {true, false}) {
+            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+                SCOPED_TRACE(std::string(c.Name) + (debug ? " (debug)" : "") +
+                             (output == Output::Spirv        ? ", SPIR-V"
+                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                             : ", GLSL for OpenGL"));
+                const Result result = Translate(ShaderStage::Compute, c.Program, debug,
+                                                Shader::TextureFormat::R32Uint, Shader::SamplerType::Texture2D, output);
+                EXPECT_EQ(result.Validation, "");
+                if (output == Output::Spirv) {
+                    EXPECT_EQ(result.ImageFormats, std::vector<Shader::TextureFormat>{Shader::TextureFormat::R32Sint});
+                }
+            }
+        }
+    }
+}
+
+// A tessellation control program may wait only at the top level of main, before any return, in
+// GLSL: a barrier elsewhere is removed there, with a note; the module keeps it.
+TEST(StageValidityModuleTest, ATessellationControlBarrierGlslCannotPlaceIsRemovedFromTheGlslOnly) {
+    struct Case {
+        const char* Name;
+        std::vector<Word> Program;
+    };
+    using FlowMemoryTest::Guarded;
+    const Word value = FlowMemoryTest::Ldc(2, 255, 0, 3, FlowMemoryTest::B32);
+    const Word condition = FlowMemoryTest::IsetpGe(0, 2, 1);
+    const std::vector<Case> cases = {
+        {"a barrier under a condition", {value, condition, Guarded(Bar(0), 0, false)}},
+        {"a barrier after a conditional exit", {value, condition, Guarded(FlowMemoryTest::Exit(), 0, false), Bar(0)}},
+    };
+    const std::string removed = "Shader has barrier on potentially divergent block, the barrier will be removed.";
+    for (const Case& c : cases) {
+        for (bool debug : {true, false}) {
+            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+                SCOPED_TRACE(std::string(c.Name) + (debug ? " (debug)" : "") +
+                             (output == Output::Spirv        ? ", SPIR-V"
+                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                             : ", GLSL for OpenGL"));
+                const Result result = Translate(ShaderStage::TessellationControl, c.Program, debug,
+                                                Shader::TextureFormat::R8G8B8A8Unorm, Shader::SamplerType::Texture2D,
+                                                output);
+                EXPECT_EQ(result.Validation, "");
+                EXPECT_EQ(result.Log,
+                          output == Output::Spirv ? std::vector<std::string>{} : std::vector<std::string>{removed});
+            }
+        }
+    }
+}
+
+// A texture sampled through a handle the program computes at run time reaches an array of
+// textures sampled through an array of samplers; OpenGL declares no separate samplers, so there
+// the sample is replaced by zeros with a note.
+TEST(StageValidityModuleTest, ATextureThroughAnArrayOfTexturesStaysWhereSeparateSamplersExist) {
+    const Word threadX = S2r(33).Set(0, 8, 2);
+    const std::vector<Word> program = {threadX, TexB(0, 4, 2, D2, 0x1), FlowMemoryTest::Sts(0, 255, 0, FlowMemoryTest::B32)};
+    for (bool debug : {true, false}) {
+        for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+            SCOPED_TRACE(std::string(debug ? "debug" : "no debug") +
+                         (output == Output::Spirv        ? ", SPIR-V"
+                          : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                         : ", GLSL for OpenGL"));
+            const Result result = Translate(ShaderStage::Compute, program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, output == Output::GlslOpenGL
+                                      ? std::vector<std::string>{"Failed to find handle source for bindless access of "
+                                                                 "type \"texture2D\"."}
+                                      : std::vector<std::string>{});
         }
     }
 }
