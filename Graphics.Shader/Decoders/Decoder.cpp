@@ -288,7 +288,14 @@ void FillBlock(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAcc
         }
     }
 
-    block->OpCodes().assign(ops.begin(), ops.end());
+    if (ops.size() <= 256) {
+        block->OpCodes().assign(ops.begin(), ops.end());
+    } else {
+        // A long block takes the list itself: a copy would hold it twice, and the thread would
+        // keep the largest block's list for good.
+        block->OpCodes().swap(ops);
+        ops = {};
+    }
     block->SetEndAddress(address);
 }
 
