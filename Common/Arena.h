@@ -54,24 +54,15 @@ public:
         return static_cast<T*>(Allocate(sizeof(T) * count, alignof(T)));
     }
 
+    // Bumps within the current chunk, which is nearly every call: small enough to be inlined
+    // into the node constructors that call it tens of times per instruction.
     void* Allocate(std::size_t size, std::size_t align) {
         std::size_t offset = (used_ + align - 1) & ~(align - 1);
-        if (chunks_.empty() || offset + size > chunkSize_) {
-            std::size_t bytes = size + align > kChunkSize ? size + align : kChunkSize;
-            // Not zero-filled: every object is constructed in place and NewArray hands out storage
-            // its callers write before they read, so the zeroes would only cost page touches.
-            chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(bytes), bytes});
-            chunkSize_ = bytes;
-            used_ = 0;
-            std::size_t base = reinterpret_cast<std::uintptr_t>(chunks_.back().memory.get());
-            offset = ((base + align - 1) & ~(align - 1)) - base;
-            Range range{base, base + bytes};
-            byAddress_.insert(std::upper_bound(byAddress_.begin(), byAddress_.end(), range,
-                                               [](const Range& a, const Range& b) { return a.begin < b.begin; }),
-                              range);
+        if (current_ != nullptr && offset + size <= chunkSize_) {
+            used_ = offset + size;
+            return current_ + offset;
         }
-        used_ = offset + size;
-        return chunks_.back().memory.get() + offset;
+        return AllocateInNewChunk(size, align);
     }
 
     // Storage for an array that may later be given back with Recycle: a block of the same size
@@ -143,12 +134,30 @@ public:
         }
         byAddress_.clear();
         chunks_.clear();
+        current_ = nullptr;
         used_ = 0;
         chunkSize_ = 0;
     }
 
 private:
     static constexpr std::size_t kChunkSize = 64 * 1024;
+
+    [[gnu::noinline]] void* AllocateInNewChunk(std::size_t size, std::size_t align) {
+        std::size_t bytes = size + align > kChunkSize ? size + align : kChunkSize;
+        // Not zero-filled: every object is constructed in place and NewArray hands out storage
+        // its callers write before they read, so the zeroes would only cost page touches.
+        chunks_.push_back({std::make_unique_for_overwrite<std::byte[]>(bytes), bytes});
+        current_ = chunks_.back().memory.get();
+        chunkSize_ = bytes;
+        std::size_t base = reinterpret_cast<std::uintptr_t>(current_);
+        std::size_t offset = ((base + align - 1) & ~(align - 1)) - base;
+        used_ = offset + size;
+        Range range{base, base + bytes};
+        byAddress_.insert(std::upper_bound(byAddress_.begin(), byAddress_.end(), range,
+                                           [](const Range& a, const Range& b) { return a.begin < b.begin; }),
+                          range);
+        return current_ + offset;
+    }
 
     static void Poison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) noexcept {
 #ifdef MORVANE_ARENA_POISONS
@@ -180,6 +189,7 @@ private:
     std::vector<Range> byAddress_; // the chunks sorted by address, for Owns
     std::vector<Destructor> destructors_;
     std::array<void*, 64> free_{}; // given-back blocks, one list per power-of-two size
+    std::byte* current_ = nullptr; // the chunk being filled
     std::size_t used_ = 0;
     std::size_t chunkSize_ = 0;
 };

@@ -154,14 +154,14 @@ public:
     const_iterator begin() const { return const_iterator(Data() + Head(), Data() + size_); }
     const_iterator end() const { return const_iterator(Data() + size_, Data() + size_); }
 
-    // A copy, for walks that edit the set while they run.
-    std::vector<Node> Snapshot() const {
-        std::vector<Node> nodes;
-        nodes.reserve(static_cast<std::size_t>(live_));
+    // A copy in the caller's buffer, for walks that edit the set while they run. Walks that run
+    // once per value keep one buffer, so copying allocates nothing once it has grown.
+    std::vector<Node>& Snapshot(std::vector<Node>& buffer) const {
+        buffer.clear();
         for (Node node : *this) {
-            nodes.push_back(node);
+            buffer.push_back(node);
         }
-        return nodes;
+        return buffer;
     }
 
 private:

@@ -14,12 +14,10 @@ public:
     explicit WordWriter(std::vector<std::uint8_t>& output) : output_(output) {}
 
     void Write(std::uint32_t word) {
-        std::size_t at = output_.size();
-        output_.resize(at + 4);
-        output_[at] = static_cast<std::uint8_t>(word);
-        output_[at + 1] = static_cast<std::uint8_t>(word >> 8);
-        output_[at + 2] = static_cast<std::uint8_t>(word >> 16);
-        output_[at + 3] = static_cast<std::uint8_t>(word >> 24);
+        output_.push_back(static_cast<std::uint8_t>(word));
+        output_.push_back(static_cast<std::uint8_t>(word >> 8));
+        output_.push_back(static_cast<std::uint8_t>(word >> 16));
+        output_.push_back(static_cast<std::uint8_t>(word >> 24));
     }
 
     void Write(std::uint64_t value) {

@@ -29,6 +29,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,36 +161,46 @@ void Corpus(const std::vector<CorpusJob>& jobs, int rounds) {
         glsl[i] = *program.Code();
         stages[i] = program.Info().Stage();
     }
-    Clock::time_point start = Clock::now();
+    const bool withGlslang = Bench::GlslangCompiler::Available();
+    std::optional<Bench::GlslangCompiler> compiler;
+    std::size_t compiled = 0;
+    if (withGlslang) {
+        compiler.emplace();
+        for (std::size_t i = 0; i < jobs.size(); i++) {
+            std::string log = compiler->Compile(glsl[i], stages[i]);
+            if (log.empty()) {
+                compiled++;
+            } else {
+                std::fprintf(stderr, "glslang rejects the GLSL of %s: %s\n", jobs[i].key.c_str(), log.c_str());
+            }
+        }
+    }
+    // The two take turns round by round, so that a machine that slows down or speeds up while the
+    // benchmark runs moves both figures alike and leaves the ratio alone.
+    double ours = 0;
+    double theirs = 0;
     for (int round = 0; round < rounds; round++) {
+        Clock::time_point start = Clock::now();
         for (const CorpusJob& job : jobs) {
             Translate(job.code, job.job, TargetLanguage::Spirv);
         }
+        ours += Seconds(start);
+        if (withGlslang) {
+            start = Clock::now();
+            for (std::size_t i = 0; i < jobs.size(); i++) {
+                compiler->Compile(glsl[i], stages[i]);
+            }
+            theirs += Seconds(start);
+        }
     }
-    double ours = Seconds(start) * 1e6 / rounds / static_cast<double>(jobs.size());
-    std::printf("  morvane (SPIR-V)          %9.1f us per job\n", ours);
-    if (!Bench::GlslangCompiler::Available()) {
+    const double perJob = 1e6 / rounds / static_cast<double>(jobs.size());
+    std::printf("  morvane (SPIR-V)          %9.1f us per job\n", ours * perJob);
+    if (!withGlslang) {
         std::printf("  glslang                   not built in\n");
         return;
     }
-    Bench::GlslangCompiler compiler;
-    std::size_t compiled = 0;
-    for (std::size_t i = 0; i < jobs.size(); i++) {
-        std::string log = compiler.Compile(glsl[i], stages[i]);
-        if (log.empty()) {
-            compiled++;
-        } else {
-            std::fprintf(stderr, "glslang rejects the GLSL of %s: %s\n", jobs[i].key.c_str(), log.c_str());
-        }
-    }
-    start = Clock::now();
-    for (int round = 0; round < rounds; round++) {
-        for (std::size_t i = 0; i < jobs.size(); i++) {
-            compiler.Compile(glsl[i], stages[i]);
-        }
-    }
-    double theirs = Seconds(start) * 1e6 / rounds / static_cast<double>(jobs.size());
-    std::printf("  glslang (our GLSL)        %9.1f us per job (%zu of %zu compile)\n", theirs, compiled, jobs.size());
+    std::printf("  glslang (our GLSL)        %9.1f us per job (%zu of %zu compile)\n", theirs * perJob, compiled,
+                jobs.size());
     std::printf("  ratio morvane / glslang   %9.3f\n", ours / theirs);
 }
 
@@ -205,7 +216,15 @@ void Shapes(const std::string& self, const std::vector<std::size_t>& sizes) {
         double first = 0;
         double last = 0;
         for (std::size_t size : sizes) {
-            double us = RunChild(self, shape, size, "time");
+            // The fastest of a few processes: on a shared machine a single run is as much the
+            // neighbours' figure as ours.
+            double us = -1;
+            for (int attempt = 0; attempt < 3; attempt++) {
+                double run = RunChild(self, shape, size, "time");
+                if (run >= 0 && (us < 0 || run < us)) {
+                    us = run;
+                }
+            }
             double kb = RunChild(self, shape, size, "mem");
             char cell[64];
             std::snprintf(cell, sizeof cell, "%.3f (%.2f)", us, kb);

@@ -198,6 +198,10 @@ void FillBlock(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAcc
     std::span<const std::uint64_t> code;
     std::size_t codePosition = 0;
     std::uint64_t address = block->Address();
+    // Gathered here and copied once the block's length is known: a block grown one instruction at
+    // a time would reallocate its list several times.
+    thread_local std::vector<InstOp> ops;
+    ops.clear();
 
     for (;;) {
         if (address + 7 >= limitAddress) {
@@ -276,7 +280,7 @@ void FillBlock(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAcc
             break;
         }
 
-        block->OpCodes().push_back(op);
+        ops.push_back(op);
         address += 8;
 
         if (HasFlag(op.Props, InstProps::Bra)) {
@@ -284,6 +288,14 @@ void FillBlock(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAcc
         }
     }
 
+    if (ops.size() <= 256) {
+        block->OpCodes().assign(ops.begin(), ops.end());
+    } else {
+        // A long block takes the list itself: a copy would hold it twice, and the thread would
+        // keep the largest block's list for good.
+        block->OpCodes().swap(ops);
+        ops = {};
+    }
     block->SetEndAddress(address);
 }
 

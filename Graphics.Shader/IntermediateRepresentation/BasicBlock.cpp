@@ -17,7 +17,12 @@ BasicBlock* BasicBlock::AddSuccessor(BasicBlock* oldBlock, BasicBlock* newBlock)
         }
     }
     if (newBlock != nullptr) {
-        newBlock->predecessors_.push_back(this);
+        auto& preds = newBlock->predecessors_;
+        if (preds.capacity() == 0) {
+            // Room for a join's two edges at once rather than one reallocation per edge.
+            preds.reserve(2);
+        }
+        preds.push_back(this);
     }
     return newBlock;
 }

@@ -2,6 +2,9 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
+#include "Graphics.Shader/IntermediateRepresentation/UseSet.h"
+
+#include <algorithm>
 
 namespace Shader::IR {
 
@@ -29,7 +32,7 @@ Operand* PhiNode::AssignDest(Operand* operand) noexcept {
 }
 
 bool PhiNode::HasSourceBlock(BasicBlock* block) const noexcept {
-    for (const PhiSource& source : sources_) {
+    for (const PhiSource& source : Sources()) {
         if (source.Block == block) {
             return true;
         }
@@ -47,7 +50,19 @@ void PhiNode::AddSource(BasicBlock* block, Operand* operand) {
     if (IsLocal(operand)) {
         operand->UseOps().Add(this);
     }
-    sources_.push_back({block, operand});
+    if (count_ == capacity_) {
+        // The outgrown array goes back to the arena for the next phi that grows.
+        std::uint32_t capacity = capacity_ == 0 ? 2 : capacity_ * 2;
+        auto* grown = static_cast<PhiSource*>(
+            IrArenaStorage::Allocate(sizeof(PhiSource) * capacity, alignof(PhiSource)));
+        std::copy(sources_, sources_ + count_, grown);
+        if (sources_ != nullptr) {
+            IrArenaStorage::Release(sources_, sizeof(PhiSource) * capacity_);
+        }
+        sources_ = grown;
+        capacity_ = capacity;
+    }
+    sources_[count_++] = {block, operand};
 }
 
 void PhiNode::CheckSourceIndex(std::int32_t index) const {

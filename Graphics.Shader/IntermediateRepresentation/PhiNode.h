@@ -3,7 +3,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/INode.h"
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace Shader::IR {
 
@@ -36,19 +36,23 @@ public:
     BasicBlock* GetBlock(std::int32_t index) const;
 
     std::int32_t DestsCount() const override { return dest_ != nullptr ? 1 : 0; }
-    std::int32_t SourcesCount() const override { return static_cast<std::int32_t>(sources_.size()); }
+    std::int32_t SourcesCount() const override { return static_cast<std::int32_t>(count_); }
     Operand* GetDest(std::int32_t index) const override;
     Operand* GetSource(std::int32_t index) const override;
     // Replaces the operand of an entry; its block stays. The operand must not be null.
     void SetSource(std::int32_t index, Operand* source) override;
 
-    const std::vector<PhiSource>& Sources() const noexcept { return sources_; }
+    std::span<const PhiSource> Sources() const noexcept { return {sources_, count_}; }
 
 private:
     void CheckSourceIndex(std::int32_t index) const;
 
     Operand* dest_;
-    std::vector<PhiSource> sources_;
+    // In the translation's arena: most phis join two blocks, and a heap array per phi would cost
+    // a heap call for nearly every join of a program.
+    PhiSource* sources_ = nullptr;
+    std::uint32_t count_ = 0;
+    std::uint32_t capacity_ = 0;
 };
 
 } // namespace Shader::IR

@@ -105,7 +105,8 @@ bool AstOptimizer::IsWorthPropagating(IAstNode* node) {
 }
 
 void AstOptimizer::PropagateExpression(AstOperand* propVar, IAstNode* source) {
-    for (IAstNode* user : propVar->Uses().Snapshot()) {
+    thread_local std::vector<IAstNode*> users;
+    for (IAstNode* user : propVar->Uses().Snapshot(users)) {
         if (AstBlock* block = user->AsBlock()) {
             if (block->Condition() == propVar) {
                 block->SetCondition(source);

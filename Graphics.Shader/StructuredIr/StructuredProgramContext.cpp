@@ -16,7 +16,6 @@
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace Shader::StructuredIr {
@@ -86,15 +85,22 @@ void StructuredProgramContext::LeaveBlock(IR::BasicBlock* block, IR::Operation* 
 }
 
 void StructuredProgramContext::LookForDoWhileStatements(IR::BasicBlock* block) {
-    // The back edge from the highest block closes the outermost loop; ties keep the order in
-    // which the predecessors were linked.
-    std::vector<IR::BasicBlock*> predecessors = block->Predecessors();
-    std::stable_sort(predecessors.begin(), predecessors.end(),
-                     [](IR::BasicBlock* a, IR::BasicBlock* b) { return a->Index() > b->Index(); });
+    // The back edge from the highest block closes the outermost loop; a second one (from a lower
+    // block, or the same block linked twice) can only reset the jump flag, so the two highest
+    // predecessors are all that is looked at.
+    IR::BasicBlock* highest[2] = {nullptr, nullptr};
+    for (IR::BasicBlock* predecessor : block->Predecessors()) {
+        if (highest[0] == nullptr || predecessor->Index() > highest[0]->Index()) {
+            highest[1] = highest[0];
+            highest[0] = predecessor;
+        } else if (highest[1] == nullptr || predecessor->Index() > highest[1]->Index()) {
+            highest[1] = predecessor;
+        }
+    }
 
     bool done = false;
-    for (IR::BasicBlock* predecessor : predecessors) {
-        if (predecessor->Index() < block->Index()) {
+    for (IR::BasicBlock* predecessor : highest) {
+        if (predecessor == nullptr || predecessor->Index() < block->Index()) {
             break;
         }
         if (predecessor->Index() >= currentEndIndex_ || done) {

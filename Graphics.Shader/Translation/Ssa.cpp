@@ -10,10 +10,8 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 namespace Shader::Translation {
@@ -35,29 +33,10 @@ constexpr std::int32_t PredicateCount = 7;
 constexpr std::int32_t FlagBase = 262;
 constexpr std::int32_t FlagCount = 4;
 
-// Per block: the definition of each register live at the block's end, and the registers for
-// which the block needs a phi.
+// Per block: the registers for which the block needs a phi. The definitions live at each block's
+// end are kept for the whole function in one table (`Renamer::definitions_`).
 struct DefMap {
-    // Sorted by key and looked up by key only. Most blocks define a few registers and none more
-    // than the register keys, so a sorted array beats a hash map's node per entry.
-    std::vector<std::pair<std::int32_t, Operand*>> Definitions;
     std::array<std::uint64_t, 5> PhiMasks{};
-
-    bool TryAdd(std::int32_t key, Operand* operand) {
-        auto at = std::lower_bound(Definitions.begin(), Definitions.end(), key, KeyLess);
-        if (at != Definitions.end() && at->first == key) {
-            return false;
-        }
-        Definitions.insert(at, {key, operand});
-        return true;
-    }
-
-    Operand* Find(std::int32_t key) const {
-        auto at = std::lower_bound(Definitions.begin(), Definitions.end(), key, KeyLess);
-        return at != Definitions.end() && at->first == key ? at->second : nullptr;
-    }
-
-    static bool KeyLess(const std::pair<std::int32_t, Operand*>& entry, std::int32_t key) { return entry.first < key; }
 
     bool AddPhi(std::int32_t key) {
         std::uint64_t bit = std::uint64_t{1} << (key & 63);
@@ -135,7 +114,7 @@ public:
 
             for (std::int32_t i = 0; i < local.Count; i++) {
                 std::int32_t key = local.Keys[static_cast<std::size_t>(i)];
-                MapOf(block).TryAdd(key, local.Get(key));
+                definitions_.emplace(MemoKey(block, key), local.Get(key));
                 PlacePhiBits(block, key);
             }
             local.Clear();
@@ -238,7 +217,7 @@ private:
         BasicBlock* found = nullptr;
         for (BasicBlock* block = start;;) {
             DefMap& map = MapOf(block);
-            if (map.Find(key) != nullptr || map.HasPhi(key)) {
+            if (DefinitionIn(block, key) != nullptr || map.HasPhi(key)) {
                 found = block;
                 break;
             }
@@ -260,11 +239,17 @@ private:
         if (found == nullptr) {
             return {start, OperandHelper::Undefined()};
         }
-        if (Operand* known = MapOf(found).Find(key)) {
+        if (Operand* known = DefinitionIn(found, key)) {
             return {found, known};
         }
         created = CreatePhi(found, key);
         return {found, created->Dest()};
+    }
+
+    // The register's definition live at the block's end (made in it or by its phi), or null.
+    Operand* DefinitionIn(BasicBlock* block, std::int32_t key) const {
+        auto found = definitions_.find(MemoKey(block, key));
+        return found != definitions_.end() ? found->second : nullptr;
     }
 
     static std::uint64_t MemoKey(BasicBlock* block, std::int32_t key) {
@@ -276,7 +261,7 @@ private:
         Operand* local = OperandHelper::Local();
         PhiNode* phi = IR::IrArena::New<PhiNode>(local);
         AddPhi(block, phi);
-        MapOf(block).TryAdd(key, local);
+        definitions_.emplace(MemoKey(block, key), local);
         return phi;
     }
 
@@ -324,6 +309,9 @@ private:
 
     std::span<BasicBlock* const> blocks_;
     std::vector<DefMap> defMaps_;
+    // By block and register: one table for the function rather than an array per block, which
+    // would cost a heap call for nearly every block. Looked up only, never iterated.
+    Common::FlatMap<std::uint64_t, Operand*> definitions_;
     LocalDefMap localDefs_;
     std::vector<BasicBlock*> queue_;
     std::vector<PhiFrame> frames_;

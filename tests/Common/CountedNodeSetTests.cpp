@@ -60,7 +60,8 @@ void ExpectSame(const Set& set, const Reference& reference) {
         expected.push_back(node);
         ASSERT_EQ(set.ReadCount(node), reads);
     }
-    ASSERT_EQ(set.Snapshot(), expected);
+    std::vector<int*> copy{nullptr};
+    ASSERT_EQ(set.Snapshot(copy), expected);
     ASSERT_EQ(std::vector<int*>(set.begin(), set.end()), expected);
     ASSERT_EQ(set.Count(), static_cast<std::int32_t>(expected.size()));
     ASSERT_EQ(set.First(), expected.empty() ? nullptr : expected.front());

@@ -36,10 +36,16 @@ Instruction* CodeGenContext::BlockState::GetLabel(CodeGenContext& context, std::
     if (index < 0) {
         throw Common::IndexOutOfRangeException();
     }
-    while (labels_.size() <= static_cast<std::size_t>(index)) {
-        labels_.push_back(context.Label());
+    for (; labelCount_ <= index; labelCount_++) {
+        Instruction* label = context.Label();
+        if (static_cast<std::size_t>(labelCount_) < firstLabels_.size()) {
+            firstLabels_[static_cast<std::size_t>(labelCount_)] = label;
+        } else {
+            moreLabels_.push_back(label);
+        }
     }
-    return labels_[static_cast<std::size_t>(index)];
+    const auto at = static_cast<std::size_t>(index);
+    return at < firstLabels_.size() ? firstLabels_[at] : moreLabels_[at - firstLabels_.size()];
 }
 
 CodeGenContext::CodeGenContext(StructuredIr::StructuredProgramInfo& info,

@@ -59,7 +59,11 @@ public:
         std::int32_t EntryCount = 0;
 
     private:
-        std::vector<Spv::Instruction*> labels_;
+        // Nearly every block has at most two labels, which stay here rather than in a heap array
+        // per block; later ones go to the vector.
+        std::array<Spv::Instruction*, 2> firstLabels_{};
+        std::vector<Spv::Instruction*> moreLabels_;
+        std::int32_t labelCount_ = 0;
     };
 
     struct FunctionEntry {

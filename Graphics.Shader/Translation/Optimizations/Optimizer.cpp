@@ -35,20 +35,6 @@ using IR::OperandType;
 using IR::Operation;
 using IR::PhiNode;
 
-namespace {
-
-// The users of a value as they are now, for walks that change uses. Each walk has its own
-// buffer, reused across calls; none of the walks re-enters itself.
-std::vector<INode*>& SnapshotUses(Operand* operand, std::vector<INode*>& buffer) {
-    buffer.clear();
-    for (INode* node : operand->UseOps()) {
-        buffer.push_back(node);
-    }
-    return buffer;
-}
-
-} // namespace
-
 void Optimizer::RunPass(TransformContext& context) {
     std::span<BasicBlock* const> blocks = context.Blocks;
 
@@ -161,7 +147,7 @@ void Optimizer::ReplaceUses(Operand* from, Operand* to) {
     thread_local std::vector<INode*> buffer;
     // Every reader leaves, so the set is emptied at once rather than one read at a time; the
     // readers then join the new value's set in the order they read the old one.
-    std::vector<INode*>& users = SnapshotUses(from, buffer);
+    std::vector<INode*>& users = from->UseOps().Snapshot(buffer);
     if (from != to) {
         from->UseOps().Clear();
     }
@@ -199,7 +185,7 @@ bool Optimizer::PropagatePack(Operation* packOp) {
 
     bool modified = false;
     thread_local std::vector<INode*> buffer;
-    for (INode* useNode : SnapshotUses(dest, buffer)) {
+    for (INode* useNode : dest->UseOps().Snapshot(buffer)) {
         Operation* unpack = useNode->AsOperation();
         if (unpack == nullptr || unpack->Inst() != Instruction::UnpackHalf2x16 || unpack->SourcesCount() < 1 ||
             unpack->GetSource(0) != dest) {
@@ -230,7 +216,7 @@ bool Optimizer::MatchDdxOrDdy(Operation* operation) {
 
     bool modified = false;
     thread_local std::vector<INode*> buffer;
-    for (INode* useNode : SnapshotUses(dest, buffer)) {
+    for (INode* useNode : dest->UseOps().Snapshot(buffer)) {
         Operation* swizzleAdd = useNode->AsOperation();
         if (swizzleAdd == nullptr || swizzleAdd->Inst() != Instruction::SwizzleAdd || swizzleAdd->SourcesCount() != 3 ||
             swizzleAdd->GetSource(0) != dest || swizzleAdd->GetSource(1) != value ||

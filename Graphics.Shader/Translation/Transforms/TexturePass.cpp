@@ -231,7 +231,8 @@ NodeCell* TexturePass::InsertTextureSizeUnscale(TransformContext& context, NodeC
 
         // Every reader gets the unscaled size; the call itself reads the raw one.
         Operand* unscaled = OperandHelper::Local();
-        for (IR::INode* user : dest->UseOps().Snapshot()) {
+        std::vector<IR::INode*> users;
+        for (IR::INode* user : dest->UseOps().Snapshot(users)) {
             for (std::int32_t i = 0; i < user->SourcesCount(); i++) {
                 if (user->GetSource(i) == dest) {
                     user->SetSource(i, unscaled);

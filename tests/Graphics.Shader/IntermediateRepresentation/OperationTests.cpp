@@ -15,7 +15,10 @@ class OperationTest : public IrTest {
 protected:
     Operand* Reg(std::int32_t index) { return OperandHelper::Register(Register(index, RegisterType::Gpr)); }
 
-    static std::vector<INode*> Users(Operand* operand) { return operand->UseOps().Snapshot(); }
+    static std::vector<INode*> Users(Operand* operand) {
+        std::vector<INode*> users;
+        return operand->UseOps().Snapshot(users);
+    }
 };
 
 TEST_F(OperationTest, ConstructorsRecordUsesAndAssigningNodes) {
