@@ -105,6 +105,19 @@ Result Translate(ShaderStage stage, const std::vector<Word>& words, bool debug, 
     return result;
 }
 
+// Runs the check on the module and on the GLSL for both APIs, each with debug output on and off.
+template <typename Check> void ForEveryOutput(const std::string& name, const Check& check) {
+    for (bool debug : {true, false}) {
+        for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
+            SCOPED_TRACE(name + (debug ? " (debug)" : "") +
+                         (output == Output::Spirv        ? ", SPIR-V"
+                          : output == Output::GlslVulkan ? ", GLSL for Vulkan"
+                                                         : ", GLSL for OpenGL"));
+            check(debug, output);
+        }
+    }
+}
+
 struct Form {
     const char* Name;
     ShaderStage Stage;
@@ -233,19 +246,12 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
          Shader::TextureFormat::R8G8B8A8Unorm, Shader::SamplerType::Texture3D | Shader::SamplerType::Array},
     };
     for (const Form& form : forms) {
-        for (bool debug : {true, false}) {
-            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
-                SCOPED_TRACE(std::string(form.Name) + (debug ? " (debug)" : "") +
-                             (output == Output::Spirv        ? ", SPIR-V"
-                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
-                                                             : ", GLSL for OpenGL"));
-                const Result result =
-                    Translate(form.Stage, {form.Instruction}, debug, form.ImageFormat, form.HostType, output);
-                EXPECT_EQ(result.Validation, "");
-                EXPECT_EQ(result.Log,
-                          form.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{form.Log});
-            }
-        }
+        ForEveryOutput(form.Name, [&](bool debug, Output output) {
+            const Result result =
+                Translate(form.Stage, {form.Instruction}, debug, form.ImageFormat, form.HostType, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, form.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{form.Log});
+        });
     }
 }
 
@@ -351,18 +357,12 @@ TEST(StageValidityModuleTest, AnAccessThatCannotUseTheDeclaredTypeOfItsTextureIs
          second("SustD", "the program uses its image as type Texture2D, not Texture2D|Array")},
     };
     for (const SharedTexture& form : cases) {
-        for (bool debug : {true, false}) {
-            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
-                SCOPED_TRACE(std::string(form.Name) + (debug ? " (debug)" : "") +
-                             (output == Output::Spirv        ? ", SPIR-V"
-                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
-                                                             : ", GLSL for OpenGL"));
-                const Result result = Translate(form.Stage, form.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
-                                                Shader::SamplerType::Texture2D, output);
-                EXPECT_EQ(result.Validation, "");
-                EXPECT_EQ(result.Log, form.Log);
-            }
-        }
+        ForEveryOutput(form.Name, [&](bool debug, Output output) {
+            const Result result = Translate(form.Stage, form.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, form.Log);
+        });
     }
 }
 
@@ -384,20 +384,14 @@ TEST(StageValidityModuleTest, AnImageAtomicThroughAnArrayOfImagesWorksOnAnIntege
          {threadX, FlowMemoryTest::Ldc(2, 2, 0, 3, 4), atomic}},
     };
     for (const Case& c : cases) {
-        for (bool debug : {true, false}) {
-            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
-                SCOPED_TRACE(std::string(c.Name) + (debug ? " (debug)" : "") +
-                             (output == Output::Spirv        ? ", SPIR-V"
-                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
-                                                             : ", GLSL for OpenGL"));
-                const Result result = Translate(ShaderStage::Compute, c.Program, debug, Shader::TextureFormat::R32Uint,
-                                                Shader::SamplerType::Texture2D, output);
-                EXPECT_EQ(result.Validation, "");
-                if (output == Output::Spirv) {
-                    EXPECT_EQ(result.ImageFormats, std::vector<Shader::TextureFormat>{Shader::TextureFormat::R32Sint});
-                }
+        ForEveryOutput(c.Name, [&](bool debug, Output output) {
+            const Result result = Translate(ShaderStage::Compute, c.Program, debug, Shader::TextureFormat::R32Uint,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            if (output == Output::Spirv) {
+                EXPECT_EQ(result.ImageFormats, std::vector<Shader::TextureFormat>{Shader::TextureFormat::R32Sint});
             }
-        }
+        });
     }
 }
 
@@ -417,20 +411,14 @@ TEST(StageValidityModuleTest, ATessellationControlBarrierGlslCannotPlaceIsRemove
     };
     const std::string removed = "Shader has barrier on potentially divergent block, the barrier will be removed.";
     for (const Case& c : cases) {
-        for (bool debug : {true, false}) {
-            for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
-                SCOPED_TRACE(std::string(c.Name) + (debug ? " (debug)" : "") +
-                             (output == Output::Spirv        ? ", SPIR-V"
-                              : output == Output::GlslVulkan ? ", GLSL for Vulkan"
-                                                             : ", GLSL for OpenGL"));
-                const Result result =
-                    Translate(ShaderStage::TessellationControl, c.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
-                              Shader::SamplerType::Texture2D, output);
-                EXPECT_EQ(result.Validation, "");
-                EXPECT_EQ(result.Log,
-                          output == Output::Spirv ? std::vector<std::string>{} : std::vector<std::string>{removed});
-            }
-        }
+        ForEveryOutput(c.Name, [&](bool debug, Output output) {
+            const Result result =
+                Translate(ShaderStage::TessellationControl, c.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                          Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log,
+                      output == Output::Spirv ? std::vector<std::string>{} : std::vector<std::string>{removed});
+        });
     }
 }
 
@@ -441,21 +429,15 @@ TEST(StageValidityModuleTest, ATextureThroughAnArrayOfTexturesStaysWhereSeparate
     const Word threadX = S2r(33).Set(0, 8, 2);
     const std::vector<Word> program = {threadX, TexB(0, 4, 2, D2, 0x1),
                                        FlowMemoryTest::Sts(0, 255, 0, FlowMemoryTest::B32)};
-    for (bool debug : {true, false}) {
-        for (Output output : {Output::Spirv, Output::GlslVulkan, Output::GlslOpenGL}) {
-            SCOPED_TRACE(std::string(debug ? "debug" : "no debug") + (output == Output::Spirv ? ", SPIR-V"
-                                                                      : output == Output::GlslVulkan
-                                                                          ? ", GLSL for Vulkan"
-                                                                          : ", GLSL for OpenGL"));
-            const Result result = Translate(ShaderStage::Compute, program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
-                                            Shader::SamplerType::Texture2D, output);
-            EXPECT_EQ(result.Validation, "");
-            EXPECT_EQ(result.Log, output == Output::GlslOpenGL
-                                      ? std::vector<std::string>{"Failed to find handle source for bindless access of "
-                                                                 "type \"texture2D\"."}
-                                      : std::vector<std::string>{});
-        }
-    }
+    ForEveryOutput("a sample through a handle from the thread id", [&](bool debug, Output output) {
+        const Result result = Translate(ShaderStage::Compute, program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                        Shader::SamplerType::Texture2D, output);
+        EXPECT_EQ(result.Validation, "");
+        EXPECT_EQ(result.Log, output == Output::GlslOpenGL
+                                  ? std::vector<std::string>{"Failed to find handle source for bindless access of "
+                                                             "type \"texture2D\"."}
+                                  : std::vector<std::string>{});
+    });
 }
 
 } // namespace
