@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -153,7 +154,7 @@ double RunChild(const std::string& self, const std::string& shape, std::size_t s
 }
 
 void Corpus(const std::vector<CorpusJob>& jobs, int rounds) {
-    std::printf("corpus: %zu jobs, %d rounds in process\n", jobs.size(), rounds);
+    std::printf("corpus: %zu jobs, the fastest of %d rounds in process\n", jobs.size(), rounds);
     std::vector<std::string> glsl(jobs.size());
     std::vector<Shader::ShaderStage> stages(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); i++) {
@@ -175,25 +176,25 @@ void Corpus(const std::vector<CorpusJob>& jobs, int rounds) {
             }
         }
     }
-    // The two take turns round by round, so that a machine that slows down or speeds up while the
-    // benchmark runs moves both figures alike and leaves the ratio alone.
-    double ours = 0;
-    double theirs = 0;
+    // The two take turns round by round and each keeps its fastest round: on a shared machine
+    // other work slows some rounds down, and a sum or a mean would measure that work too.
+    double ours = std::numeric_limits<double>::infinity();
+    double theirs = std::numeric_limits<double>::infinity();
     for (int round = 0; round < rounds; round++) {
         Clock::time_point start = Clock::now();
         for (const CorpusJob& job : jobs) {
             Translate(job.code, job.job, TargetLanguage::Spirv);
         }
-        ours += Seconds(start);
+        ours = std::min(ours, Seconds(start));
         if (withGlslang) {
             start = Clock::now();
             for (std::size_t i = 0; i < jobs.size(); i++) {
                 compiler->Compile(glsl[i], stages[i]);
             }
-            theirs += Seconds(start);
+            theirs = std::min(theirs, Seconds(start));
         }
     }
-    const double perJob = 1e6 / rounds / static_cast<double>(jobs.size());
+    const double perJob = 1e6 / static_cast<double>(jobs.size());
     std::printf("  morvane (SPIR-V)          %9.1f us per job\n", ours * perJob);
     if (!withGlslang) {
         std::printf("  glslang                   not built in\n");
