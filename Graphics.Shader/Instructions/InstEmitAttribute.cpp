@@ -248,6 +248,9 @@ void Ald(EmitterContext& context) {
 
     for (std::int32_t i = 0; i < count && op.Rd() + i != RegisterZero; i++) {
         std::int32_t offset = attr + i * 4;
+        // A load of several registers may run onto an attribute that belongs to the primitive
+        // rather than to one of its vertices, which no vertex index may select.
+        Operand* elementVertex = InstEmit::HasPrimitiveVertex(offset) ? primVertex : nullptr;
         // The per-patch space has no fixed-function attributes to move.
         if (!perPatch) {
             offset = FixedFuncToUserAttribute(translatorContext, offset, outputFlag);
@@ -259,7 +262,7 @@ void Ald(EmitterContext& context) {
         if (op.Rc() == RegisterZero || perPatch) {
             const bool isId = !perPatch && !isOutput && TryConvertIdToIndexForVulkan(context, offset, value);
             if (!isId) {
-                value = AttributeMap::GenerateAttributeLoad(context, primVertex, offset, isOutput, perPatch);
+                value = AttributeMap::GenerateAttributeLoad(context, elementVertex, offset, isOutput, perPatch);
 
                 if (!isOutput && stage == ShaderStage::Vertex && IsUserAttribute(offset) && scaledFormatsEmulated) {
                     const AttributeType type =
@@ -275,7 +278,7 @@ void Ald(EmitterContext& context) {
                 }
             }
         } else {
-            value = AttributeMap::GenerateAttributeLoad(context, primVertex, offset, isOutput, false);
+            value = AttributeMap::GenerateAttributeLoad(context, elementVertex, offset, isOutput, false);
         }
 
         Insts::Copy(context, Reg(op.Rd() + i), value);

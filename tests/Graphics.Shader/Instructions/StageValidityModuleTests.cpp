@@ -440,4 +440,22 @@ TEST(StageValidityModuleTest, ATextureThroughAnArrayOfTexturesStaysWhereSeparate
     });
 }
 
+// A load of four registers that starts below the primitive id and runs onto it: the primitive id
+// is one value for the whole primitive, so no vertex index may select it.
+TEST(StageValidityModuleTest, AnAttributeLoadRunningOntoThePrimitiveIdGivesItNoVertexIndex) {
+    const Word load = Regs(Inst("1110111111011x"), 4, 255, 0).Set(20, 10, 0x58).Set(47, 2, 3).Set(39, 8, 0);
+    const Word store = Regs(Inst("1110111111110x"), 4, 255, 255).Set(20, 10, 0x70).Set(47, 2, 3);
+    for (ShaderStage stage : {ShaderStage::TessellationControl, ShaderStage::Geometry}) {
+        ForEveryOutput(Shader::ToString(stage), [&](bool debug, Output output) {
+            const Result result = Translate(stage, {load, store}, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log,
+                      (std::vector<std::string>{
+                          "Attribute offset 0x58 is not valid.", "Attribute offset 0x5C is not valid.",
+                          "Attribute offset 0x64 (Layer) is not valid for stage " + Shader::ToString(stage) + "."}));
+        });
+    }
+}
+
 } // namespace
