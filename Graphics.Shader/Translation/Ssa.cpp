@@ -114,7 +114,7 @@ public:
 
             for (std::int32_t i = 0; i < local.Count; i++) {
                 std::int32_t key = local.Keys[static_cast<std::size_t>(i)];
-                definitions_.emplace(MemoKey(block, key), local.Get(key));
+                definitions_.emplace(BlockRegisterKey(block, key), local.Get(key));
                 PlacePhiBits(block, key);
             }
             local.Clear();
@@ -221,7 +221,7 @@ private:
                 found = block;
                 break;
             }
-            auto memo = above_.find(MemoKey(block, key));
+            auto memo = above_.find(BlockRegisterKey(block, key));
             if (memo != above_.end()) {
                 found = memo->second;
                 break;
@@ -234,7 +234,7 @@ private:
             block = up;
         }
         for (BasicBlock* block : path_) {
-            above_[MemoKey(block, key)] = found;
+            above_[BlockRegisterKey(block, key)] = found;
         }
         if (found == nullptr) {
             return {start, OperandHelper::Undefined()};
@@ -248,11 +248,12 @@ private:
 
     // The register's definition live at the block's end (made in it or by its phi), or null.
     Operand* DefinitionIn(BasicBlock* block, std::int32_t key) const {
-        auto found = definitions_.find(MemoKey(block, key));
+        auto found = definitions_.find(BlockRegisterKey(block, key));
         return found != definitions_.end() ? found->second : nullptr;
     }
 
-    static std::uint64_t MemoKey(BasicBlock* block, std::int32_t key) {
+    // One key for a block and a register, for the definition table and the memo alike.
+    static std::uint64_t BlockRegisterKey(BasicBlock* block, std::int32_t key) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(block->Index())) << 9) |
                static_cast<std::uint64_t>(key);
     }
@@ -261,7 +262,7 @@ private:
         Operand* local = OperandHelper::Local();
         PhiNode* phi = IR::IrArena::New<PhiNode>(local);
         AddPhi(block, phi);
-        definitions_.emplace(MemoKey(block, key), local);
+        definitions_.emplace(BlockRegisterKey(block, key), local);
         return phi;
     }
 
