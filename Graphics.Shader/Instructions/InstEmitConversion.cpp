@@ -300,6 +300,14 @@ Operand* FloatConst(EmitterContext& context, double value, Instruction fpType) {
     return Const(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(static_cast<float>(value))));
 }
 
+// One word (0 low, 1 high) of a value within the integer's range converted to a 64-bit integer.
+Operand* ConvertToInt64Word(EmitterContext& context, Operand* value, bool isDouble, bool isSigned, std::int32_t word) {
+    if (isSigned) {
+        return isDouble ? Insts::FP64ConvertToS64(context, value, word) : Insts::FP32ConvertToS64(context, value, word);
+    }
+    return isDouble ? Insts::FP64ConvertToU64(context, value, word) : Insts::FP32ConvertToU64(context, value, word);
+}
+
 void EmitF2I(EmitterContext& context, DstFmt srcType, IDstFmt dstType, RoundMode2 roundingMode, Operand* src, int rd,
              bool absolute, bool negate) {
     Instruction srcFpType = FloatType(srcType);
@@ -348,16 +356,9 @@ void EmitF2I(EmitterContext& context, DstFmt srcType, IDstFmt dstType, RoundMode
     Operand* low = nullptr;
     Operand* high = nullptr;
     if (range.Bits == 64) {
-        for (std::int32_t word = 0; word < (writesPair ? 2 : 1); word++) {
-            Operand* converted = nullptr;
-            if (range.Signed) {
-                converted = isDouble ? Insts::FP64ConvertToS64(context, clamped, word)
-                                     : Insts::FP32ConvertToS64(context, clamped, word);
-            } else {
-                converted = isDouble ? Insts::FP64ConvertToU64(context, clamped, word)
-                                     : Insts::FP32ConvertToU64(context, clamped, word);
-            }
-            (word == 0 ? low : high) = converted;
+        low = ConvertToInt64Word(context, clamped, isDouble, range.Signed, 0);
+        if (writesPair) {
+            high = ConvertToInt64Word(context, clamped, isDouble, range.Signed, 1);
         }
     } else if (isDouble) {
         low = range.Signed ? Insts::FP64ConvertToS32(context, clamped) : Insts::FP64ConvertToU32(context, clamped);
@@ -425,9 +426,11 @@ void EmitI2F(EmitterContext& context, ISrcFmt srcType, DstFmt dstType, Operand* 
         // A 64-bit source converts whole, rounded once.
         auto [low, high] = LongAbsNeg(context, src, srcHigh, absolute, negate);
         if (isSigned) {
-            value = isDouble ? Insts::IConvertS64ToFP64(context, low, high) : Insts::IConvertS64ToFP32(context, low, high);
+            value =
+                isDouble ? Insts::IConvertS64ToFP64(context, low, high) : Insts::IConvertS64ToFP32(context, low, high);
         } else {
-            value = isDouble ? Insts::IConvertU64ToFP64(context, low, high) : Insts::IConvertU64ToFP32(context, low, high);
+            value =
+                isDouble ? Insts::IConvertU64ToFP64(context, low, high) : Insts::IConvertU64ToFP32(context, low, high);
         }
         WriteFP(context, dstType, value, rd);
         return;

@@ -514,7 +514,7 @@ Operand* EmitterContextInsts::ConditionalSelect(EmitterContext& context, Operand
     return Emit(context, Instruction::ConditionalSelect, {condition, a, b});
 }
 Operand* EmitterContextInsts::ConditionalSelect(EmitterContext& context, Operand* condition, Operand* a, Operand* b,
-                                               Instruction fpType) {
+                                                Instruction fpType) {
     return Emit(context, Instruction::ConditionalSelect | fpType, {condition, a, b});
 }
 Operand* EmitterContextInsts::IClampS32(EmitterContext& context, Operand* a, Operand* b, Operand* c) {

@@ -122,7 +122,8 @@ TEST_P(GlslExecutionTest, GivesTheReferenceWords) {
             accessorJob["stage"] = "cs";
             const std::vector<std::uint8_t> code = program.Code();
             DromViruv::Accessor accessor(code, accessorJob);
-            TranslationFlags flags = TranslationFlags::Compute | (debug ? TranslationFlags::DebugMode : TranslationFlags::None);
+            TranslationFlags flags =
+                TranslationFlags::Compute | (debug ? TranslationFlags::DebugMode : TranslationFlags::None);
             auto context = Translator::DecodeShader(
                 0, accessor, TranslationOptions(TargetLanguage::Glsl, TargetGraphicsApi::Vulkan, flags));
             const std::string text = context->Translate().Code().value_or("");

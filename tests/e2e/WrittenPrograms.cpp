@@ -983,9 +983,8 @@ ProgramCase BitfieldEdges() {
     ProgramCase program = NewProgram("cs_bitfield_edges");
     Numbers numbers;
     // position | length << 8, with bits above that the instructions do not read.
-    const std::uint32_t fields[] = {0x1020,   0x2110,   0x0528,   0x051F,   0x011F, 0x0000,
-                                    0x0020,   0xFFFF,   0xFF00,   0x1018,   0x1F01, 0x2100,
-                                    0x081C,   0x013F,   0xABCD1010, 0x14C8, 0x0808, 0x2000};
+    const std::uint32_t fields[] = {0x1020, 0x2110, 0x0528, 0x051F, 0x011F, 0x0000,     0x0020, 0xFFFF, 0xFF00,
+                                    0x1018, 0x1F01, 0x2100, 0x081C, 0x013F, 0xABCD1010, 0x14C8, 0x0808, 0x2000};
     std::vector<std::uint32_t> src(4 * Threads);
     for (std::uint32_t t = 0; t < Threads; t++) {
         src[4 * t] = t == 0 ? 0x8765ADA8u : numbers.Next();
@@ -1162,8 +1161,8 @@ ProgramCase ConvertEdges() {
         src[4 * t] = t < std::size(floats) ? std::bit_cast<std::uint32_t>(floats[t]) : numbers.Next();
         const std::uint64_t d = t < std::size(doubles) ? std::bit_cast<std::uint64_t>(doubles[t])
                                                        : (std::uint64_t{numbers.Next()} << 32) | numbers.Next();
-        const std::uint64_t i = t < std::size(integers) ? integers[t]
-                                                        : (std::uint64_t{numbers.Next()} << 32) | numbers.Next();
+        const std::uint64_t i =
+            t < std::size(integers) ? integers[t] : (std::uint64_t{numbers.Next()} << 32) | numbers.Next();
         src[4 * t + 2] = static_cast<std::uint32_t>(d);
         src[4 * t + 3] = static_cast<std::uint32_t>(d >> 32);
         ints[4 * t] = static_cast<std::uint32_t>(i);

@@ -406,7 +406,8 @@ TEST_F(ConversionTest, F2iSaturatesEveryDestinationFromEverySourceInEveryRoundin
                     EmitAndRun(F2i(dst, src, rounding));
                     const std::uint64_t expected = F2iReference(Rounded(value, rounding), dst);
                     EXPECT_EQ(machine.Gpr[Rd], static_cast<std::uint32_t>(expected));
-                    EXPECT_EQ(machine.Gpr[Rd | 1], (dst & 3) == 3 ? static_cast<std::uint32_t>(expected >> 32) : 0x1234u);
+                    EXPECT_EQ(machine.Gpr[Rd | 1],
+                              (dst & 3) == 3 ? static_cast<std::uint32_t>(expected >> 32) : 0x1234u);
                     EXPECT_EQ(UndefinedConversions(), "");
                     EXPECT_TRUE(accessor.LogLines.empty());
                 }

@@ -141,8 +141,8 @@ std::string UndefinedFields(const Shader::Translation::EmitterContext& context, 
 
 // Fields that run past bit 31 or start beyond it, beside some that fit, with lengths of 0.
 const std::pair<std::uint32_t, std::uint32_t> EdgeFields[] = {
-    {32, 16}, {16, 33}, {40, 5},  {31, 5},  {31, 1},  {0, 0},   {32, 0},  {33, 0}, {255, 255},
-    {0, 255}, {24, 16}, {1, 31},  {0, 33},  {28, 8},  {63, 1},  {16, 16}, {30, 2}, {200, 20}};
+    {32, 16}, {16, 33}, {40, 5}, {31, 5}, {31, 1}, {0, 0},  {32, 0},  {33, 0}, {255, 255},
+    {0, 255}, {24, 16}, {1, 31}, {0, 33}, {28, 8}, {63, 1}, {16, 16}, {30, 2}, {200, 20}};
 
 TEST_F(IntegerBitfieldTest, BfeCutsFieldsPastBit31AsTheHardwareDoes) {
     const Forms forms{Pattern::BfeR, Pattern::BfeI, Pattern::BfeC};
