@@ -18,6 +18,10 @@
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace Shader::Instructions {
 
 using IR::Operand;
@@ -34,10 +38,31 @@ void EmitBfi(Translation::EmitterContext& context, IR::Operand* srcA, IR::Operan
 void EmitFlo(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert, bool shift, bool isSigned);
 void EmitPopc(Translation::EmitterContext& context, IR::Operand* src, int rd, bool invert);
 
-// The field position (bits 0-7) and length (bits 8-15) that BFE and BFI take from one operand.
-std::pair<Operand*, Operand*> FieldOf(EmitterContext& context, Operand* field) {
+// The field position (bits 0-7) and length (bits 8-15) that BFE and BFI take from one operand,
+// cut to the bits below 32 the way the hardware cuts them: the position goes no higher than
+// positionLimit and the length no further than bit 32. The host's extract and insert are
+// undefined once position + length passes 32, so they only ever see fields that fit.
+// A constant field that fits already is passed on as the instruction gives it; one that does
+// not becomes the clamped constants.
+std::pair<Operand*, Operand*> FieldOf(EmitterContext& context, Operand* field, std::uint32_t positionLimit) {
+    if (field->Type() == IR::OperandType::Constant) {
+        auto bits = static_cast<std::uint32_t>(field->Value());
+        std::uint32_t position = bits & 0xFFu;
+        std::uint32_t length = (bits >> 8) & 0xFFu;
+        if (position + length > 32) {
+            position = std::min(position, positionLimit);
+            length = std::min(length, 32 - position);
+            return {Const(static_cast<std::int32_t>(position)), Const(static_cast<std::int32_t>(length))};
+        }
+    }
     Operand* position = Insts::BitwiseAnd(context, field, Const(0xFF));
     Operand* length = Insts::BitfieldExtractU32(context, field, Const(8), Const(8));
+    if (field->Type() == IR::OperandType::Constant) {
+        return {position, length};
+    }
+    position = Insts::IMinimumU32(context, position, Const(static_cast<std::int32_t>(positionLimit)));
+    Operand* room = Insts::ISubtract(context, Const(32), position);
+    length = Insts::IMinimumU32(context, length, room);
     return {position, length};
 }
 
@@ -52,7 +77,10 @@ void EmitBfe(EmitterContext& context, Operand* srcA, Operand* srcB, int rd, bool
     if (bitReverse) {
         a = Insts::BitfieldReverse(context, a);
     }
-    auto [position, length] = FieldOf(context, srcB);
+    // A field that starts at bit 32 or above extracts nothing: 0 unsigned. Signed, it is bit 31
+    // repeated, which is what a one-bit field at bit 31 gives; the sign of any field is its
+    // highest bit below 32, so the cut field sign-extends from the right bit.
+    auto [position, length] = FieldOf(context, srcB, isSigned ? 31u : 32u);
     Operand* res = isSigned ? Insts::BitfieldExtractS32(context, a, position, length)
                             : Insts::BitfieldExtractU32(context, a, position, length);
     Insts::Copy(context, Reg(rd), res);
@@ -86,7 +114,9 @@ void BfeC(EmitterContext& context) {
 namespace {
 
 void EmitBfi(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* srcC, int rd) {
-    auto [position, length] = FieldOf(context, srcB);
+    // Only the bits of the field below bit 32 are inserted; a field at bit 32 or above, like
+    // one of length 0, leaves the base as it is.
+    auto [position, length] = FieldOf(context, srcB, 32u);
     Operand* res = Insts::BitfieldInsert(context, srcC, srcA, position, length);
     Insts::Copy(context, Reg(rd), res);
 }

@@ -14,15 +14,20 @@
 #include "Graphics.Shader/Decoders/InstI2iI.h"
 #include "Graphics.Shader/Decoders/InstI2iR.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace Shader::Instructions {
 
@@ -47,8 +52,10 @@ void EmitF2F(Translation::EmitterContext& context, Decoders::DstFmt srcType, Dec
              Decoders::IntegerRound roundingMode, IR::Operand* src, int rd, bool absolute, bool negate, bool saturate);
 void EmitF2I(Translation::EmitterContext& context, Decoders::DstFmt srcType, Decoders::IDstFmt dstType,
              Decoders::RoundMode2 roundingMode, IR::Operand* src, int rd, bool absolute, bool negate);
+// srcHigh is the high word of a 64-bit source, null for the narrower ones.
 void EmitI2F(Translation::EmitterContext& context, Decoders::ISrcFmt srcType, Decoders::DstFmt dstType,
-             IR::Operand* src, Decoders::ByteSel byteSelection, int rd, bool absolute, bool negate);
+             IR::Operand* src, IR::Operand* srcHigh, Decoders::ByteSel byteSelection, int rd, bool absolute,
+             bool negate);
 void EmitI2I(Translation::EmitterContext& context, Decoders::ISrcDstFmt srcType, Decoders::ISrcDstFmt dstType,
              IR::Operand* src, Decoders::ByteSel byteSelection, int rd, bool absolute, bool negate, bool saturate,
              bool writeCC);
@@ -257,15 +264,52 @@ void F2fC(EmitterContext& context) {
 
 namespace {
 
+// The integer range of an F2I destination: its smallest value, the power of two just above its
+// largest (both exact in single and double precision), and its largest value as a bit pattern.
+struct IntRange {
+    double Min;
+    double End;
+    std::uint64_t Max;
+    int Bits;
+    bool Signed;
+};
+
+// The formats no member names (0 and 4) convert as U32.
+IntRange RangeOf(IDstFmt type) {
+    switch (type) {
+    case IDstFmt::U16:
+        return {0.0, 65536.0, 0xFFFFu, 16, false};
+    case IDstFmt::S16:
+        return {-32768.0, 32768.0, 0x7FFFu, 16, true};
+    case IDstFmt::S32:
+        return {-2147483648.0, 2147483648.0, 0x7FFFFFFFu, 32, true};
+    case IDstFmt::U64:
+        return {0.0, 18446744073709551616.0, 0xFFFFFFFFFFFFFFFFu, 64, false};
+    case IDstFmt::S64:
+        return {-9223372036854775808.0, 9223372036854775808.0, 0x7FFFFFFFFFFFFFFFu, 64, true};
+    default:
+        return {0.0, 4294967296.0, 0xFFFFFFFFu, 32, false};
+    }
+}
+
+// A floating-point constant of the given precision, holding a value exact in both.
+Operand* FloatConst(EmitterContext& context, double value, Instruction fpType) {
+    if (fpType == Instruction::FP64) {
+        return Insts::PackDouble2x32(context, value);
+    }
+    return Const(static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(static_cast<float>(value))));
+}
+
+// One word (0 low, 1 high) of a value within the integer's range converted to a 64-bit integer.
+Operand* ConvertToInt64Word(EmitterContext& context, Operand* value, bool isDouble, bool isSigned, std::int32_t word) {
+    if (isSigned) {
+        return isDouble ? Insts::FP64ConvertToS64(context, value, word) : Insts::FP32ConvertToS64(context, value, word);
+    }
+    return isDouble ? Insts::FP64ConvertToU64(context, value, word) : Insts::FP32ConvertToU64(context, value, word);
+}
+
 void EmitF2I(EmitterContext& context, DstFmt srcType, IDstFmt dstType, RoundMode2 roundingMode, Operand* src, int rd,
              bool absolute, bool negate) {
-    auto dst = static_cast<std::int32_t>(dstType);
-    bool is64Bits = dstType == IDstFmt::U64 || dstType == IDstFmt::S64;
-    if (is64Bits) {
-        context.GpuAccessor().Log("F2I to " + Decoders::ToString(dstType) +
-                                  " converts only values in the 32-bit range.");
-    }
-
     Instruction srcFpType = FloatType(srcType);
     Operand* value = src;
     if (absolute) {
@@ -290,32 +334,43 @@ void EmitF2I(EmitterContext& context, DstFmt srcType, IDstFmt dstType, RoundMode
         break;
     }
 
-    bool isSigned = dst == 5 || dst == 6 || dst == 7;
-    if (!isSigned) {
-        // Negative values convert to 0.
-        Operand* zero = srcFpType == Instruction::FP64 ? Insts::PackDouble2x32(context, 0.0) : Const(0);
-        value = Insts::FPMaximum(context, value, zero, srcFpType);
-    }
+    // The hardware saturates: NaN gives 0, values below the range (-inf too) its smallest value,
+    // values above it (+inf too) its largest. The host's conversion is undefined outside the
+    // range, so the value is brought into [min, end) in floating point first, where min and end
+    // are exact, with NaN and everything from end up replaced by 0; the ordered comparisons are
+    // false for NaN. The converted value then gives way to the largest integer where the source
+    // was at least end, which no float below end reaches when the largest integer has no exact
+    // float.
+    IntRange range = RangeOf(dstType);
+    Operand* min = FloatConst(context, range.Min, srcFpType);
+    Operand* end = FloatConst(context, range.End, srcFpType);
+    Operand* zero = range.Min == 0.0 ? min : FloatConst(context, 0.0, srcFpType);
+    Operand* below = Insts::FPCompareLess(context, value, min, srcFpType);
+    Operand* clamped = Insts::ConditionalSelect(context, below, min, value, srcFpType);
+    Operand* inRange = Insts::FPCompareLess(context, clamped, end, srcFpType);
+    clamped = Insts::ConditionalSelect(context, inRange, clamped, zero, srcFpType);
 
-    if (srcFpType == Instruction::FP64) {
-        value = isSigned ? Insts::FP64ConvertToS32(context, value) : Insts::FP64ConvertToU32(context, value);
+    // A 64-bit result occupies the pair rd, rd + 1. An odd rd names no pair; it keeps the low word.
+    bool isDouble = srcFpType == Instruction::FP64;
+    bool writesPair = range.Bits == 64 && (rd & 1) == 0;
+    Operand* low = nullptr;
+    Operand* high = nullptr;
+    if (range.Bits == 64) {
+        low = ConvertToInt64Word(context, clamped, isDouble, range.Signed, 0);
+        if (writesPair) {
+            high = ConvertToInt64Word(context, clamped, isDouble, range.Signed, 1);
+        }
+    } else if (isDouble) {
+        low = range.Signed ? Insts::FP64ConvertToS32(context, clamped) : Insts::FP64ConvertToU32(context, clamped);
     } else {
-        value = isSigned ? Insts::FP32ConvertToS32(context, value) : Insts::FP32ConvertToU32(context, value);
+        low = range.Signed ? Insts::FP32ConvertToS32(context, clamped) : Insts::FP32ConvertToU32(context, clamped);
     }
 
-    if (dstType == IDstFmt::U16 || dstType == IDstFmt::S16) {
-        Operand* min = Const(static_cast<std::int32_t>(InstEmitAluHelper::GetIntMin(dstType)));
-        Operand* max = Const(static_cast<std::int32_t>(InstEmitAluHelper::GetIntMax(dstType)));
-        value = isSigned ? Insts::IClampS32(context, value, min, max) : Insts::IClampU32(context, value, min, max);
-    }
-
-    Insts::Copy(context, Reg(rd), value);
-
-    // A 64-bit result occupies the pair rd, rd + 1: its high word is the 32-bit result's
-    // extension, so the pair reads back as the converted value rather than keeping a stale word.
-    // An odd rd names no pair; it keeps the low word.
-    if (is64Bits && (rd & 1) == 0) {
-        Operand* high = dstType == IDstFmt::S64 ? Insts::ShiftRightS32(context, value, Const(31)) : Const(0);
+    Operand* above = InstEmit::GetFPComparison(context, Decoders::FComp::Ge, value, end, srcFpType);
+    low = Insts::ConditionalSelect(context, above, Const(static_cast<std::int32_t>(range.Max & 0xFFFFFFFFu)), low);
+    Insts::Copy(context, Reg(rd), low);
+    if (writesPair) {
+        high = Insts::ConditionalSelect(context, above, Const(static_cast<std::int32_t>(range.Max >> 32)), high);
         Insts::Copy(context, Reg(rd | 1), high);
     }
 }
@@ -344,16 +399,46 @@ void F2iC(EmitterContext& context) {
 
 namespace {
 
-void EmitI2F(EmitterContext& context, ISrcFmt srcType, DstFmt dstType, Operand* src, ByteSel byteSelection, int rd,
-             bool absolute, bool negate) {
+// The absolute value, then the negation, of the 64-bit integer high:low, as the 32-bit forms
+// take them of a word.
+std::pair<Operand*, Operand*> LongAbsNeg(EmitterContext& context, Operand* low, Operand* high, bool absolute,
+                                         bool negate) {
+    if (absolute) {
+        Operand* isNegative = Insts::ICompareLess(context, high, Const(0));
+        auto [negatedLow, negatedHigh] = InstEmitAluHelper::NegateLong(context, low, high);
+        low = Insts::ConditionalSelect(context, isNegative, negatedLow, low);
+        high = Insts::ConditionalSelect(context, isNegative, negatedHigh, high);
+    }
+    if (negate) {
+        std::tie(low, high) = InstEmitAluHelper::NegateLong(context, low, high);
+    }
+    return {low, high};
+}
+
+void EmitI2F(EmitterContext& context, ISrcFmt srcType, DstFmt dstType, Operand* src, Operand* srcHigh,
+             ByteSel byteSelection, int rd, bool absolute, bool negate) {
     auto format = static_cast<std::int32_t>(srcType) & 7;
     bool isSigned = (format & 4) != 0;
+    bool isDouble = dstType == DstFmt::F64;
 
-    Operand* value = IntAbsNeg(context, src, absolute, negate);
+    Operand* value = nullptr;
+    if (srcHigh != nullptr) {
+        // A 64-bit source converts whole, rounded once.
+        auto [low, high] = LongAbsNeg(context, src, srcHigh, absolute, negate);
+        if (isSigned) {
+            value =
+                isDouble ? Insts::IConvertS64ToFP64(context, low, high) : Insts::IConvertS64ToFP32(context, low, high);
+        } else {
+            value =
+                isDouble ? Insts::IConvertU64ToFP64(context, low, high) : Insts::IConvertU64ToFP32(context, low, high);
+        }
+        WriteFP(context, dstType, value, rd);
+        return;
+    }
+
+    value = IntAbsNeg(context, src, absolute, negate);
     value = SelectNarrow(context, value, format, byteSelection);
-
-    // A 64-bit source converts its low word alone.
-    if (dstType == DstFmt::F64) {
+    if (isDouble) {
         value = isSigned ? Insts::IConvertS32ToFP64(context, value) : Insts::IConvertU32ToFP64(context, value);
     } else {
         value = isSigned ? Insts::IConvertS32ToFP32(context, value) : Insts::IConvertU32ToFP32(context, value);
@@ -361,22 +446,32 @@ void EmitI2F(EmitterContext& context, ISrcFmt srcType, DstFmt dstType, Operand* 
     WriteFP(context, dstType, value, rd);
 }
 
+// Whether the source of an I2F is a 64-bit integer, which takes a pair of words.
+bool Is64BitSource(ISrcFmt srcType) {
+    return (static_cast<std::int32_t>(srcType) & 3) == 3;
+}
+
 } // namespace
 
 void I2fR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2fR>();
-    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Reg(op.Rb()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
+    Operand* high = Is64BitSource(op.ISrcFmt()) ? Reg(op.Rb() | 1) : nullptr;
+    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Reg(op.Rb()), high, op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
 }
 
+// The immediate is a sign-extended 20-bit number; as a 64-bit source its high word is the sign.
 void I2fI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2fI>();
-    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Imm20(op.Imm20()), op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
+    Operand* low = Imm20(op.Imm20());
+    Operand* high = Is64BitSource(op.ISrcFmt()) ? Const(low->Value() < 0 ? -1 : 0) : nullptr;
+    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), low, high, op.ByteSel(), op.Rd(), op.AbsB(), op.NegB());
 }
 
 void I2fC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstI2fC>();
-    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Cbuf(op.CbufSlot(), op.CbufOffset()), op.ByteSel(), op.Rd(), op.AbsB(),
-            op.NegB());
+    Operand* high = Is64BitSource(op.ISrcFmt()) ? Cbuf(op.CbufSlot(), op.CbufOffset() + 1) : nullptr;
+    EmitI2F(context, op.ISrcFmt(), op.DstFmt(), Cbuf(op.CbufSlot(), op.CbufOffset()), high, op.ByteSel(), op.Rd(),
+            op.AbsB(), op.NegB());
 }
 
 // I2I

@@ -228,6 +228,18 @@ void Operation::TurnDoubleIntoFloat() noexcept {
     case Instruction::ConvertU32ToFP64:
         inst_ = Instruction::ConvertU32ToFP32;
         break;
+    case Instruction::ConvertFP64ToS64:
+        inst_ = Instruction::ConvertFP32ToS64;
+        break;
+    case Instruction::ConvertFP64ToU64:
+        inst_ = Instruction::ConvertFP32ToU64;
+        break;
+    case Instruction::ConvertS64ToFP64:
+        inst_ = Instruction::ConvertS64ToFP32;
+        break;
+    case Instruction::ConvertU64ToFP64:
+        inst_ = Instruction::ConvertU64ToFP32;
+        break;
     default:
         break;
     }

@@ -323,6 +323,30 @@ Operand* EmitterContextInsts::IConvertU32ToFP32(EmitterContext& context, Operand
 Operand* EmitterContextInsts::IConvertU32ToFP64(EmitterContext& context, Operand* a) {
     return Emit(context, Instruction::ConvertU32ToFP64, {a});
 }
+Operand* EmitterContextInsts::FP32ConvertToS64(EmitterContext& context, Operand* a, std::int32_t word) {
+    return EmitIndexed(context, Instruction::ConvertFP32ToS64, word, a);
+}
+Operand* EmitterContextInsts::FP32ConvertToU64(EmitterContext& context, Operand* a, std::int32_t word) {
+    return EmitIndexed(context, Instruction::ConvertFP32ToU64, word, a);
+}
+Operand* EmitterContextInsts::FP64ConvertToS64(EmitterContext& context, Operand* a, std::int32_t word) {
+    return EmitIndexed(context, Instruction::ConvertFP64ToS64, word, a);
+}
+Operand* EmitterContextInsts::FP64ConvertToU64(EmitterContext& context, Operand* a, std::int32_t word) {
+    return EmitIndexed(context, Instruction::ConvertFP64ToU64, word, a);
+}
+Operand* EmitterContextInsts::IConvertS64ToFP32(EmitterContext& context, Operand* low, Operand* high) {
+    return Emit(context, Instruction::ConvertS64ToFP32, {low, high});
+}
+Operand* EmitterContextInsts::IConvertS64ToFP64(EmitterContext& context, Operand* low, Operand* high) {
+    return Emit(context, Instruction::ConvertS64ToFP64, {low, high});
+}
+Operand* EmitterContextInsts::IConvertU64ToFP32(EmitterContext& context, Operand* low, Operand* high) {
+    return Emit(context, Instruction::ConvertU64ToFP32, {low, high});
+}
+Operand* EmitterContextInsts::IConvertU64ToFP64(EmitterContext& context, Operand* low, Operand* high) {
+    return Emit(context, Instruction::ConvertU64ToFP64, {low, high});
+}
 Operand* EmitterContextInsts::FPCosine(EmitterContext& context, Operand* a) {
     return Emit(context, Instruction::Cosine | Instruction::FP32, {a});
 }
@@ -488,6 +512,10 @@ Operand* EmitterContextInsts::BitfieldExtractU32(EmitterContext& context, Operan
 }
 Operand* EmitterContextInsts::ConditionalSelect(EmitterContext& context, Operand* condition, Operand* a, Operand* b) {
     return Emit(context, Instruction::ConditionalSelect, {condition, a, b});
+}
+Operand* EmitterContextInsts::ConditionalSelect(EmitterContext& context, Operand* condition, Operand* a, Operand* b,
+                                                Instruction fpType) {
+    return Emit(context, Instruction::ConditionalSelect | fpType, {condition, a, b});
 }
 Operand* EmitterContextInsts::IClampS32(EmitterContext& context, Operand* a, Operand* b, Operand* c) {
     return Emit(context, Instruction::Clamp, {a, b, c});

@@ -145,6 +145,16 @@ public:
     static Operand* IConvertS32ToFP64(EmitterContext& context, Operand* a);
     static Operand* IConvertU32ToFP32(EmitterContext& context, Operand* a);
     static Operand* IConvertU32ToFP64(EmitterContext& context, Operand* a);
+    // Conversions to a 64-bit integer give the word the index names (0 low, 1 high); those from
+    // one take its low and high words.
+    static Operand* FP32ConvertToS64(EmitterContext& context, Operand* a, std::int32_t word);
+    static Operand* FP32ConvertToU64(EmitterContext& context, Operand* a, std::int32_t word);
+    static Operand* FP64ConvertToS64(EmitterContext& context, Operand* a, std::int32_t word);
+    static Operand* FP64ConvertToU64(EmitterContext& context, Operand* a, std::int32_t word);
+    static Operand* IConvertS64ToFP32(EmitterContext& context, Operand* low, Operand* high);
+    static Operand* IConvertS64ToFP64(EmitterContext& context, Operand* low, Operand* high);
+    static Operand* IConvertU64ToFP32(EmitterContext& context, Operand* low, Operand* high);
+    static Operand* IConvertU64ToFP64(EmitterContext& context, Operand* low, Operand* high);
 
     // Single precision only.
     static Operand* FPCosine(EmitterContext& context, Operand* a);
@@ -213,6 +223,9 @@ public:
     static Operand* BitfieldExtractS32(EmitterContext& context, Operand* a, Operand* b, Operand* c);
     static Operand* BitfieldExtractU32(EmitterContext& context, Operand* a, Operand* b, Operand* c);
     static Operand* ConditionalSelect(EmitterContext& context, Operand* condition, Operand* a, Operand* b);
+    // The same selection between two floating-point values of type fpType.
+    static Operand* ConditionalSelect(EmitterContext& context, Operand* condition, Operand* a, Operand* b,
+                                      Instruction fpType);
     static Operand* IClampS32(EmitterContext& context, Operand* a, Operand* b, Operand* c);
     static Operand* IClampU32(EmitterContext& context, Operand* a, Operand* b, Operand* c);
     static Operand* FPFusedMultiplyAdd(EmitterContext& context, Operand* a, Operand* b, Operand* c, Instruction fpType);

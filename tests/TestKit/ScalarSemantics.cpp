@@ -67,6 +67,38 @@ std::uint32_t ToU32(double value) {
     return static_cast<std::uint32_t>(value);
 }
 
+std::uint64_t ToS64(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value <= -9223372036854775808.0) {
+        return 0x8000000000000000u;
+    }
+    if (value >= 9223372036854775808.0) {
+        return 0x7FFFFFFFFFFFFFFFu;
+    }
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+}
+
+std::uint64_t ToU64(double value) {
+    if (std::isnan(value) || value <= 0.0) {
+        return 0;
+    }
+    if (value >= 18446744073709551616.0) {
+        return 0xFFFFFFFFFFFFFFFFu;
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
+// The word of a 64-bit integer that an index names.
+std::uint64_t Word(std::uint64_t value, std::int32_t index) {
+    return index == 0 ? value & 0xFFFFFFFFu : value >> 32;
+}
+
+std::uint64_t Pair(std::uint64_t low, std::uint64_t high) {
+    return (high & 0xFFFFFFFFu) << 32 | (low & 0xFFFFFFFFu);
+}
+
 [[noreturn]] void Unknown(Instruction inst) {
     throw std::logic_error("no semantics for " + Shader::IR::ToString(inst));
 }
@@ -327,6 +359,22 @@ std::uint64_t ScalarSemantics::Compute(Instruction inst, std::int32_t index, std
         return Bits(static_cast<double>(S(static_cast<std::uint32_t>(arg(0)))));
     case Instruction::ConvertU32ToFP64:
         return Bits(static_cast<double>(static_cast<std::uint32_t>(arg(0))));
+    case Instruction::ConvertFP32ToS64:
+        return Word(ToS64(F(arg(0))), index);
+    case Instruction::ConvertFP32ToU64:
+        return Word(ToU64(F(arg(0))), index);
+    case Instruction::ConvertFP64ToS64:
+        return Word(ToS64(D(arg(0))), index);
+    case Instruction::ConvertFP64ToU64:
+        return Word(ToU64(D(arg(0))), index);
+    case Instruction::ConvertS64ToFP32:
+        return Bits(static_cast<float>(static_cast<std::int64_t>(Pair(arg(0), arg(1)))));
+    case Instruction::ConvertS64ToFP64:
+        return Bits(static_cast<double>(static_cast<std::int64_t>(Pair(arg(0), arg(1)))));
+    case Instruction::ConvertU64ToFP32:
+        return Bits(static_cast<float>(Pair(arg(0), arg(1))));
+    case Instruction::ConvertU64ToFP64:
+        return Bits(static_cast<double>(Pair(arg(0), arg(1))));
     default:
         break;
     }

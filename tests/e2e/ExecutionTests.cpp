@@ -95,6 +95,48 @@ TEST_P(ExecutionTest, GivesTheReferenceWords) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ExecutionTest, ::testing::ValuesIn(AllRuns()), RunName);
 
+// The references of the edge programs give the words the hardware gave for the same
+// instructions and inputs.
+TEST(EdgeReferenceTest, GivesTheHardwareWords) {
+    struct Case {
+        const char* Program;
+        std::uint32_t Word;
+        std::uint32_t Expected;
+    };
+    const Case cases[] = {
+        // bfe.u32 R2, R4, R1 with position 32, length 16: 0.
+        {"cs_bitfield_edges", 0, 0},
+        // bfi R8, R4, R1, R6 with position 32: the base.
+        {"cs_bitfield_edges", 1, 0x19F9144Eu},
+        // F2I.S32.F32.TRUNC of NaN, +inf, 2^31 and 3e9.
+        {"cs_convert_edges", 0, 0},
+        {"cs_convert_edges", 32, 0x7FFFFFFFu},
+        {"cs_convert_edges", 64, 0x7FFFFFFFu},
+        {"cs_convert_edges", 96, 0x7FFFFFFFu},
+        // F2I.S32.F64.TRUNC of NaN and +inf.
+        {"cs_convert_edges", 2, 0},
+        {"cs_convert_edges", 34, 0x7FFFFFFFu},
+        // F2I.S64.F32 and F2I.S64.F64 of -3.4e18 (as a float).
+        {"cs_convert_edges", 128 + 4, 0},
+        {"cs_convert_edges", 128 + 5, 0xD0D0C600u},
+        {"cs_convert_edges", 128 + 8, 0},
+        {"cs_convert_edges", 128 + 9, 0xD0D0C600u},
+        // I2F.F64.S64 and I2F.F32.S64 of 2^53 + 1: 2^53.
+        {"cs_convert_edges", 14, 0},
+        {"cs_convert_edges", 15, 0x43400000u},
+        {"cs_convert_edges", 12, 0x5A000000u},
+    };
+    for (const Case& c : cases) {
+        ProgramCase program = EntryNamed(c.Program).Build();
+        std::vector<StorageBuffer> expected = program.Expected();
+        EXPECT_EQ(WordsOf(expected, "dst").at(c.Word), c.Expected) << c.Program << " word " << c.Word;
+    }
+    // bfe.u32 R2, R4, R1 with position 16, length 33: thread 1's value shifted right by 16.
+    ProgramCase bitfields = EntryNamed("cs_bitfield_edges").Build();
+    std::vector<StorageBuffer> expected = bitfields.Expected();
+    EXPECT_EQ(WordsOf(expected, "dst").at(8), bitfields.Buffer("src").Words.at(4) >> 16);
+}
+
 // The references are written independently of the fixture files; where a file records expected
 // words, both must agree, so that a slip in either shows here rather than as a driver failure.
 class ReferenceTest : public ::testing::TestWithParam<std::string> {};

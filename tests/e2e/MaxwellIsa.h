@@ -195,6 +195,17 @@ constexpr std::uint64_t ShfLR(int rd, int ra, int rb, int rc, int maxShift, bool
 constexpr std::uint64_t BfeI(int rd, int ra, std::int32_t positionLength, bool isSigned, bool brev) {
     return Field(Field(I("0011100x00000x", rd, ra, positionLength), 48, 1, isSigned), 40, 1, brev);
 }
+// BFE R: the field operand Rb holds position | length << 8.
+constexpr std::uint64_t BfeR(int rd, int ra, int rb, bool isSigned, bool brev) {
+    return Field(Field(R("0101110000000x", rd, ra, rb), 48, 1, isSigned), 40, 1, brev);
+}
+// BFI: Rd = Rc with the field given by source B replaced by the low bits of Ra.
+constexpr std::uint64_t BfiR(int rd, int ra, int rb, int rc) {
+    return Rc(R("0101101111110x", rd, ra, rb), rc);
+}
+constexpr std::uint64_t BfiI(int rd, int ra, std::int32_t positionLength, int rc) {
+    return Rc(I("0011011x11110x", rd, ra, positionLength), rc);
+}
 // FLO R: source Rb; NegB bit 40, Sh bit 41, Signed bit 48.
 constexpr std::uint64_t FloR(int rd, int rb, bool isSigned, bool invert, bool shift) {
     return Field(Field(Field(R("0101110000110x", rd, 0, rb), 48, 1, isSigned), 40, 1, invert), 41, 1, shift);
@@ -250,6 +261,23 @@ constexpr std::uint64_t PrmtI(int rd, int ra, std::int32_t selector, int rc, int
 }
 constexpr std::uint64_t PrmtC(int rd, int ra, int slot, std::uint32_t offset, int rc, int mode) {
     return Field(Rc(C("010010111100xx", rd, ra, slot, offset), rc), 48, 3, static_cast<std::uint64_t>(mode));
+}
+
+// --- Conversions
+// Integer formats: bits 0-1 the width (8, 16, 32, 64 bits), bit 2 the sign.
+enum IntFormat { FmtU16 = 1, FmtU32 = 2, FmtU64 = 3, FmtS16 = 5, FmtS32 = 6, FmtS64 = 7 };
+enum FloatFormat { FmtF32 = 2, FmtF64 = 3 };
+enum IntRounding { RoundNearest = 0, RoundFloor = 1, RoundCeil = 2, RoundTrunc = 3 };
+// F2I R: destination format bits 8-9 and 12, source format bits 10-11, rounding bits 39-40.
+constexpr std::uint64_t F2iR(int rd, int rb, IntFormat dst, FloatFormat src, IntRounding rounding) {
+    std::uint64_t word = Field(R("0101110010110x", rd, 0, rb), 8, 2, static_cast<std::uint64_t>(dst & 3));
+    word = Field(Field(word, 12, 1, static_cast<std::uint64_t>(dst >> 2)), 10, 2, static_cast<std::uint64_t>(src));
+    return Field(word, 39, 2, static_cast<std::uint64_t>(rounding));
+}
+// I2F R: destination format bits 8-9, source format bits 10-11 and 13.
+constexpr std::uint64_t I2fR(int rd, int rb, FloatFormat dst, IntFormat src) {
+    std::uint64_t word = Field(R("0101110010111x", rd, 0, rb), 8, 2, static_cast<std::uint64_t>(dst));
+    return Field(Field(word, 10, 2, static_cast<std::uint64_t>(src & 3)), 13, 1, static_cast<std::uint64_t>(src >> 2));
 }
 
 // --- Memory

@@ -2,7 +2,8 @@
 // shift, move, predicate and condition-code forms; sub-word global, shared and local memory,
 // barriers in a loop and atomics with returned values; nested loops with PCNT/CONT and PBK/BRK,
 // nested calls, an indirect-branch state machine and threads that exit early; byte permutes,
-// generic loads and stores, multi-constant addresses and compare-and-swap loops.
+// generic loads and stores, multi-constant addresses and compare-and-swap loops; bit fields past
+// bit 31 and float-integer conversions at the edges of their ranges.
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 
 namespace E2e {
 
@@ -953,6 +956,297 @@ ProgramCase Cas64() {
     return program;
 }
 
+// BFE and BFI over any field as the hardware defines them: bit i of an extracted field is bit
+// position + i of the value while that lies below bit 32 and i below the length, every other bit
+// the sign (signed: the highest field bit below 32; unsigned or length 0: zero); an insertion
+// writes the field bits below bit 32 only.
+std::uint32_t HardwareExtract(std::uint32_t value, std::uint32_t position, std::uint32_t length, bool isSigned) {
+    const std::uint32_t sign = isSigned && length != 0 ? (value >> std::min(position + length - 1, 31u)) & 1u : 0u;
+    std::uint32_t result = 0;
+    for (std::uint32_t i = 0; i < 32; i++) {
+        result |= (i < length && position + i <= 31 ? (value >> (position + i)) & 1u : sign) << i;
+    }
+    return result;
+}
+
+std::uint32_t HardwareInsert(std::uint32_t insert, std::uint32_t base, std::uint32_t position, std::uint32_t length) {
+    for (std::uint32_t i = 0; i < length && position + i <= 31; i++) {
+        base = (base & ~(1u << (position + i))) | (((insert >> i) & 1u) << (position + i));
+    }
+    return base;
+}
+
+// --- cs_bitfield_edges: BFE and BFI whose fields run past bit 31, start beyond it or are empty,
+// from a register (as the independent compiler writes them: bfe.u32 R2, R4, R1 and
+// bfi R8, R4, R1, R6) and from immediates. Eight result words per thread.
+ProgramCase BitfieldEdges() {
+    ProgramCase program = NewProgram("cs_bitfield_edges");
+    Numbers numbers;
+    // position | length << 8, with bits above that the instructions do not read.
+    const std::uint32_t fields[] = {0x1020, 0x2110, 0x0528, 0x051F, 0x011F, 0x0000,     0x0020, 0xFFFF, 0xFF00,
+                                    0x1018, 0x1F01, 0x2100, 0x081C, 0x013F, 0xABCD1010, 0x14C8, 0x0808, 0x2000};
+    std::vector<std::uint32_t> src(4 * Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        src[4 * t] = t == 0 ? 0x8765ADA8u : numbers.Next();
+        src[4 * t + 1] = t < std::size(fields) ? fields[t] : numbers.Next() & 0xFFFF3F3Fu;
+        src[4 * t + 2] = t == 0 ? 0x19F9144Eu : numbers.Next();
+        src[4 * t + 3] = 0;
+    }
+    const std::uint32_t srcAt = AddBuffer(program, "src", src);
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(8 * Threads, Untouched));
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 4);
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B128)); // a, field, base
+    AddressOf(code, 12, dstAt, 5);
+    code.Add(MovR(1, 5));
+    code.Add(BfeR(2, 4, 1, false, false));
+    code.Add(BfiR(8, 4, 1, 6));
+    code.Add(BfeR(18, 4, 1, true, false));
+    code.Add(BfeR(19, 4, 1, false, true));
+    code.Add(MovR(16, 2));
+    code.Add(MovR(17, 8));
+    code.Add(Stg(16, 12, 0, B128));
+    code.Add(BfeR(16, 4, 1, true, true));
+    code.Add(BfeI(17, 4, 0x1020, false, false));
+    code.Add(BfeI(18, 4, 0x2110, true, false));
+    code.Add(BfiI(19, 4, 0x0820, 6));
+    code.Add(Stg(16, 12, 16, B128));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 3, "src", 4}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t a = in[4 * gid], field = in[4 * gid + 1], base = in[4 * gid + 2];
+            const std::uint32_t position = field & 0xFF, length = (field >> 8) & 0xFF;
+            std::uint32_t* out = &dst[8 * gid];
+            out[0] = HardwareExtract(a, position, length, false);
+            out[1] = HardwareInsert(a, base, position, length);
+            out[2] = HardwareExtract(a, position, length, true);
+            out[3] = HardwareExtract(Reverse(a), position, length, false);
+            out[4] = HardwareExtract(Reverse(a), position, length, true);
+            out[5] = HardwareExtract(a, 32, 16, false);
+            out[6] = HardwareExtract(a, 16, 33, true);
+            out[7] = HardwareInsert(a, base, 32, 8);
+        }
+    };
+    return program;
+}
+
+// What F2I gives for a value already rounded to an integral one (or infinite, or NaN): NaN is 0,
+// everything else saturates to the destination's range.
+std::uint64_t F2iReference(double value, IntFormat dst) {
+    double min = 0.0, end = 4294967296.0;
+    std::uint64_t max = 0xFFFFFFFFu;
+    switch (dst) {
+    case FmtU16:
+        end = 65536.0, max = 0xFFFFu;
+        break;
+    case FmtS16:
+        min = -32768.0, end = 32768.0, max = 0x7FFFu;
+        break;
+    case FmtS32:
+        min = -2147483648.0, end = 2147483648.0, max = 0x7FFFFFFFu;
+        break;
+    case FmtU64:
+        end = 18446744073709551616.0, max = 0xFFFFFFFFFFFFFFFFu;
+        break;
+    case FmtS64:
+        min = -9223372036854775808.0, end = 9223372036854775808.0, max = 0x7FFFFFFFFFFFFFFFu;
+        break;
+    default:
+        break;
+    }
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= end) {
+        return max;
+    }
+    value = std::max(value, min);
+    return value < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
+}
+
+double RoundedAs(double value, IntRounding rounding) {
+    switch (rounding) {
+    case RoundNearest:
+        return std::nearbyint(value);
+    case RoundFloor:
+        return std::floor(value);
+    case RoundCeil:
+        return std::ceil(value);
+    default:
+        return std::trunc(value);
+    }
+}
+
+// --- cs_convert_edges: F2I from single and double precision to every integer size with each
+// rounding, at NaN, the infinities and the edges of every range, and I2F from 64-bit integers
+// that need rounding. Inputs per thread: f, -, d (two words) and, in a buffer of their own, i (two
+// words); 24 result words (stride 32).
+ProgramCase ConvertEdges() {
+    ProgramCase program = NewProgram("cs_convert_edges");
+    Numbers numbers;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float floats[] = {std::numeric_limits<float>::quiet_NaN(),
+                            inf,
+                            2147483648.0f,
+                            3.0e9f,
+                            -3.4e18f,
+                            -inf,
+                            9223372036854775808.0f,
+                            18446744073709551616.0f,
+                            -2147483904.0f,
+                            2147483520.0f,
+                            -0.0f,
+                            0.5f,
+                            2.5f,
+                            -2.5f,
+                            65535.5f,
+                            32767.5f,
+                            -32768.5f,
+                            4294967040.0f,
+                            1.0e30f,
+                            -1.0e30f,
+                            -std::numeric_limits<float>::quiet_NaN(),
+                            9223371487098961920.0f,
+                            -9223373136366403584.0f,
+                            18446742974197923840.0f};
+    const double doubles[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              2147483648.0,
+                              3.0e9,
+                              static_cast<double>(-3.4e18f),
+                              -std::numeric_limits<double>::infinity(),
+                              9223372036854775808.0,
+                              18446744073709551616.0,
+                              9223372036854774784.0,
+                              18446744073709549568.0,
+                              -9223372036854775808.0,
+                              -9223372036854777856.0,
+                              2147483647.5,
+                              -2147483648.5,
+                              4294967295.5,
+                              4294967296.0,
+                              9007199254740993.0,
+                              1.0e300,
+                              -0.0,
+                              -3.4e18,
+                              32767.5,
+                              -32768.5,
+                              65535.5,
+                              -1.0};
+    const std::uint64_t integers[] = {(1ull << 53) + 1,
+                                      (1ull << 60) + (1ull << 36) + 1,
+                                      0x8000000000000000u,
+                                      0xFFFFFFFFFFFFFFFFu,
+                                      0x7FFFFFFFFFFFFFFFu,
+                                      0xD0D0C60000000000u,
+                                      0,
+                                      1,
+                                      (1ull << 24) + 1,
+                                      0xFFFFFFFFu,
+                                      0x100000000u,
+                                      (1ull << 53) + 3,
+                                      static_cast<std::uint64_t>(-((1ll << 53) + 1)),
+                                      0x8000000000000001u,
+                                      (1ull << 60) + (1ull << 36)};
+    std::vector<std::uint32_t> src(4 * Threads, 0);
+    std::vector<std::uint32_t> ints(4 * Threads, 0);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        src[4 * t] = t < std::size(floats) ? std::bit_cast<std::uint32_t>(floats[t]) : numbers.Next();
+        const std::uint64_t d = t < std::size(doubles) ? std::bit_cast<std::uint64_t>(doubles[t])
+                                                       : (std::uint64_t{numbers.Next()} << 32) | numbers.Next();
+        const std::uint64_t i =
+            t < std::size(integers) ? integers[t] : (std::uint64_t{numbers.Next()} << 32) | numbers.Next();
+        src[4 * t + 2] = static_cast<std::uint32_t>(d);
+        src[4 * t + 3] = static_cast<std::uint32_t>(d >> 32);
+        ints[4 * t] = static_cast<std::uint32_t>(i);
+        ints[4 * t + 1] = static_cast<std::uint32_t>(i >> 32);
+    }
+    const std::uint32_t srcAt = AddBuffer(program, "src", src);
+    const std::uint32_t intsAt = AddBuffer(program, "ints", ints);
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(32 * Threads, Untouched));
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 4);
+    const std::size_t loadFloats = code.Add(Ldg(4, 10, 0, B128)); // f, -, d
+    AddressOf(code, 10, intsAt, 4);
+    const std::size_t loadIntegers = code.Add(Ldg(8, 10, 0, B64)); // i
+    AddressOf(code, 12, dstAt, 7);
+    code.Add(F2iR(16, 4, FmtS32, FmtF32, RoundTrunc));
+    code.Add(F2iR(17, 4, FmtU32, FmtF32, RoundTrunc));
+    code.Add(F2iR(18, 6, FmtS32, FmtF64, RoundTrunc));
+    code.Add(F2iR(19, 6, FmtU32, FmtF64, RoundNearest));
+    code.Add(Stg(16, 12, 0, B128));
+    code.Add(F2iR(16, 4, FmtS64, FmtF32, RoundTrunc));
+    code.Add(F2iR(18, 4, FmtU64, FmtF32, RoundFloor));
+    code.Add(Stg(16, 12, 16, B128));
+    code.Add(F2iR(16, 6, FmtS64, FmtF64, RoundTrunc));
+    code.Add(F2iR(18, 6, FmtU64, FmtF64, RoundCeil));
+    code.Add(Stg(16, 12, 32, B128));
+    code.Add(I2fR(16, 8, FmtF32, FmtS64));
+    code.Add(I2fR(17, 8, FmtF32, FmtU64));
+    code.Add(I2fR(18, 8, FmtF64, FmtS64));
+    code.Add(Stg(16, 12, 48, B128));
+    code.Add(I2fR(16, 8, FmtF64, FmtU64));
+    code.Add(F2iR(18, 4, FmtS16, FmtF32, RoundNearest));
+    code.Add(F2iR(19, 6, FmtU16, FmtF64, RoundTrunc));
+    code.Add(Stg(16, 12, 64, B128));
+    code.Add(F2iR(16, 4, FmtS32, FmtF32, RoundFloor));
+    code.Add(F2iR(17, 6, FmtS32, FmtF64, RoundCeil));
+    code.Add(F2iR(18, 6, FmtS16, FmtF64, RoundFloor));
+    code.Add(F2iR(19, 4, FmtU32, FmtF32, RoundNearest));
+    code.Add(Stg(16, 12, 80, B128));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{loadFloats, 4, 4, "src", 4}, {loadIntegers, 8, 2, "ints", 4}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        const std::vector<std::uint32_t>& ints = p.Buffer("ints").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t* w = &in[4 * gid];
+            const double f = std::bit_cast<float>(w[0]);
+            const double d = std::bit_cast<double>((std::uint64_t{w[3]} << 32) | w[2]);
+            const std::uint64_t i = (std::uint64_t{ints[4 * gid + 1]} << 32) | ints[4 * gid];
+            std::uint32_t* out = &dst[32 * gid];
+            auto put64 = [&out](int at, std::uint64_t value) {
+                out[at] = static_cast<std::uint32_t>(value);
+                out[at + 1] = static_cast<std::uint32_t>(value >> 32);
+            };
+            auto f2i = [](double value, IntFormat format, IntRounding rounding) {
+                return F2iReference(RoundedAs(value, rounding), format);
+            };
+            out[0] = static_cast<std::uint32_t>(f2i(f, FmtS32, RoundTrunc));
+            out[1] = static_cast<std::uint32_t>(f2i(f, FmtU32, RoundTrunc));
+            out[2] = static_cast<std::uint32_t>(f2i(d, FmtS32, RoundTrunc));
+            out[3] = static_cast<std::uint32_t>(f2i(d, FmtU32, RoundNearest));
+            put64(4, f2i(f, FmtS64, RoundTrunc));
+            put64(6, f2i(f, FmtU64, RoundFloor));
+            put64(8, f2i(d, FmtS64, RoundTrunc));
+            put64(10, f2i(d, FmtU64, RoundCeil));
+            out[12] = std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<std::int64_t>(i)));
+            out[13] = std::bit_cast<std::uint32_t>(static_cast<float>(i));
+            put64(14, std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(i))));
+            put64(16, std::bit_cast<std::uint64_t>(static_cast<double>(i)));
+            out[18] = static_cast<std::uint32_t>(f2i(f, FmtS16, RoundNearest));
+            out[19] = static_cast<std::uint32_t>(f2i(d, FmtU16, RoundTrunc));
+            out[20] = static_cast<std::uint32_t>(f2i(f, FmtS32, RoundFloor));
+            out[21] = static_cast<std::uint32_t>(f2i(d, FmtS32, RoundCeil));
+            out[22] = static_cast<std::uint32_t>(f2i(d, FmtS16, RoundFloor));
+            out[23] = static_cast<std::uint32_t>(f2i(f, FmtU32, RoundNearest));
+        }
+    };
+    return program;
+}
+
 } // namespace
 
 std::vector<ProgramEntry> WrittenPrograms() {
@@ -963,6 +1257,8 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_generic_memory", GenericMemory, {5, 77}},
         {"cs_cas64", Cas64, {3}},
         {"cs_constant_bounds", ConstantBounds, {6}},
+        {"cs_bitfield_edges", BitfieldEdges, {0, 1, 7}},
+        {"cs_convert_edges", ConvertEdges, {0, 1, 4, 16}},
     };
 }
 

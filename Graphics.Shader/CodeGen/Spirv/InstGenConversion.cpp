@@ -33,6 +33,36 @@ LiteralInteger HalfIndex(const AstOperation& operation) {
     return LiteralInteger::FromInt32(index);
 }
 
+// The 64-bit integer type; Int64 is optional on the host, so only modules that convert to or from
+// such an integer declare it.
+Instruction* TypeInt64(CodeGenContext& context, bool isSigned) {
+    context.AddCapabilityOnce(Spv::Enums::Capability::Int64);
+    return context.TypeInt(LiteralInteger::FromInt32(64), LiteralInteger::FromInt32(isSigned ? 1 : 0));
+}
+
+// The word of a float converted to a 64-bit integer that the operation's index names.
+OperationResult ConvertToInt64Word(CodeGenContext& context, AstOperation& operation, AggregateType sourceType,
+                                   bool isSigned) {
+    Instruction* source = context.Get(sourceType, operation.GetSource(0));
+    Instruction* type = TypeInt64(context, isSigned);
+    Instruction* value = isSigned ? context.ConvertFToS(type, source) : context.ConvertFToU(type, source);
+    Instruction* words = context.Bitcast(context.GetType(AggregateType::U32 | AggregateType::Vector2), value);
+    Instruction* result = context.CompositeExtract(context.TypeU32(), words, {HalfIndex(operation)});
+    return OperationResult(AggregateType::U32, result);
+}
+
+// A 64-bit integer given as its low and high words, converted to a float of the result type.
+OperationResult ConvertFromInt64(CodeGenContext& context, AstOperation& operation, AggregateType resultType,
+                                 bool isSigned) {
+    Instruction* low = context.Get(AggregateType::U32, operation.GetSource(0));
+    Instruction* high = context.Get(AggregateType::U32, operation.GetSource(1));
+    Instruction* words =
+        context.CompositeConstruct(context.GetType(AggregateType::U32 | AggregateType::Vector2), {low, high});
+    Instruction* value = context.Bitcast(TypeInt64(context, isSigned), words);
+    Instruction* type = context.GetType(resultType);
+    return OperationResult(resultType, isSigned ? context.ConvertSToF(type, value) : context.ConvertUToF(type, value));
+}
+
 } // namespace
 
 OperationResult Instructions::GenerateConvertFP32ToFP64(CodeGenContext& context, AstOperation& operation) {
@@ -73,6 +103,38 @@ OperationResult Instructions::GenerateConvertU32ToFP32(CodeGenContext& context, 
 
 OperationResult Instructions::GenerateConvertU32ToFP64(CodeGenContext& context, AstOperation& operation) {
     return Convert(context, operation, AggregateType::U32, AggregateType::FP64, &Spv::Module::ConvertUToF);
+}
+
+OperationResult Instructions::GenerateConvertFP32ToS64(CodeGenContext& context, AstOperation& operation) {
+    return ConvertToInt64Word(context, operation, AggregateType::FP32, true);
+}
+
+OperationResult Instructions::GenerateConvertFP32ToU64(CodeGenContext& context, AstOperation& operation) {
+    return ConvertToInt64Word(context, operation, AggregateType::FP32, false);
+}
+
+OperationResult Instructions::GenerateConvertFP64ToS64(CodeGenContext& context, AstOperation& operation) {
+    return ConvertToInt64Word(context, operation, AggregateType::FP64, true);
+}
+
+OperationResult Instructions::GenerateConvertFP64ToU64(CodeGenContext& context, AstOperation& operation) {
+    return ConvertToInt64Word(context, operation, AggregateType::FP64, false);
+}
+
+OperationResult Instructions::GenerateConvertS64ToFP32(CodeGenContext& context, AstOperation& operation) {
+    return ConvertFromInt64(context, operation, AggregateType::FP32, true);
+}
+
+OperationResult Instructions::GenerateConvertS64ToFP64(CodeGenContext& context, AstOperation& operation) {
+    return ConvertFromInt64(context, operation, AggregateType::FP64, true);
+}
+
+OperationResult Instructions::GenerateConvertU64ToFP32(CodeGenContext& context, AstOperation& operation) {
+    return ConvertFromInt64(context, operation, AggregateType::FP32, false);
+}
+
+OperationResult Instructions::GenerateConvertU64ToFP64(CodeGenContext& context, AstOperation& operation) {
+    return ConvertFromInt64(context, operation, AggregateType::FP64, false);
 }
 
 OperationResult Instructions::GeneratePackDouble2x32(CodeGenContext& context, AstOperation& operation) {

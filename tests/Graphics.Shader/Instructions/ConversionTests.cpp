@@ -4,6 +4,8 @@
 
 #include "Common/Exception.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,6 +62,39 @@ Word I2i(int dst, int src, int byteSel) {
 
 class ConversionTest : public FloatFixture {
 protected:
+    // The conversions of the last run whose source lay outside the range of their integer, where
+    // the host's conversion is undefined; "" when there is none.
+    std::string UndefinedConversions() {
+        std::string found;
+        for (const Shader::IR::Operation* operation : Context().Operations()) {
+            const Instruction inst = operation->Inst();
+            double value = 0;
+            double min = 0, end = 0;
+            if (inst == Instruction::ConvertFP32ToS32 || inst == Instruction::ConvertFP32ToU32 ||
+                inst == Instruction::ConvertFP32ToS64 || inst == Instruction::ConvertFP32ToU64) {
+                value = AsFloat(static_cast<std::uint32_t>(machine.ValueOf(operation->GetSource(0))));
+            } else if (inst == Instruction::ConvertFP64ToS32 || inst == Instruction::ConvertFP64ToU32 ||
+                       inst == Instruction::ConvertFP64ToS64 || inst == Instruction::ConvertFP64ToU64) {
+                value = std::bit_cast<double>(machine.ValueOf(operation->GetSource(0)));
+            } else {
+                continue;
+            }
+            if (inst == Instruction::ConvertFP32ToS32 || inst == Instruction::ConvertFP64ToS32) {
+                min = -2147483648.0, end = 2147483648.0;
+            } else if (inst == Instruction::ConvertFP32ToU32 || inst == Instruction::ConvertFP64ToU32) {
+                min = -0.99, end = 4294967296.0;
+            } else if (inst == Instruction::ConvertFP32ToS64 || inst == Instruction::ConvertFP64ToS64) {
+                min = -9223372036854775808.0, end = 9223372036854775808.0;
+            } else {
+                min = -0.99, end = 18446744073709551616.0;
+            }
+            if (!(value >= min && value < end)) {
+                found += Shader::IR::ToString(inst) + " of " + std::to_string(value) + "; ";
+            }
+        }
+        return found;
+    }
+
     // Emits the word and expects ArgumentException with the message.
     void ExpectFailure(const Word& word, const std::string& message) {
         try {
@@ -238,7 +273,7 @@ TEST_F(ConversionTest, F2iRoundsClampsAndConvertsBySignedness) {
         machine.Gpr[Rb] = FBits(c.value);
         EmitAndRun(F2i(c.dst, F32, c.rounding));
         EXPECT_EQ(machine.Gpr[Rd], c.expected) << "case " << (&c - cases);
-        EXPECT_EQ(Count(Instruction::Clamp) + Count(Instruction::ClampU32), c.dst == S16 || c.dst == U16 ? 1u : 0u);
+        EXPECT_EQ(UndefinedConversions(), "") << "case " << (&c - cases);
         EXPECT_TRUE(accessor.LogLines.empty());
     }
 
@@ -257,32 +292,138 @@ TEST_F(ConversionTest, F2iRoundsClampsAndConvertsBySignedness) {
     EXPECT_EQ(machine.Gpr[Rd], 6u);
 }
 
-TEST_F(ConversionTest, F2iTo64BitsWritesThePairAndWarns) {
-    constexpr int U64 = 3, S64 = 7;
-    struct Case {
-        int dst, rd;
-        float value;
-        std::uint32_t low, high;
-    };
-    const Case cases[] = {
-        {U64, Rd, 5.0f, 5, 0},
-        {U64, Rd, -5.0f, 0, 0},
-        {S64, Rd, -5.0f, static_cast<std::uint32_t>(-5), 0xFFFFFFFFu},
-        {S64, Rd, 5.0f, 5, 0},
-        // An odd destination names no pair: only its own word is written.
-        {S64, Rd + 1, -5.0f, static_cast<std::uint32_t>(-5), static_cast<std::uint32_t>(-5)},
-    };
-    for (const Case& c : cases) {
-        Fresh();
-        machine.Gpr[Rb] = FBits(c.value);
-        machine.Gpr[c.rd | 1] = 0x1234;
-        EmitAndRun(F2i(c.dst, F32, 3).Set(0, 8, static_cast<std::uint64_t>(c.rd)));
-        EXPECT_EQ(machine.Gpr[static_cast<std::size_t>(c.rd)], c.low) << "case " << (&c - cases);
-        EXPECT_EQ(machine.Gpr[static_cast<std::size_t>(c.rd | 1)], c.high) << "case " << (&c - cases);
-        ASSERT_EQ(accessor.LogLines.size(), 1u);
-        EXPECT_EQ(accessor.LogLines[0], std::string("F2I to ") + (c.dst == U64 ? "U64" : "S64") +
-                                            " converts only values in the 32-bit range.");
+// What the hardware's F2I gives for a value already rounded to an integral one (or infinite, or
+// NaN): NaN is 0, everything else saturates to the destination's range.
+std::uint64_t F2iReference(double value, int dst) {
+    constexpr int U16 = 1, U64 = 3, S16 = 5, S32 = 6, S64 = 7;
+    double min = 0.0, end = 4294967296.0;
+    std::uint64_t max = 0xFFFFFFFFu;
+    switch (dst) {
+    case U16:
+        end = 65536.0, max = 0xFFFFu;
+        break;
+    case S16:
+        min = -32768.0, end = 32768.0, max = 0x7FFFu;
+        break;
+    case S32:
+        min = -2147483648.0, end = 2147483648.0, max = 0x7FFFFFFFu;
+        break;
+    case U64:
+        end = 18446744073709551616.0, max = 0xFFFFFFFFFFFFFFFFu;
+        break;
+    case S64:
+        min = -9223372036854775808.0, end = 9223372036854775808.0, max = 0x7FFFFFFFFFFFFFFFu;
+        break;
+    default:
+        break;
     }
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= end) {
+        return max;
+    }
+    value = std::max(value, min);
+    return value < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
+}
+
+double Rounded(double value, int rounding) {
+    switch (rounding) {
+    case 0:
+        return std::nearbyint(value);
+    case 1:
+        return std::floor(value);
+    case 2:
+        return std::ceil(value);
+    default:
+        return std::trunc(value);
+    }
+}
+
+TEST_F(ConversionTest, F2iSaturatesEveryDestinationFromEverySourceInEveryRoundingMode) {
+    constexpr int U16 = 1, U32 = 2, U64 = 3, S16 = 5, S32 = 6, S64 = 7;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The edges of every range, the largest floats below them, halves beside them, and the
+    // special values. Each is taken as a float too, where it rounds to the nearest float.
+    const double values[] = {nan,
+                             -nan,
+                             inf,
+                             -inf,
+                             0.0,
+                             -0.0,
+                             0.5,
+                             -0.5,
+                             -1.0,
+                             2.5,
+                             -2.5,
+                             32767.5,
+                             32768.0,
+                             -32768.5,
+                             -32769.0,
+                             65535.5,
+                             65536.0,
+                             2147483520.0,
+                             2147483647.0,
+                             2147483647.5,
+                             2147483648.0,
+                             -2147483648.0,
+                             -2147483648.5,
+                             -2147483904.0,
+                             3.0e9,
+                             4294967040.0,
+                             4294967295.5,
+                             4294967296.0,
+                             9007199254740993.0,
+                             -3.4e18,
+                             9223371487098961920.0,
+                             9223372036854774784.0,
+                             9223372036854775808.0,
+                             -9223372036854775808.0,
+                             -9223373136366403584.0,
+                             18446742974197923840.0,
+                             18446744073709549568.0,
+                             18446744073709551616.0,
+                             1.0e30,
+                             -1.0e30,
+                             1.0e300,
+                             std::numeric_limits<float>::denorm_min(),
+                             -std::numeric_limits<double>::denorm_min()};
+    for (int dst : {U16, U32, U64, S16, S32, S64}) {
+        for (int src : {F32, F64}) {
+            for (int rounding = 0; rounding < 4; rounding++) {
+                for (double wide : values) {
+                    const double value = src == F32 ? static_cast<double>(static_cast<float>(wide)) : wide;
+                    SCOPED_TRACE("dst " + std::to_string(dst) + " src " + std::to_string(src) + " rounding " +
+                                 std::to_string(rounding) + " value " + std::to_string(value));
+                    Fresh();
+                    if (src == F32) {
+                        machine.Gpr[Rb] = FBits(static_cast<float>(value));
+                    } else {
+                        SetDouble(Rb, value);
+                    }
+                    machine.Gpr[Rd | 1] = 0x1234;
+                    EmitAndRun(F2i(dst, src, rounding));
+                    const std::uint64_t expected = F2iReference(Rounded(value, rounding), dst);
+                    EXPECT_EQ(machine.Gpr[Rd], static_cast<std::uint32_t>(expected));
+                    EXPECT_EQ(machine.Gpr[Rd | 1],
+                              (dst & 3) == 3 ? static_cast<std::uint32_t>(expected >> 32) : 0x1234u);
+                    EXPECT_EQ(UndefinedConversions(), "");
+                    EXPECT_TRUE(accessor.LogLines.empty());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ConversionTest, F2iTo64BitsOfAnOddRegisterWritesItsLowWordAlone) {
+    constexpr int S64 = 7;
+    machine.Gpr[Rb] = FBits(-3.4e18f);
+    machine.Gpr[Rd + 1] = 0x1234;
+    EmitAndRun(F2i(S64, F32, 3).Set(0, 8, static_cast<std::uint64_t>(Rd + 1)));
+    const auto expected = static_cast<std::uint64_t>(static_cast<std::int64_t>(-3.4e18f));
+    EXPECT_EQ(machine.Gpr[Rd + 1], static_cast<std::uint32_t>(expected));
+    EXPECT_EQ(Count(Instruction::ConvertFP32ToS64), 1u);
 }
 
 TEST_F(ConversionTest, I2fSelectsBytesAndHalvesAfterTheModifiers) {
@@ -290,7 +431,7 @@ TEST_F(ConversionTest, I2fSelectsBytesAndHalvesAfterTheModifiers) {
     for (int format = 0; format < 8; format++) {
         for (int byteSel = 0; byteSel < 4; byteSel++) {
             int width = (format & 3) == 0 ? 8 : (format & 3) == 1 ? 16 : 32;
-            if (width == 16 && byteSel == 3) {
+            if ((width == 16 && byteSel == 3) || (format & 3) == 3) {
                 continue;
             }
             SCOPED_TRACE("format " + std::to_string(format) + " byte " + std::to_string(byteSel));
@@ -332,12 +473,12 @@ TEST_F(ConversionTest, I2fWritesEveryDestinationFormat) {
     machine.Gpr[Rb] = 3;
     EmitAndRun(I2f(F16, 2, 0));
     EXPECT_EQ(machine.Gpr[Rd], Halves(H(3.0f), 0));
-    // A 64-bit source converts its low word.
+    // A 64-bit source converts the whole pair.
     Fresh();
     machine.Gpr[Rb] = 9;
     machine.Gpr[Rb + 1] = 1;
     EmitAndRun(I2f(F32, 3, 0));
-    EXPECT_EQ(GetFloat(Rd), 9.0f);
+    EXPECT_EQ(GetFloat(Rd), 4294967296.0f);
 
     // The immediate form sign-extends its 20 bits like the integer instructions.
     Fresh();
@@ -348,6 +489,82 @@ TEST_F(ConversionTest, I2fWritesEveryDestinationFormat) {
     machine.ConstantBuffers[{Slot, Offset}] = 0x00012300u;
     EmitAndRun(C(Pattern::I2fC, Rd, 0, Slot, Offset).Set(8, 2, F32).Set(10, 2, 1).Set(41, 2, 1));
     EXPECT_EQ(GetFloat(Rd), 291.0f);
+}
+
+TEST_F(ConversionTest, I2fFrom64BitsConvertsThePairRoundedOnce) {
+    constexpr int U64 = 3, S64 = 7;
+    // Exact values, the first integers that need rounding, ties, and the value that rounding
+    // first to double and then to float would get wrong (2^60 + 2^36 + 1 lies just above the
+    // halfway point between two floats, but rounds to the halfway point as a double).
+    const std::uint64_t values[] = {0,
+                                    1,
+                                    0xFFFFFFFFu,
+                                    0x100000000u,
+                                    (1ull << 24) + 1,
+                                    (1ull << 24) + 3,
+                                    (1ull << 53) + 1,
+                                    (1ull << 53) + 3,
+                                    (1ull << 60) + (1ull << 36) + 1,
+                                    (1ull << 60) + (1ull << 36),
+                                    0x7FFFFFFFFFFFFFFFu,
+                                    0x8000000000000000u,
+                                    0x8000000000000001u,
+                                    0xFFFFFFFFFFFFFFFFu,
+                                    0xFFFFFFFF00000000u,
+                                    static_cast<std::uint64_t>(-((1ll << 53) + 1)),
+                                    0xD0D0C60000000000u};
+    auto reference = [](std::uint64_t value, bool isSigned, bool isDouble) -> std::uint64_t {
+        if (isSigned) {
+            auto s = static_cast<std::int64_t>(value);
+            return isDouble ? DBits(static_cast<double>(s)) : FBits(static_cast<float>(s));
+        }
+        return isDouble ? DBits(static_cast<double>(value)) : FBits(static_cast<float>(value));
+    };
+    for (std::uint64_t value : values) {
+        for (int src : {U64, S64}) {
+            for (int dst : {F32, F64}) {
+                for (int modifiers = 0; modifiers < 4; modifiers++) {
+                    bool absolute = modifiers & 1, negate = modifiers & 2;
+                    SCOPED_TRACE("value " + std::to_string(value) + " src " + std::to_string(src) + " dst " +
+                                 std::to_string(dst) + " modifiers " + std::to_string(modifiers));
+                    // The modifiers act on the 64-bit integer, as on a word in the 32-bit forms.
+                    std::uint64_t operand = value;
+                    if (absolute && static_cast<std::int64_t>(operand) < 0) {
+                        operand = 0 - operand;
+                    }
+                    if (negate) {
+                        operand = 0 - operand;
+                    }
+                    Fresh();
+                    machine.Gpr[Rb] = static_cast<std::uint32_t>(value);
+                    machine.Gpr[Rb + 1] = static_cast<std::uint32_t>(value >> 32);
+                    EmitAndRun(I2f(dst, src, 0).SetBit(49, absolute).SetBit(45, negate));
+                    const std::uint64_t expected = reference(operand, src == S64, dst == F64);
+                    if (dst == F64) {
+                        EXPECT_EQ(DBits(GetDouble(Rd)), expected);
+                    } else {
+                        EXPECT_EQ(machine.Gpr[Rd], expected);
+                    }
+                }
+            }
+        }
+    }
+
+    // The constant-buffer form reads the next word as the high one; the immediate form's high
+    // word is the sign of its 20 bits.
+    Fresh();
+    machine.ConstantBuffers[{Slot, Offset}] = 1;
+    machine.ConstantBuffers[{Slot, Offset + 1}] = 0x00200000u;
+    EmitAndRun(C(Pattern::I2fC, Rd, 0, Slot, Offset).Set(8, 2, F64).Set(10, 2, 3).Set(13, 1, 1));
+    EXPECT_EQ(GetDouble(Rd), 9007199254740992.0);
+    Fresh();
+    EmitAndRun(
+        Op(Pattern::I2fI).Set(0, 8, Rd).Set(8, 2, F32).Set(10, 2, 3).Set(13, 1, 1).Set(20, 19, 0x7FFFF).Set(56, 1, 1));
+    EXPECT_EQ(GetFloat(Rd), -1.0f);
+    Fresh();
+    EmitAndRun(
+        Op(Pattern::I2fI).Set(0, 8, Rd).Set(8, 2, F32).Set(10, 2, 3).Set(13, 1, 0).Set(20, 19, 0x7FFFF).Set(56, 1, 1));
+    EXPECT_EQ(GetFloat(Rd), 18446744073709551616.0f);
 }
 
 TEST_F(ConversionTest, I2iSaturatesToTheDestinationRangeFromEitherSignedness) {

@@ -23,7 +23,8 @@ TEST(InstructionTest, ValuesThatTablesDependOn) {
     EXPECT_EQ(static_cast<int>(Instruction::Load), 74);
     EXPECT_EQ(static_cast<int>(Instruction::Return), 97);
     EXPECT_EQ(static_cast<int>(Instruction::VoteAny), 120);
-    EXPECT_EQ(static_cast<int>(Instruction::Count), 123);
+    EXPECT_EQ(static_cast<int>(Instruction::ConvertU64ToFP64), 130);
+    EXPECT_EQ(static_cast<int>(Instruction::Count), 131);
     EXPECT_EQ(static_cast<int>(Instruction::FP32), 0x10000);
     EXPECT_EQ(static_cast<int>(Instruction::FP64), 0x20000);
     EXPECT_EQ(static_cast<int>(Instruction::Mask), 0xFFFF);

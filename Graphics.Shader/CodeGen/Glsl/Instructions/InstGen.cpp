@@ -119,6 +119,16 @@ std::string InstGen::GetExpression(CodeGenContext& context, AstOperation& operat
             return InstGenBallot::Ballot(context, operation);
         case Instruction::Call:
             return InstGenCall::Call(context, operation);
+        case Instruction::ConvertFP32ToS64:
+        case Instruction::ConvertFP32ToU64:
+        case Instruction::ConvertFP64ToS64:
+        case Instruction::ConvertFP64ToU64:
+            return InstGenPacking::ConvertToInt64Word(context, operation);
+        case Instruction::ConvertS64ToFP32:
+        case Instruction::ConvertS64ToFP64:
+        case Instruction::ConvertU64ToFP32:
+        case Instruction::ConvertU64ToFP64:
+            return InstGenPacking::ConvertFromInt64(context, operation);
         case Instruction::FSIBegin:
             return InstGenFSI::FSIBegin(context).value_or(std::string());
         case Instruction::FSIEnd:

@@ -2,6 +2,7 @@
 
 #include "Spv.Generator/OpcodeNames.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,27 @@ const ValueCase ValueCases[] = {
     {"ConvertS32ToFP64", Instruction::ConvertS32ToFP64, {S}, D, {"ConvertSToF"}},
     {"ConvertU32ToFP32", Instruction::ConvertU32ToFP32, {U}, F, {"ConvertUToF"}},
     {"ConvertU32ToFP64", Instruction::ConvertU32ToFP64, {U}, D, {"ConvertUToF"}},
+    // A 64-bit integer travels as two words: converted, then split or joined by a bitcast.
+    {"ConvertFP32ToS64", Instruction::ConvertFP32ToS64, {F}, U, {"ConvertFToS", "Bitcast", "CompositeExtract"}},
+    {"ConvertFP32ToU64",
+     Instruction::ConvertFP32ToU64,
+     {F},
+     U,
+     {"ConvertFToU", "Bitcast", "CompositeExtract"},
+     false,
+     1},
+    {"ConvertFP64ToS64",
+     Instruction::ConvertFP64ToS64,
+     {D},
+     U,
+     {"ConvertFToS", "Bitcast", "CompositeExtract"},
+     false,
+     1},
+    {"ConvertFP64ToU64", Instruction::ConvertFP64ToU64, {D}, U, {"ConvertFToU", "Bitcast", "CompositeExtract"}},
+    {"ConvertS64ToFP32", Instruction::ConvertS64ToFP32, {U, U}, F, {"CompositeConstruct", "Bitcast", "ConvertSToF"}},
+    {"ConvertS64ToFP64", Instruction::ConvertS64ToFP64, {U, U}, D, {"CompositeConstruct", "Bitcast", "ConvertSToF"}},
+    {"ConvertU64ToFP32", Instruction::ConvertU64ToFP32, {U, U}, F, {"CompositeConstruct", "Bitcast", "ConvertUToF"}},
+    {"ConvertU64ToFP64", Instruction::ConvertU64ToFP64, {U, U}, D, {"CompositeConstruct", "Bitcast", "ConvertUToF"}},
     {"Cosine", Instruction::Cosine | FP32, {F}, F, {Ext(GLSLstd450Cos)}},
     {"Ddx", Instruction::Ddx | FP32, {F}, F, {"DPdx"}, false, 0, true},
     {"DdyWithoutFlag", Instruction::Ddy, {F}, F, {"DPdy"}, false, 0, true},
@@ -306,6 +328,27 @@ TEST_F(InstGenValueTest, UnpackSelectsTheHalfGivenByTheIndex) {
         std::vector<const SpvInstruction*> emitted = Emitted(module);
         ASSERT_EQ(emitted.size(), 2u);
         EXPECT_EQ(emitted[1]->Word(3), static_cast<std::uint32_t>(index));
+        ClearMain();
+    }
+}
+
+// Int64 is optional on the host: only a module that converts to or from a 64-bit integer declares
+// it, and the word an index names is the one extracted.
+TEST_F(InstGenValueTest, SixtyFourBitConversionsAloneDeclareInt64) {
+    auto hasInt64 = [](const SpvModule& module) {
+        const std::vector<spv::Capability> capabilities = module.Capabilities();
+        return std::find(capabilities.begin(), capabilities.end(), spv::Capability::Int64) != capabilities.end();
+    };
+    EXPECT_FALSE(hasInt64(GenerateOne(Instruction::ConvertFP32ToS32, {F}, S)));
+    ClearMain();
+    EXPECT_TRUE(hasInt64(GenerateOne(Instruction::ConvertS64ToFP32, {U, U}, F)));
+    ClearMain();
+    for (std::int32_t index : {0, 1}) {
+        SpvModule module = GenerateOne(Instruction::ConvertFP32ToU64, {F}, U, index);
+        EXPECT_TRUE(hasInt64(module));
+        std::vector<const SpvInstruction*> emitted = Emitted(module);
+        ASSERT_EQ(emitted.size(), 3u);
+        EXPECT_EQ(emitted[2]->Word(3), static_cast<std::uint32_t>(index));
         ClearMain();
     }
 }

@@ -22,7 +22,7 @@ TEST_F(InstructionsTest, TheTableLeavesControlFlowAndCopiesToTheBlockWalk) {
     for (std::int32_t index = 0; index < static_cast<std::int32_t>(Instruction::Count); index++) {
         filled += Instructions::GetGenerator(index) != nullptr ? 1 : 0;
     }
-    EXPECT_EQ(filled, 117);
+    EXPECT_EQ(filled, 125);
 
     auto holder = MakeContext();
     CodeGenContext& context = holder->Context;
@@ -37,7 +37,7 @@ TEST_F(InstructionsTest, TheTableLeavesControlFlowAndCopiesToTheBlockWalk) {
         {Instruction::Copy, "NotImplementedException: Copy"},
         {Instruction::MarkLabel, "NotImplementedException: MarkLabel"},
         {static_cast<Instruction>(0), "NotImplementedException: 0"},
-        {static_cast<Instruction>(123), "IndexOutOfRangeException: Index was outside the bounds of the array."},
+        {static_cast<Instruction>(131), "IndexOutOfRangeException: Index was outside the bounds of the array."},
         {static_cast<Instruction>(0xFFFF), "IndexOutOfRangeException: Index was outside the bounds of the array."},
     };
     for (const Case& test : cases) {

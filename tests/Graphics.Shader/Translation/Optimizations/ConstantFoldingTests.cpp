@@ -51,6 +51,9 @@ TEST_F(ConstantFoldingTest, EveryRowComputesTheRunTimeBitPattern) {
         {"BFE.S positive", Instruction::BitfieldExtractS32, {0x70, 4, 4}, 7},
         {"BFE.S length 0 extracts nothing", Instruction::BitfieldExtractS32, {0xF0, 4, 0}, 0},
         {"BFE.S length 32", Instruction::BitfieldExtractS32, {0x80000001u, 0, 32}, 0x80000001u},
+        // The cut fields of BFE whose position is 32 or more: nothing unsigned, bit 31 signed.
+        {"BFE.U at bit 32 extracts nothing", Instruction::BitfieldExtractU32, {0xFFFFFFFFu, 32, 0}, 0},
+        {"BFE.S of bit 31 repeats it", Instruction::BitfieldExtractS32, {0x80000000u, 31, 1}, 0xFFFFFFFFu},
         {"And", Instruction::BitwiseAnd, {0xFF00FF00u, 0x0FF00FF0u}, 0x0F000F00u},
         {"Xor", Instruction::BitwiseExclusiveOr, {0xFF00FF00u, 0x0FF00FF0u}, 0xF0F0F0F0u},
         {"Not", Instruction::BitwiseNot, {0x0000FFFFu}, 0xFFFF0000u},
