@@ -115,6 +115,16 @@ const Rule Rules[] = {
                 f.Opcodes.count(spv::Op::OpEndInvocationInterlockEXT) != 0;
      }},
     {spv::Capability::Float64, "Float64", nullptr, [](const ModuleFacts& f) { return f.FloatWidths.count(64) != 0; }},
+    {spv::Capability::DerivativeControl, "DerivativeControl", nullptr,
+     [](const ModuleFacts& f) {
+         for (spv::Op op : {spv::Op::OpDPdxFine, spv::Op::OpDPdyFine, spv::Op::OpFwidthFine, spv::Op::OpDPdxCoarse,
+                            spv::Op::OpDPdyCoarse, spv::Op::OpFwidthCoarse}) {
+             if (f.Opcodes.count(op) != 0) {
+                 return true;
+             }
+         }
+         return false;
+     }},
     {spv::Capability::GeometryShaderPassthroughNV, "GeometryShaderPassthroughNV", "SPV_NV_geometry_shader_passthrough",
      [](const ModuleFacts& f) { return f.Decorations.count(spv::Decoration::PassthroughNV) != 0; }},
     {spv::Capability::ShaderViewportIndexLayerEXT, "ShaderViewportIndexLayerEXT", "SPV_EXT_shader_viewport_index_layer",

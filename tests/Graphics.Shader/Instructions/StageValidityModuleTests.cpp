@@ -458,4 +458,42 @@ TEST(StageValidityModuleTest, AnAttributeLoadRunningOntoThePrimitiveIdGivesItNoV
     }
 }
 
+// The derivatives the compiler writes as quad shuffles and swizzled adds: a derivative only
+// where there are pixels around, the same lane arithmetic as the warp's everywhere else.
+TEST(StageValidityModuleTest, QuadDerivativesOutsideFragmentProgramsStayLaneArithmetic) {
+    auto shfl = [](int rd, int ra, int lanes) {
+        return Regs(Inst("1110111100010x"), rd, ra, lanes)
+            .Set(28, 2, 3)
+            .Set(30, 2, 3)
+            .Set(34, 13, 0x1C03)
+            .Set(48, 3, 7);
+    };
+    auto fswzadd = [](int rd, int ra, int rb, int mask) {
+        return Regs(Inst("0101000011111x"), rd, ra, rb).Set(28, 8, static_cast<std::uint64_t>(mask));
+    };
+    using FlowMemoryTest::B32;
+    const std::vector<Word> derivatives = {FlowMemoryTest::Ldc(0, RZ, 0, 3, B32), shfl(1, 0, 1), fswzadd(2, 1, 0, 0x99),
+                                           shfl(3, 0, 2), fswzadd(3, 3, 0, 0xA5)};
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::TessellationControl, ShaderStage::Geometry,
+                              ShaderStage::Fragment, ShaderStage::Compute}) {
+        std::vector<Word> program = derivatives;
+        if (stage == ShaderStage::Compute) {
+            program.push_back(FlowMemoryTest::Sts(2, RZ, 0, B32));
+            program.push_back(FlowMemoryTest::Sts(3, RZ, 4, B32));
+        } else if (stage == ShaderStage::Fragment) {
+            program.push_back(Regs(Inst("0101110010011x"), 0, 0, 2));
+            program.push_back(Regs(Inst("0101110010011x"), 1, 0, 3));
+        } else {
+            // Position x and y.
+            program.push_back(Regs(Inst("1110111111110x"), 2, RZ, 0).Set(20, 10, 0x70).Set(47, 2, 1));
+        }
+        ForEveryOutput(Shader::ToString(stage), [&](bool debug, Output output) {
+            const Result result = Translate(stage, program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, std::vector<std::string>{});
+        });
+    }
+}
+
 } // namespace
