@@ -259,6 +259,9 @@ void Ald(EmitterContext& context) {
     }
 
     const bool scaledFormatsEmulated = !definitions.SupportsScaledVertexFormats() || context.VertexAsCompute();
+    // A vertex program reads its own vertex's attributes, whatever vertex register the load
+    // names: its ids take the host's numbering and its attributes their format as without one.
+    const bool vertexRegister = op.Rc() != RegisterZero && stage != ShaderStage::Vertex;
 
     for (std::int32_t i = 0; i < count && op.Rd() + i != RegisterZero; i++) {
         std::int32_t offset = attr + i * 4;
@@ -273,7 +276,7 @@ void Ald(EmitterContext& context) {
             outputFlag && offset != AttributeOffsets::TessCoordX && offset != AttributeOffsets::TessCoordY;
 
         Operand* value = nullptr;
-        if (op.Rc() == RegisterZero || perPatch) {
+        if (!vertexRegister || perPatch) {
             const bool isId = !perPatch && !isOutput && TryConvertIdToIndexForVulkan(context, offset, value);
             if (!isId) {
                 value = AttributeMap::GenerateAttributeLoad(context, elementVertex, offset, isOutput, perPatch);
