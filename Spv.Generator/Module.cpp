@@ -765,6 +765,14 @@ Instruction* Module::DPdy(Instruction* resultType, Instruction* value) {
     return AppendCode(Op::OpDPdy, resultType, {value});
 }
 
+Instruction* Module::DPdxFine(Instruction* resultType, Instruction* value) {
+    return AppendCode(Op::OpDPdxFine, resultType, {value});
+}
+
+Instruction* Module::DPdyFine(Instruction* resultType, Instruction* value) {
+    return AppendCode(Op::OpDPdyFine, resultType, {value});
+}
+
 Instruction* Module::IAdd(Instruction* resultType, Instruction* operand1, Instruction* operand2) {
     return AppendCode(Op::OpIAdd, resultType, {operand1, operand2});
 }

@@ -216,6 +216,8 @@ public:
     Instruction* LogicalNot(Instruction* resultType, Instruction* value);
     Instruction* DPdx(Instruction* resultType, Instruction* value);
     Instruction* DPdy(Instruction* resultType, Instruction* value);
+    Instruction* DPdxFine(Instruction* resultType, Instruction* value);
+    Instruction* DPdyFine(Instruction* resultType, Instruction* value);
 
     // ... and with two operands.
     Instruction* IAdd(Instruction* resultType, Instruction* operand1, Instruction* operand2);

@@ -177,6 +177,20 @@ bool InterpolateLoad(Operand* value, IpaSampleMode mode, const std::array<Operan
     return true;
 }
 
+// The value of an attribute plane at an offset from the pixel centre, from its value at the centre
+// and its slopes across the quad. A perspective attribute's plane is its value over w, and w's
+// plane is 1 / w: both are linear in the screen, so this is exact where the hardware evaluates the
+// plane at the offset. Hosts are not trusted to read a perspective input at an offset themselves:
+// some divide by the w of the centre rather than of the offset.
+Operand* PlaneAtOffset(EmitterContext& context, Operand* centre, const std::array<Operand*, 2>& offset) {
+    Operand* slopeX = Insts::FPDdx(context, centre);
+    Operand* slopeY = Insts::FPDdy(context, centre);
+    Operand* stepX = Insts::FPMultiply(context, slopeX, offset[0], Instruction::FP32);
+    Operand* stepY = Insts::FPMultiply(context, slopeY, offset[1], Instruction::FP32);
+    Operand* alongX = Insts::FPAdd(context, centre, stepX, Instruction::FP32);
+    return Insts::FPAdd(context, alongX, stepY, Instruction::FP32);
+}
+
 void AddNoOperands(EmitterContext& context, Instruction inst) {
     context.Add(IR::IrArena::New<IR::Operation>(inst, nullptr, std::initializer_list<Operand*>{}));
 }
@@ -245,6 +259,9 @@ void Ald(EmitterContext& context) {
     }
 
     const bool scaledFormatsEmulated = !definitions.SupportsScaledVertexFormats() || context.VertexAsCompute();
+    // A vertex program reads its own vertex's attributes, whatever vertex register the load
+    // names: its ids take the host's numbering and its attributes their format as without one.
+    const bool vertexRegister = op.Rc() != RegisterZero && stage != ShaderStage::Vertex;
 
     for (std::int32_t i = 0; i < count && op.Rd() + i != RegisterZero; i++) {
         std::int32_t offset = attr + i * 4;
@@ -259,7 +276,7 @@ void Ald(EmitterContext& context) {
             outputFlag && offset != AttributeOffsets::TessCoordX && offset != AttributeOffsets::TessCoordY;
 
         Operand* value = nullptr;
-        if (op.Rc() == RegisterZero || perPatch) {
+        if (!vertexRegister || perPatch) {
             const bool isId = !perPatch && !isOutput && TryConvertIdToIndexForVulkan(context, offset, value);
             if (!isId) {
                 value = AttributeMap::GenerateAttributeLoad(context, elementVertex, offset, isOutput, perPatch);
@@ -356,9 +373,13 @@ void Ipa(EmitterContext& context) {
     }
     // The offset is decoded before the load so that its values exist where the load reads them.
     std::array<Operand*, 2> offset = {nullptr, nullptr};
-    if (sampleMode == IpaSampleMode::Offset && !op.Idx() && ReadsUserAttribute(attr)) {
+    if (sampleMode == IpaSampleMode::Offset && !op.Idx() &&
+        (ReadsUserAttribute(attr) || attr == AttributeOffsets::PositionW)) {
         offset = DecodePixelOffset(context, Reg(op.Rc()));
     }
+    // Position w and perspective user attributes are read at the centre and their planes moved
+    // to the offset once they hold what the hardware interpolates.
+    bool planeAtOffset = false;
 
     if (op.Idx()) {
         Operand* userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeOffsets::UserBase));
@@ -372,14 +393,19 @@ void Ipa(EmitterContext& context) {
 
     if (sampleMode != IpaSampleMode::Default) {
         const std::string where = sampleMode == IpaSampleMode::Centroid ? "centroid" : "offset";
+        IR::Operation* userLoad = op.Idx() || isFixedFunc ? nullptr : UserInputLoad(result, definitions);
         if (op.Idx()) {
             context.GpuAccessor().Log("IPA at the " + where +
                                       " of an indexed attribute is not supported; it is read at the pixel centre.");
+        } else if (sampleMode == IpaSampleMode::Offset &&
+                   (attr == AttributeOffsets::PositionW ||
+                    (userLoad != nullptr && ImapOf(*userLoad, definitions) == Translation::PixelImap::Perspective))) {
+            planeAtOffset = true;
         } else if (!InterpolateLoad(result, sampleMode, offset, definitions)) {
-            // Position w is read at the centre whatever the mode: programs only use it to cancel
-            // the w that perspective inputs are multiplied by, and the reads above are already
-            // perspective-correct where they are taken. Constants and flat inputs are the same
-            // everywhere.
+            // Position w at the centroid is read at the centre: programs only use it to cancel the
+            // w that perspective inputs are multiplied by, and a read at the centroid is taken
+            // perspective-correct there and multiplied by the w of the centre. Constants and flat
+            // inputs are the same everywhere.
             IR::Operation* load = UserInputLoad(result, definitions);
             const bool sameEverywhere = result->Type() == IR::OperandType::Constant ||
                                         (load != nullptr && ImapOf(*load, definitions) == Translation::PixelImap::Flat);
@@ -412,6 +438,9 @@ void Ipa(EmitterContext& context) {
             Operand* w = Insts::Load(context, StorageKind::Input, IoVariable::FragmentCoord, Const(3));
             result = Insts::FPMultiply(context, result, w, Instruction::FP32);
         }
+    }
+    if (planeAtOffset) {
+        result = PlaneAtOffset(context, result, offset);
     }
 
     // Mode 1 multiplies by the reciprocal of w that the program computed; fixed-function values

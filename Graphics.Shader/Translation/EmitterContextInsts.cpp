@@ -362,6 +362,12 @@ Operand* EmitterContextInsts::FPSine(EmitterContext& context, Operand* a) {
 Operand* EmitterContextInsts::FPSquareRoot(EmitterContext& context, Operand* a) {
     return Emit(context, Instruction::SquareRoot | Instruction::FP32, {a});
 }
+Operand* EmitterContextInsts::FPDdx(EmitterContext& context, Operand* a) {
+    return Emit(context, Instruction::Ddx, {a});
+}
+Operand* EmitterContextInsts::FPDdy(EmitterContext& context, Operand* a) {
+    return Emit(context, Instruction::Ddy, {a});
+}
 Operand* EmitterContextInsts::FPAbsolute(EmitterContext& context, Operand* a, Instruction fpType) {
     return Emit(context, Instruction::Absolute | fpType, {a});
 }

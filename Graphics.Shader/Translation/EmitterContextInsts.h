@@ -162,6 +162,9 @@ public:
     static Operand* FPLogarithmB2(EmitterContext& context, Operand* a);
     static Operand* FPSine(EmitterContext& context, Operand* a);
     static Operand* FPSquareRoot(EmitterContext& context, Operand* a);
+    // Screen-space derivatives, taken per row and column of a quad.
+    static Operand* FPDdx(EmitterContext& context, Operand* a);
+    static Operand* FPDdy(EmitterContext& context, Operand* a);
 
     // fpType is Instruction::FP32 or Instruction::FP64.
     static Operand* FPAbsolute(EmitterContext& context, Operand* a, Instruction fpType);

@@ -390,6 +390,8 @@ std::vector<EmitCase> EmitCases() {
         UNARY(LogicalNot),
         UNARY(DPdx),
         UNARY(DPdy),
+        UNARY(DPdxFine),
+        UNARY(DPdyFine),
         BINARY(IAdd),
         BINARY(FAdd),
         BINARY(ISub),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestKit/CapabilityAudit.h"
 #include "TestKit/SpirvValidator.h"
 
 namespace {
@@ -178,6 +179,73 @@ TEST(ModuleValidation, FragmentModuleIsAccepted) {
 
     std::vector<std::uint8_t> bytes = m.Generate();
     EXPECT_EQ(TestKit::SpirvValidator::Validate(bytes), "");
+}
+
+// A vertex module with the per-vertex output block as the generator declares it (position, point
+// size, eight clip distances and one cull distance): a member that is only declared needs no
+// capability, one the code writes needs the one the grammar gives it, and a capability that no
+// written built-in needs is reported as unused.
+TEST(ModuleValidation, TheCapabilityAuditWantsTheCapabilitiesOfTheBuiltInsTheCodeUses) {
+    struct Case {
+        const char* Name;
+        bool WritesClipDistance;
+        bool DeclaresClipDistance;
+        std::string Audit;
+    };
+    const Case cases[] = {
+        {"position only", false, false, ""},
+        {"a clip distance without its capability", true, false,
+         "built-in ClipDistance is used without capability ClipDistance\n"},
+        {"a clip distance with its capability", true, true, ""},
+        {"the capability without a clip distance", false, true,
+         "capability ClipDistance is declared but not used\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Module m(0x00010300);
+        m.AddCapability(S::Capability::Shader);
+        if (c.DeclaresClipDistance) {
+            m.AddCapability(S::Capability::ClipDistance);
+        }
+        m.SetMemoryModel(S::AddressingModel::Logical, S::MemoryModel::GLSL450);
+        Instruction* voidType = m.TypeVoid();
+        Instruction* mainType = m.TypeFunction(voidType, {});
+        Instruction* f32 = m.TypeFloat(I32(32));
+        Instruction* u32 = m.TypeInt(I32(32), I32(0));
+        Instruction* vec4 = m.TypeVector(f32, I32(4));
+        Instruction* eight = m.Constant(u32, LiteralInteger::FromUInt32(8));
+        Instruction* oneCount = m.Constant(u32, LiteralInteger::FromUInt32(1));
+        Instruction* block = m.TypeStruct(false, {vec4, f32, m.TypeArray(f32, eight), m.TypeArray(f32, oneCount)});
+        const S::BuiltIn members[] = {S::BuiltIn::Position, S::BuiltIn::PointSize, S::BuiltIn::ClipDistance,
+                                      S::BuiltIn::CullDistance};
+        for (std::int32_t member = 0; member < 4; member++) {
+            m.MemberDecorate(block, I32(member), S::Decoration::BuiltIn, LiteralInteger::FromEnum(members[member]));
+        }
+        m.Decorate(block, S::Decoration::Block);
+        Instruction* perVertex = m.Variable(m.TypePointer(S::StorageClass::Output, block), S::StorageClass::Output);
+        m.AddGlobalVariable(perVertex);
+        Instruction* s32 = m.TypeInt(I32(32), I32(1));
+        Instruction* zero = m.Constant(f32, LiteralInteger::FromFloat(0.0f));
+
+        Instruction* main = m.Function(voidType, S::FunctionControlMask::MaskNone, mainType);
+        m.AddFunction(main);
+        m.AddLabel(m.Label());
+        Instruction* position =
+            m.AccessChain(m.TypePointer(S::StorageClass::Output, vec4), perVertex, m.Constant(s32, I32(0)));
+        m.Store(position, m.ConstantComposite(vec4, {zero, zero, zero, zero}));
+        if (c.WritesClipDistance) {
+            Instruction* distance = m.AccessChain(m.TypePointer(S::StorageClass::Output, f32), perVertex,
+                                                  m.Constant(s32, I32(2)), m.Constant(s32, I32(2)));
+            m.Store(distance, zero);
+        }
+        m.Return();
+        m.FunctionEnd();
+        m.AddEntryPoint(S::ExecutionModel::Vertex, main, "main", {perVertex});
+
+        const std::vector<std::uint8_t> bytes = m.Generate();
+        EXPECT_EQ(TestKit::CapabilityAudit::Unused(bytes) + TestKit::CapabilityAudit::Missing(bytes), c.Audit);
+        EXPECT_EQ(TestKit::SpirvValidator::Validate(bytes), c.Audit);
+    }
 }
 
 } // namespace

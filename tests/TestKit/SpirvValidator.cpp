@@ -31,7 +31,7 @@ std::string SpirvValidator::ValidateFile(const std::string& path) {
     // A module on disk gets the same capability audit as one in memory.
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> module{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return CapabilityAudit::Unused(module);
+    return CapabilityAudit::Unused(module) + CapabilityAudit::Missing(module);
 }
 
 std::string SpirvValidator::Validate(const std::vector<std::uint8_t>& module) {

@@ -288,6 +288,76 @@ RenderSetup InterpolationModes() {
     return setup;
 }
 
+// fs_interp_modes over a triangle inside the target with clip w 1, 2 and 4 at its vertices (the
+// position scaled by w, so the same pixels are covered): perspective and linear reads differ, and
+// a perspective read at an offset differs from one at the centre by more than the offset's share
+// of the attribute. The arithmetic of perspective interpolation is the device's, so values are
+// compared to within a small tolerance instead of bit for bit.
+RenderSetup InterpolationModesWithVaryingW() {
+    RenderSetup setup = InterpolationModes();
+    const Triangle triangle{{2.0f, 30.0f, 2.0f}, {2.0f, 2.0f, 30.0f}};
+    constexpr std::array<float, 3> W{1.0f, 2.0f, 4.0f};
+    VertexAttribute position{0, 4, {}};
+    VertexAttribute attribute{1, 4, {}};
+    for (std::size_t v = 0; v < 3; v++) {
+        position.Values.insert(position.Values.end(), {Render::NdcX(triangle.X[v], Size) * W[v],
+                                                       Render::NdcY(triangle.Y[v], Size) * W[v], 0.5f * W[v], W[v]});
+        attribute.Values.insert(attribute.Values.end(), {triangle.X[v] / 64.0f, triangle.Y[v] / 64.0f, 0.25f, 0.5f});
+    }
+    setup.Request.Attributes = {position, attribute};
+
+    // The generic inputs at pixel position (px, py): linear in the screen, or perspective-correct.
+    auto linear = [](double px, double py) { return std::array<double, 4>{px / 64.0, py / 64.0, 0.25, 0.5}; };
+    auto perspective = [&](double px, double py) {
+        // Screen-space barycentrics of the right triangle, then each weighed by 1 / w.
+        const double u = (px - triangle.X[0]) / (triangle.X[1] - triangle.X[0]);
+        const double v = (py - triangle.Y[0]) / (triangle.Y[2] - triangle.Y[0]);
+        const std::array<double, 3> screen{1.0 - u - v, u, v};
+        double sum = 0.0;
+        std::array<double, 4> value{};
+        for (std::size_t i = 0; i < 3; i++) {
+            const double weight = screen[i] / W[i];
+            sum += weight;
+            value[0] += weight * triangle.X[i] / 64.0;
+            value[1] += weight * triangle.Y[i] / 64.0;
+        }
+        return std::array<double, 4>{value[0] / sum, value[1] / sum, 0.25, 0.5};
+    };
+    auto floats = [](const std::array<double, 4>& value) {
+        return std::array<float, 4>{static_cast<float>(value[0]), static_cast<float>(value[1]),
+                                    static_cast<float>(value[2]), static_cast<float>(value[3])};
+    };
+    auto centre = [](std::uint32_t n) { return static_cast<double>(n) + 0.5; };
+    setup.Pixels.clear();
+    // Target 0: input 0, perspective, at the centroid (the centre with one sample).
+    Render::ExpectTriangles(setup, 0, {triangle}, [&](std::uint32_t x, std::uint32_t y) {
+        return floats(perspective(centre(x), centre(y)));
+    });
+    // Target 1: input 1, linear, at the sample, plus the flat input 2 of the first vertex.
+    Render::ExpectTriangles(setup, 1, {triangle}, [&](std::uint32_t x, std::uint32_t y) {
+        std::array<double, 4> value = linear(centre(x), centre(y));
+        const std::array<double, 4> flat = linear(triangle.X[0], triangle.Y[0]);
+        for (std::size_t c = 0; c < 4; c++) {
+            value[c] += flat[c];
+        }
+        return floats(value);
+    });
+    // Target 2: input 0, perspective, at (0.25, -0.375).
+    Render::ExpectTriangles(setup, 2, {triangle}, [&](std::uint32_t x, std::uint32_t y) {
+        return floats(perspective(centre(x) + 0.25, centre(y) - 0.375));
+    });
+    // Target 3: input 1, linear, at (1638 / 4096, -0.5); then the perspective input 3 and the
+    // linear input 4 at the centroid, added.
+    Render::ExpectTriangles(setup, 3, {triangle}, [&](std::uint32_t x, std::uint32_t y) {
+        const std::array<double, 4> offset = linear(centre(x) + 1638.0 / 4096.0, centre(y) - 0.5);
+        const std::array<double, 4> input3 = perspective(centre(x), centre(y));
+        const std::array<double, 4> input4 = linear(centre(x), centre(y));
+        return floats({offset[0], offset[1], input3[0] + input4[0], input3[1] + input4[1]});
+    });
+    setup.Tolerance = 1e-6;
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> HardwareRenderCases() {
@@ -300,6 +370,7 @@ std::vector<RenderCase> HardwareRenderCases() {
         {"fs_sample_sv_1_sample", [] { return SampleValues(1); }},
         {"fs_sample_sv_4_samples", [] { return SampleValues(4); }},
         {"fs_interp_modes", InterpolationModes},
+        {"fs_interp_modes_varying_w", InterpolationModesWithVaryingW},
     };
 }
 

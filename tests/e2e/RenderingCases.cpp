@@ -289,6 +289,36 @@ constexpr std::uint64_t FsetpLtC(int ra, int slot, std::uint32_t byteOffset) {
         .Value();
 }
 
+// FMUL rd = ra * rb.
+constexpr std::uint64_t FmulR(int rd, int ra, int rb) {
+    return TestKit::MaxwellCode::Word(0x5C68000000070000ull).Set(0, 8, rd).Set(8, 8, ra).Set(20, 8, rb).Value();
+}
+
+// SHFL.BFLY PT, rd = ra of the lane whose index differs in the bits of `lanes`, within the quad
+// (clamp 0x1C03): the read that the compiler's derivatives start with.
+constexpr std::uint64_t ShflBfly(int rd, int ra, int lanes) {
+    return TestKit::MaxwellCode::Word(0xEF10000000070000ull)
+        .Set(0, 8, rd)
+        .Set(8, 8, ra)
+        .Set(20, 5, lanes)
+        .Set(28, 1, 1)
+        .Set(29, 1, 1)
+        .Set(30, 2, 3)
+        .Set(34, 13, 0x1C03)
+        .Set(48, 3, 7)
+        .Value();
+}
+
+// FSWZADD rd = ra and rb added as the swizzle mask's four 2-bit selectors say, per quad lane.
+constexpr std::uint64_t Fswzadd(int rd, int ra, int rb, std::uint32_t mask) {
+    return TestKit::MaxwellCode::Word(0x50F8000000070000ull)
+        .Set(0, 8, rd)
+        .Set(8, 8, ra)
+        .Set(20, 8, rb)
+        .Set(28, 8, mask)
+        .Value();
+}
+
 // KIL when p0 holds.
 constexpr std::uint64_t KilIfP0 = 0xE33000000000000Full;
 
@@ -718,6 +748,26 @@ RenderSetup PerspectiveInputs() {
     return setup;
 }
 
+// The derivatives of FragCoord.x * FragCoord.y as the compiler takes them, a quad shuffle and a
+// swizzled add: (d/dx, d/dy, 0, 1). The hardware differences each row and column of a quad on its
+// own, so d/dx is the pixel centre's y and d/dy its x; a derivative taken once per quad would give
+// the other row's or column's value at half the pixels.
+RenderSetup QuadDerivatives() {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::IpaPass(5, 0x74), Fs::FmulR(6, 4, 5), Fs::ShflBfly(7, 6, 1),
+                                 Fs::Fswzadd(0, 7, 6, 0x99), Fs::ShflBfly(8, 6, 2), Fs::Fswzadd(1, 8, 6, 0xA5),
+                                 Fs::Mov32i(2, 0.0f), Fs::Mov32i(3, 1.0f), Fs::Exit},
+                                false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<float, 4>{static_cast<float>(y) + 0.5f, static_cast<float>(x) + 0.5f, 0.0f, 1.0f};
+    });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -729,6 +779,7 @@ std::vector<RenderCase> RenderCases() {
         {"fs_depth", WritesDepth},
         {"fs_two_targets", TwoTargets},
         {"fs_perspective_inputs", PerspectiveInputs},
+        {"fs_quad_derivatives", QuadDerivatives},
         {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
         {"vs_transform_fs_gather_size", GatheredQuad},
@@ -789,7 +840,11 @@ std::string CompareTargets(const RenderSetup& setup, const DrawResult& result) {
     for (const PixelCheck& pixel : setup.Pixels) {
         const std::array<float, 4> actual = result.Pixel(pixel.Target, pixel.X, pixel.Y);
         for (int c = 0; c < 4; c++) {
-            if (std::bit_cast<std::uint32_t>(actual[c]) != std::bit_cast<std::uint32_t>(pixel.Rgba[c])) {
+            const bool same =
+                setup.Tolerance > 0.0
+                    ? std::fabs(static_cast<double>(actual[c]) - pixel.Rgba[c]) <= setup.Tolerance
+                    : std::bit_cast<std::uint32_t>(actual[c]) == std::bit_cast<std::uint32_t>(pixel.Rgba[c]);
+            if (!same) {
                 note("target " + std::to_string(pixel.Target) + " pixel (" + std::to_string(pixel.X) + ", " +
                      std::to_string(pixel.Y) + ")." + names[c] + ": " + Hex(actual[c]) + ", expected " +
                      Hex(pixel.Rgba[c]));

@@ -51,6 +51,10 @@ struct RenderSetup {
     DrawRequest Request;
     std::vector<PixelCheck> Pixels;
     std::vector<DepthCheck> Depths;
+    // The largest difference from an expected value that still matches, for draws whose
+    // arithmetic is the device's own (perspective interpolation with w differing per vertex); 0
+    // compares bit for bit.
+    double Tolerance = 0.0;
 };
 
 struct RenderCase {

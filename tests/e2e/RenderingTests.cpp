@@ -8,7 +8,9 @@
 // primitive where a program multiplies them (interpolating a constant gives the constant), values
 // that are sums and products of powers of two, and texture coordinates that select texels with
 // nearest filtering at least an eighth of a texel away from any texel edge. Pixels near primitive
-// edges are not compared: which of them a rasterizer covers is its own business.
+// edges are not compared: which of them a rasterizer covers is its own business. The one
+// exception are draws whose vertices differ in w on purpose: perspective interpolation is the
+// device's own arithmetic, so those compare within the tolerance their case gives.
 #include "RenderingCases.h"
 #include "TestKit/SpirvValidator.h"
 #include "runner/VulkanCompute.h"

@@ -53,12 +53,16 @@ OperationResult Instructions::GenerateCosine(CodeGenContext& context, AstOperati
     return GenerateUnary(context, operation, context.Delegates().GlslCos, nullptr);
 }
 
+// The hardware differences every row and column of a quad on its own; a plain derivative may be
+// taken once per quad.
 OperationResult Instructions::GenerateDdx(CodeGenContext& context, AstOperation& operation) {
-    return GenerateUnaryFP32(context, operation, context.Delegates().DPdx);
+    context.AddCapabilityOnce(Spv::Enums::Capability::DerivativeControl);
+    return GenerateUnaryFP32(context, operation, context.Delegates().DPdxFine);
 }
 
 OperationResult Instructions::GenerateDdy(CodeGenContext& context, AstOperation& operation) {
-    return GenerateUnaryFP32(context, operation, context.Delegates().DPdy);
+    context.AddCapabilityOnce(Spv::Enums::Capability::DerivativeControl);
+    return GenerateUnaryFP32(context, operation, context.Delegates().DPdyFine);
 }
 
 OperationResult Instructions::GenerateDivide(CodeGenContext& context, AstOperation& operation) {

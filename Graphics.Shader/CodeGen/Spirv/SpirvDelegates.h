@@ -33,8 +33,8 @@ struct SpirvDelegates {
     Unary GlslSqrt = &Spv::Module::GlslSqrt;
     Unary GlslTrunc = &Spv::Module::GlslTrunc;
     Unary LogicalNot = &Spv::Module::LogicalNot;
-    Unary DPdx = &Spv::Module::DPdx;
-    Unary DPdy = &Spv::Module::DPdy;
+    Unary DPdxFine = &Spv::Module::DPdxFine;
+    Unary DPdyFine = &Spv::Module::DPdyFine;
     Unary BitCount = &Spv::Module::BitCount;
     Unary BitReverse = &Spv::Module::BitReverse;
     Unary Not = &Spv::Module::Not;

@@ -318,6 +318,13 @@ void SpirvGenerator::AddCapabilitiesAndExtensions(CodeGenContext& context, Struc
         context.AddExtension("SPV_NV_viewport_array2");
         context.AddCapability(E::Capability::ShaderViewportMaskNV);
     }
+
+    // Clip distances that are read or written need their capability, which a host may lack; the
+    // member of the per-vertex blocks that every vertex-pipeline module declares needs none.
+    if (HasIo(info, StorageKind::Input, IoVariable::ClipDistance) ||
+        HasIo(info, StorageKind::Output, IoVariable::ClipDistance)) {
+        context.AddCapability(E::Capability::ClipDistance);
+    }
 }
 
 void SpirvGenerator::Generate(CodeGenContext& context, StructuredIr::StructuredProgramInfo& info,

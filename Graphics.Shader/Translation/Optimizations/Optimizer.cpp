@@ -19,6 +19,7 @@
 #include "Graphics.Shader/Translation/Optimizations/Simplification.h"
 #include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/Translation/Optimizations/XmadOptimizer.h"
+#include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
 
@@ -117,8 +118,11 @@ bool Optimizer::RunSweep(std::span<BasicBlock* const> blocks, ResourceManager& r
                     cell = nextIfRemoved;
                     continue;
                 }
+                // Only fragments have neighbours to take a derivative across; elsewhere the quad
+                // arithmetic stays what the warp does with its lanes.
                 if ((operation->Inst() == Instruction::PackHalf2x16 && PropagatePack(operation)) ||
-                    (operation->Inst() == Instruction::ShuffleXor && MatchDdxOrDdy(operation))) {
+                    (operation->Inst() == Instruction::ShuffleXor && resourceManager.Stage() == ShaderStage::Fragment &&
+                     MatchDdxOrDdy(operation))) {
                     modified = true;
                     if (DestHasNoUses(operation)) {
                         RemoveNode(block, cell);

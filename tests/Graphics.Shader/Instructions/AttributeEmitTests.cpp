@@ -357,6 +357,14 @@ TEST_F(AttributeEmitTest, IpaSampleModesReadAtTheCentroidOrAtTheDecodedOffset) {
     const std::string offset = "%0 = BitfieldExtractS32 r4, 0x0, 0x10\n%1 = ShiftRightS32 r4, 0x10\n"
                                "%2 = ConvertS32ToFP32 %0\n%3 = ConvertS32ToFP32 %1\n"
                                "%4 = Multiply|FP32 %2, 0x39800000\n%5 = Multiply|FP32 %3, 0x39800000\n";
+    // A value at the centre moved to the offset along its slopes, into locals from `first` on.
+    auto plane = [](const std::string& centre, int first) {
+        auto local = [first](int i) { return "%" + std::to_string(first + i); };
+        return local(0) + " = Ddx " + centre + "\n" + local(1) + " = Ddy " + centre + "\n" + local(2) +
+               " = Multiply|FP32 " + local(0) + ", %4\n" + local(3) + " = Multiply|FP32 " + local(1) + ", %5\n" +
+               local(4) + " = Add|FP32 " + centre + ", " + local(2) + "\n" + local(5) + " = Add|FP32 " + local(4) +
+               ", " + local(3) + "\n";
+    };
     struct Case {
         const char* Name;
         Word Instruction;
@@ -367,14 +375,18 @@ TEST_F(AttributeEmitTest, IpaSampleModesReadAtTheCentroidOrAtTheDecodedOffset) {
         {"perspective at the centroid, multiplied as at the centre", IpaAt(0x084, 1, 1),
          "%0 = InterpolateAtCentroid<Input> 0x25, 0x0, 0x1\n%1 = Load<Input> 0x9, 0x3\n"
          "%2 = Multiply|FP32 %0, %1\n%3 = Multiply|FP32 %2, r2\nr0 = Copy %3\n"},
+        // The value over w at the centre, moved along its slopes to the offset, as the hardware
+        // evaluates the plane there.
         {"perspective at an offset", IpaAt(0x080, 1, 2),
-         offset + "%6 = InterpolateAtOffset<Input> 0x25, 0x0, 0x0, %4, %5\n%7 = Load<Input> 0x9, 0x3\n"
-                  "%8 = Multiply|FP32 %6, %7\n%9 = Multiply|FP32 %8, r2\nr0 = Copy %9\n"},
+         offset + "%6 = Load<Input> 0x25, 0x0, 0x0\n%7 = Load<Input> 0x9, 0x3\n%8 = Multiply|FP32 %6, %7\n" +
+             plane("%8", 9) + "%15 = Multiply|FP32 %14, r2\nr0 = Copy %15\n"},
         {"linear at an offset", IpaAt(0x098, 0, 2),
          offset + "%6 = InterpolateAtOffset<Input> 0x25, 0x1, 0x2, %4, %5\nr0 = Copy %6\n"},
         {"linear at the centroid", IpaAt(0x090, 0, 1), "%0 = InterpolateAtCentroid<Input> 0x25, 0x1, 0x0\nr0 = Copy %0\n"},
         {"a flat input has one value everywhere", IpaAt(0x0A0, 2, 1), "%0 = Load<Input> 0x25, 0x2, 0x0\nr0 = Copy %0\n"},
-        {"the w that undoes the perspective factor stays the centre's", IpaAt(0x07C, 0, 2),
+        {"w at an offset: 1 / w is a plane too", IpaAt(0x07C, 0, 2),
+         offset + "%6 = Load<Input> 0x9, 0x3\n" + plane("%6", 7) + "r0 = Copy %12\n"},
+        {"w at the centroid stays the centre's, as the centroid reads are multiplied by it", IpaAt(0x07C, 0, 1),
          "%0 = Load<Input> 0x9, 0x3\nr0 = Copy %0\n"},
         {"an unknown sample mode reads at the centre, with a note", IpaAt(0x090, 0, 3),
          "%0 = Load<Input> 0x25, 0x1, 0x0\nr0 = Copy %0\n",

@@ -256,6 +256,9 @@ constexpr std::uint32_t GlslInterpolateAtCentroid = 76;
 constexpr std::uint32_t GlslInterpolateAtOffset = 78;
 constexpr std::uint32_t CapabilitySampleRateShading = 35;
 constexpr std::uint32_t CapabilityInterpolationFunction = 52;
+constexpr std::uint32_t CapabilityDerivativeControl = 51;
+constexpr std::uint32_t OpDPdxFine = 210;
+constexpr std::uint32_t OpDPdyFine = 211;
 constexpr std::uint32_t StorageInput = 1;
 constexpr std::uint32_t StorageOutput = 3;
 constexpr std::uint32_t BuiltInSampleId = 18;
@@ -351,18 +354,19 @@ TEST(HardwareProgramModuleTest, InputsAreReadAtTheCentroidAndAtTheOffsetsTheProg
     }
     // Four components of input 0, two of input 3 and two of input 4.
     EXPECT_EQ(centroids, 8u);
-    // Input 0 at (0.25, -0.375); input 1 at the offset the hardware keeps of (0.4, -0.6); input 1
-    // at the current sample.
-    EXPECT_EQ(constantOffsets,
-              (std::map<std::vector<float>, std::size_t>{{{0.25f, -0.375f}, 4}, {{1638.0f / 4096.0f, -0.5f}, 2}}));
+    // Input 1, linear, at the offset the hardware keeps of (0.4, -0.6) and at the current sample.
+    EXPECT_EQ(constantOffsets, (std::map<std::vector<float>, std::size_t>{{{1638.0f / 4096.0f, -0.5f}, 2}}));
     EXPECT_EQ(computedOffsets, 4u);
+    // Input 0, perspective, at (0.25, -0.375), and the w the program divides it by there: each
+    // plane is moved from the centre along its slopes.
+    EXPECT_TRUE(module.HasCapability(CapabilityDerivativeControl));
+    EXPECT_EQ(module.All(OpDPdxFine).size(), 5u);
+    EXPECT_EQ(module.All(OpDPdyFine).size(), 5u);
 
     const std::string glsl = Glsl("fs_interp_modes", Shader::SamplerType::Texture2D);
     EXPECT_NE(glsl.find("interpolateAtCentroid(in_attr0.x)"), std::string::npos) << glsl;
-    EXPECT_NE(glsl.find("interpolateAtOffset(in_attr0.x, vec2(float(0x400) * 0.000244140625, float(0xFFFFFA00) * "
-                        "0.000244140625))"),
-              std::string::npos)
-        << glsl;
+    EXPECT_EQ(glsl.find("interpolateAtOffset(in_attr0"), std::string::npos) << glsl;
+    EXPECT_NE(glsl.find("dFdxFine("), std::string::npos) << glsl;
     EXPECT_NE(glsl.find("gl_SamplePosition"), std::string::npos) << glsl;
 }
 

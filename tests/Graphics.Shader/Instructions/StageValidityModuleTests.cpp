@@ -458,4 +458,103 @@ TEST(StageValidityModuleTest, AnAttributeLoadRunningOntoThePrimitiveIdGivesItNoV
     }
 }
 
+// A vertex program's attribute loads that name a vertex register, of one register or running from
+// the tessellation coordinates onto the instance and vertex ids: the register selects nothing in a
+// vertex program, so the ids take the numbers Vulkan gives them, as without one (Vulkan has no
+// InstanceId or VertexId built-in).
+TEST(StageValidityModuleTest, AVertexRegisterGivesAVertexProgramsIdsNoOtherNumbering) {
+    struct Case {
+        const char* Name;
+        std::uint32_t Offset;
+        int Count;
+        std::vector<std::string> Log;
+    };
+    const std::vector<Case> cases = {
+        {"the instance id alone", 0x2F8, 1, {}},
+        {"the vertex id alone", 0x2FC, 1, {}},
+        {"four registers from the tessellation coordinates",
+         0x2F0,
+         4,
+         {"Attribute offset 0x2F0 (TessellationCoord) is not valid for stage Vertex.",
+          "Attribute offset 0x2F4 (TessellationCoord) is not valid for stage Vertex."}},
+    };
+    for (const Case& c : cases) {
+        const Word load =
+            Regs(Inst("1110111111011x"), 4, 255, 0).Set(20, 10, c.Offset).Set(47, 2, c.Count - 1).Set(39, 8, 2);
+        const Word store = Regs(Inst("1110111111110x"), 4, 255, 255).Set(20, 10, 0x70).Set(47, 2, c.Count - 1);
+        ForEveryOutput(c.Name, [&](bool debug, Output output) {
+            const Result result = Translate(ShaderStage::Vertex, {load, store}, debug,
+                                            Shader::TextureFormat::R8G8B8A8Unorm, Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, c.Log);
+        });
+    }
+}
+
+// Clip distances that a program writes or reads come with their capability (a host may lack it);
+// the capability audit of every module checks the capability of every built-in the code uses.
+TEST(StageValidityModuleTest, ClipDistancesWrittenOrReadComeWithTheirCapability) {
+    const Word write = Regs(Inst("1110111111110x"), 4, 255, 255).Set(20, 10, 0x2C4).Set(47, 2, 1);
+    // Vertex 0's clip distances 1 and 2 where inputs come per vertex.
+    const Word read = Regs(Inst("1110111111011x"), 4, 255, 0).Set(20, 10, 0x2C4).Set(47, 2, 1).Set(39, 8, 255);
+    const Word colour = Regs(Inst("0101110010011x"), 0, 0, 4);
+    struct Case {
+        ShaderStage Stage;
+        std::vector<Word> Program;
+    };
+    const std::vector<Case> cases = {
+        {ShaderStage::Vertex, {write}},
+        {ShaderStage::TessellationControl, {write}},
+        {ShaderStage::Geometry, {write, Out(1)}},
+        {ShaderStage::Geometry, {read, Regs(Inst("1110111111110x"), 4, 255, 255).Set(20, 10, 0x80), Out(1)}},
+        {ShaderStage::Fragment, {read, colour}},
+    };
+    for (const Case& c : cases) {
+        ForEveryOutput(Shader::ToString(c.Stage), [&](bool debug, Output output) {
+            const Result result = Translate(c.Stage, c.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, std::vector<std::string>{});
+        });
+    }
+}
+
+// The derivatives the compiler writes as quad shuffles and swizzled adds: a derivative only
+// where there are pixels around, the same lane arithmetic as the warp's everywhere else.
+TEST(StageValidityModuleTest, QuadDerivativesOutsideFragmentProgramsStayLaneArithmetic) {
+    auto shfl = [](int rd, int ra, int lanes) {
+        return Regs(Inst("1110111100010x"), rd, ra, lanes)
+            .Set(28, 2, 3)
+            .Set(30, 2, 3)
+            .Set(34, 13, 0x1C03)
+            .Set(48, 3, 7);
+    };
+    auto fswzadd = [](int rd, int ra, int rb, int mask) {
+        return Regs(Inst("0101000011111x"), rd, ra, rb).Set(28, 8, static_cast<std::uint64_t>(mask));
+    };
+    using FlowMemoryTest::B32;
+    const std::vector<Word> derivatives = {FlowMemoryTest::Ldc(0, RZ, 0, 3, B32), shfl(1, 0, 1), fswzadd(2, 1, 0, 0x99),
+                                           shfl(3, 0, 2), fswzadd(3, 3, 0, 0xA5)};
+    for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::TessellationControl, ShaderStage::Geometry,
+                              ShaderStage::Fragment, ShaderStage::Compute}) {
+        std::vector<Word> program = derivatives;
+        if (stage == ShaderStage::Compute) {
+            program.push_back(FlowMemoryTest::Sts(2, RZ, 0, B32));
+            program.push_back(FlowMemoryTest::Sts(3, RZ, 4, B32));
+        } else if (stage == ShaderStage::Fragment) {
+            program.push_back(Regs(Inst("0101110010011x"), 0, 0, 2));
+            program.push_back(Regs(Inst("0101110010011x"), 1, 0, 3));
+        } else {
+            // Position x and y.
+            program.push_back(Regs(Inst("1110111111110x"), 2, RZ, 0).Set(20, 10, 0x70).Set(47, 2, 1));
+        }
+        ForEveryOutput(Shader::ToString(stage), [&](bool debug, Output output) {
+            const Result result = Translate(stage, program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, std::vector<std::string>{});
+        });
+    }
+}
+
 } // namespace

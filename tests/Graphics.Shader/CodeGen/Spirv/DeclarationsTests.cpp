@@ -606,6 +606,12 @@ TEST_F(DeclarationsTest, BuiltInsOfEveryStageValidate) {
         }
         for (const auto& [kind, variable] : test.io) {
             UseIo(kind, variable);
+            // Clip distances take their capability only where they are read or written.
+            if (variable == V::ClipDistance) {
+                Fill(Main(), {kind == K::Input ? static_cast<IAstNode*>(Assign(Local(AggregateType::FP32),
+                                                                                LoadInput(V::ClipDistance, {Const(0)})))
+                                               : StoreOutput(V::ClipDistance, {Const(0)}, ConstF(0.0f))});
+            }
         }
         GenerateValid();
     }

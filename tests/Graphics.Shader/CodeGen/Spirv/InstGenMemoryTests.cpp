@@ -222,6 +222,7 @@ TEST_F(InstGenMemoryTest, ArrayedPerVertexBlocksTakeTheVertexBeforeTheMember) {
     // Tessellation control output: gl_out[invocation].gl_ClipDistance[3].
     info.Functions.clear();
     UseGraphics(ShaderStage::TessellationControl, 3);
+    UseIo(StorageKind::Output, IoVariable::ClipDistance);
     AstOperand* invocation = Local(S);
     Fill(Main(), {StoreOutput(IoVariable::ClipDistance, {invocation, Const(3)}, ConstF(1.0f))});
     SpvModule control = GenerateValid();

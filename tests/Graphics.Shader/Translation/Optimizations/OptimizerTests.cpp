@@ -131,20 +131,26 @@ TEST_F(OptimizerTest, DeadValuesGoButSideEffectsStay) {
     ExpectExactUseSets();
 }
 
-TEST_F(OptimizerTest, QuadShufflesWithSwizzledAddsBecomeDerivatives) {
+TEST_F(OptimizerTest, QuadShufflesWithSwizzledAddsBecomeDerivativesInFragmentProgramsOnly) {
     struct Case {
         const char* name;
         std::int32_t mask;
         std::int32_t swizzle;
         Instruction result;
+        ShaderStage stage = ShaderStage::Fragment;
     };
     const Case cases[] = {
         {"horizontal", 1, 0x99, Instruction::Ddx},
         {"vertical", 2, 0xA5, Instruction::Ddy},
         {"mask 1 with the vertical swizzle", 1, 0xA5, Instruction::SwizzleAdd},
         {"mask 3", 3, 0x99, Instruction::SwizzleAdd},
+        // Other stages have no pixels around them: the lanes are added as the warp has them.
+        {"horizontal in a vertex program", 1, 0x99, Instruction::SwizzleAdd, ShaderStage::Vertex},
+        {"vertical in compute", 2, 0xA5, Instruction::SwizzleAdd, ShaderStage::Compute},
     };
     for (const Case& c : cases) {
+        Shader::Translation::ResourceManager stageResources{c.stage, accessor,
+                                                            Shader::Translation::ResourceReservations(false, false)};
         blocks.clear();
         Operand* v = Input(0);
         Operand* shuffled = L();
@@ -154,7 +160,7 @@ TEST_F(OptimizerTest, QuadShufflesWithSwizzledAddsBecomeDerivatives) {
         Current()->Operations().AddLast(shuffle);
         Operand* sum = Def(Instruction::SwizzleAdd, {shuffled, v, C(c.swizzle)});
         Store(sum);
-        Sweeps();
+        Optimizer::RunOptimizationPasses(blocks, stageResources);
         Operation* result = sum->AsgOp()->AsOperation();
         EXPECT_EQ(result->Inst(), c.result) << c.name;
         if (c.result != Instruction::SwizzleAdd) {
@@ -177,7 +183,9 @@ TEST_F(OptimizerTest, QuadShufflesWithSwizzledAddsBecomeDerivatives) {
     Operand* sum = Def(Instruction::SwizzleAdd, {shuffled, v, C(0x99)});
     Store(sum, 0);
     Store(shuffled, 1);
-    Sweeps();
+    Shader::Translation::ResourceManager fragmentResources{ShaderStage::Fragment, accessor,
+                                                           Shader::Translation::ResourceReservations(false, false)};
+    Optimizer::RunOptimizationPasses(blocks, fragmentResources);
     EXPECT_EQ(sum->AsgOp()->AsOperation()->Inst(), Instruction::Ddx);
     EXPECT_NE(shuffle->ListCell(), nullptr);
 }
