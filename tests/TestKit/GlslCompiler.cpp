@@ -2,11 +2,22 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace TestKit {
 
 std::string GlslCompiler::Compile(const std::string& text, Shader::ShaderStage stage, bool vulkan) {
+    return Run(text, stage, vulkan, nullptr);
+}
+
+std::string GlslCompiler::CompileToSpirv(const std::string& text, Shader::ShaderStage stage,
+                                         std::vector<std::uint8_t>& module) {
+    return Run(text, stage, true, &module);
+}
+
+std::string GlslCompiler::Run(const std::string& text, Shader::ShaderStage stage, bool vulkan,
+                              std::vector<std::uint8_t>* module) {
     using Shader::ShaderStage;
     const char* extension = "comp";
     switch (stage) {
@@ -40,8 +51,9 @@ std::string GlslCompiler::Compile(const std::string& text, Shader::ShaderStage s
         std::ofstream file(path, std::ios::binary);
         file << text;
     }
-    std::string command =
-        std::string(MORVANE_GLSLANG) + (vulkan ? " -V --target-env vulkan1.1 -o /dev/null " : " ") + path + " 2>&1";
+    const std::string outputPath = module != nullptr ? path + ".spv" : "/dev/null";
+    std::string command = std::string(MORVANE_GLSLANG) +
+                          (vulkan ? " -V --target-env vulkan1.1 -o " + outputPath + " " : " ") + path + " 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -54,6 +66,14 @@ std::string GlslCompiler::Compile(const std::string& text, Shader::ShaderStage s
     }
     int status = pclose(pipe);
     std::remove(path.c_str());
+    if (module != nullptr) {
+        std::ifstream file(outputPath, std::ios::binary);
+        module->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        std::remove(outputPath.c_str());
+        if (status == 0 && module->empty()) {
+            return "the compiler wrote no module";
+        }
+    }
     return status == 0 ? "" : output;
 }
 

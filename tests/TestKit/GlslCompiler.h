@@ -2,7 +2,9 @@
 
 #include "Graphics.Shader/ShaderStage.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace TestKit {
 
@@ -12,6 +14,13 @@ class GlslCompiler {
 public:
     // "" when the compiler accepts the text, else its output.
     static std::string Compile(const std::string& text, Shader::ShaderStage stage, bool vulkan);
+    // The same for Vulkan, keeping the module the compiler writes.
+    static std::string CompileToSpirv(const std::string& text, Shader::ShaderStage stage,
+                                      std::vector<std::uint8_t>& module);
+
+private:
+    static std::string Run(const std::string& text, Shader::ShaderStage stage, bool vulkan,
+                           std::vector<std::uint8_t>* module);
 };
 
 } // namespace TestKit
