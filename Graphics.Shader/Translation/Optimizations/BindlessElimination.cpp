@@ -339,7 +339,10 @@ bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, IG
         texOp->SetFlags(texOp->Flags() | TextureFlags::NonUniformIndex);
         // The texture is picked per invocation by the generators; picking the sampler too would
         // take a case for every pair of the two arrays.
-        gpuAccessor.Log("Texture access at 0x" + Common::StringFormat::Hex(texOp->OriginAddress(), 4) +
+        const std::string where = texOp->OriginAddress() != TextureOperation::NoOriginAddress
+                                      ? "Texture access at 0x" + Common::StringFormat::Hex(texOp->OriginAddress(), 4)
+                                      : std::string("A texture access");
+        gpuAccessor.Log(where +
                         " picks its sampler per invocation, which the host cannot index: invocations that run "
                         "together may share one sampler.");
     }

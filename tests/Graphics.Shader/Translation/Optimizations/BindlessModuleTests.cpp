@@ -121,7 +121,11 @@ TEST(BindlessModuleTest, HandlesFromGlobalMemoryAndPackedConstantBufferWordsMake
     code0[0].Code = code.Ops;
     FeatureFlags used = FeatureFlags::None;
     std::vector<IR::Function*> functions = context->TranslateFunctions(code0, *resources, used);
-    EXPECT_TRUE(accessor.LogLines.empty()) << accessor.LogLines.front();
+    // The handle from memory may differ between invocations: the texture is picked for each, the
+    // sampler is not.
+    EXPECT_EQ(accessor.LogLines, std::vector<std::string>{"A texture access picks its sampler per invocation, which "
+                                                          "the host cannot index: invocations that run together may "
+                                                          "share one sampler."});
 
     std::vector<std::string> textures;
     for (const TextureDescriptor& d : resources->GetTextureDescriptors()) {
