@@ -308,8 +308,9 @@ void Declarations::DeclareSamplers(CodeGenContext& context,
         Instruction* pointerType = ResourcePointerType(context, elementType, elementPointerType, sampler.ArrayLength);
         Instruction* variable = context.Variable(pointerType, E::StorageClass::UniformConstant);
 
-        SamplerDeclaration declaration{imageType,         sampledImageType,         elementPointerType,
-                                       variable,          sampler.ArrayLength != 1, sampler.ArrayLength};
+        SamplerDeclaration declaration{imageType, sampledImageType, elementPointerType, variable,
+                                       sampler.ArrayLength != 1};
+        declaration.Length = sampler.ArrayLength;
         CodeGenContext::AddUnique(context.Samplers, key, declaration);
         CodeGenContext::AddUnique(context.SamplersTypes, key, sampler.Type);
 
@@ -366,8 +367,8 @@ void Declarations::DeclareImages(CodeGenContext& context, const StructuredIr::Sh
         Instruction* pointerType = ResourcePointerType(context, imageType, elementPointerType, image.ArrayLength);
         Instruction* variable = context.Variable(pointerType, E::StorageClass::UniformConstant);
 
-        ImageDeclaration declaration{imageType, elementPointerType, variable, image.ArrayLength != 1,
-                                     image.ArrayLength};
+        ImageDeclaration declaration{imageType, elementPointerType, variable, image.ArrayLength != 1};
+        declaration.Length = image.ArrayLength;
         CodeGenContext::AddUnique(context.Images, key, declaration);
 
         DecorateResource(context, variable, image.Name, image.Set, image.Binding);

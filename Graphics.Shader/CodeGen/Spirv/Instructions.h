@@ -91,8 +91,8 @@ public:
     static void MarkNonUniform(CodeGenContext& context, Spv::Instruction* value);
     // Whether an access of an array of length elements picks each invocation's element itself
     // (ElementSwitch): its index may differ between invocations and the host cannot be told so.
-    static bool PicksPerElement(CodeGenContext& context, const StructuredIr::AstTextureOperation& texOp,
-                                bool isIndexed, std::int32_t length);
+    static bool PicksPerElement(CodeGenContext& context, const StructuredIr::AstTextureOperation& texOp, bool isIndexed,
+                                std::int32_t length);
     // For such an access of a texture: its index, then the index of its separate sampler when the
     // sampler is indexed too (else null), read from the sources in their order.
     static Spv::Instruction* ReadElementIndex(CodeGenContext& context, StructuredIr::AstTextureOperation& texOp,

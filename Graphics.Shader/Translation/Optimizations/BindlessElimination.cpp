@@ -342,9 +342,8 @@ bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, IG
         const std::string where = texOp->OriginAddress() != TextureOperation::NoOriginAddress
                                       ? "Texture access at 0x" + Common::StringFormat::Hex(texOp->OriginAddress(), 4)
                                       : std::string("A texture access");
-        gpuAccessor.Log(where +
-                        " picks its sampler per invocation, which the host cannot index: invocations that run "
-                        "together may share one sampler.");
+        gpuAccessor.Log(where + " picks its sampler per invocation, which the host cannot index: invocations that run "
+                                "together may share one sampler.");
     }
     return true;
 }

@@ -3,13 +3,14 @@
 #include "Common/StringFormat.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
-#include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/StructuredIr/ShaderProperties.h"
+#include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 
 #include <cstdint>
@@ -114,12 +115,10 @@ void NoteEntryPastArray(TextureOperation* texOp, Operand* vecIndex, ResourceMana
     if (least < static_cast<std::uint64_t>(ArrayLength)) {
         return;
     }
-    const Instruction inst = texOp->Inst();
-    const bool isImage = inst == Instruction::ImageLoad || inst == Instruction::ImageStore ||
-                         inst == Instruction::ImageAtomic;
+    const bool isImage = IR::InstructionExtensions::IsImage(texOp->Inst());
     const StructuredIr::ShaderProperties& properties = resourceManager.Properties();
-    const auto* definition = (isImage ? properties.Images() : properties.Textures())
-                                 .find(SetBindingPair(texOp->Set(), texOp->Binding()));
+    const auto* definition =
+        (isImage ? properties.Images() : properties.Textures()).find(SetBindingPair(texOp->Set(), texOp->Binding()));
     const std::string array = std::string(isImage ? "Image array " : "Texture array ") +
                               (definition != nullptr ? definition->Name : std::string());
     gpuAccessor.Log(array + " access at element 0x" + Common::StringFormat::Hex(least) +

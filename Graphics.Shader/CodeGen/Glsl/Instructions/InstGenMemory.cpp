@@ -267,8 +267,7 @@ std::string InstGenMemory::GetSamplerName(CodeGenContext& context, AstTextureOpe
 
 std::string InstGenMemory::GetImageName(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t& srcIndex,
                                         ElementPick* pick) {
-    return ResourceName(context, context.Properties().Images(), texOp.GetTextureSetAndBinding(), texOp, srcIndex,
-                        pick);
+    return ResourceName(context, context.Properties().Images(), texOp.GetTextureSetAndBinding(), texOp, srcIndex, pick);
 }
 
 std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, AstOperation& operation) {

@@ -352,20 +352,19 @@ TEST(BindlessToArrayTest, HandleTablesBecome32EntryArraysIndexedByTheHandlePosit
         EXPECT_EQ(b.Textures(),
                   std::vector<std::string>{withSampler ? "2 Texture2D 20003 10018000 x32" : "2 Texture2D 3 0 x32"});
         std::string dump = b.Dump();
-        std::string index = withSampler
-                                ? "  %3 = BitwiseOr cb1[6], %2\n"
-                                  "  %4 = ShiftLeft %0, 0x1\n"
-                                  "  %5 = ShiftRightU32 %1, 0x1\n"
-                                  "  %6 = Add %4, %5\n"
-                                  "  %7 = MinimumU32 %6, 0x1F\n"
-                                  "  %8, %9 = TextureSample{Texture2D fmt=Unknown flags=NonUniformIndex set=0 "
-                                  "binding=2} #3 %7, 0x10, 0x20\n"
-                                : "  %3 = ShiftLeft %0, 0x1\n"
-                                  "  %4 = ShiftRightU32 %1, 0x1\n"
-                                  "  %5 = Add %3, %4\n"
-                                  "  %6 = MinimumU32 %5, 0x1F\n"
-                                  "  %7, %8 = TextureSample{Texture2D fmt=Unknown flags=NonUniformIndex set=0 "
-                                  "binding=2} #3 %6, 0x10, 0x20\n";
+        std::string index = withSampler ? "  %3 = BitwiseOr cb1[6], %2\n"
+                                          "  %4 = ShiftLeft %0, 0x1\n"
+                                          "  %5 = ShiftRightU32 %1, 0x1\n"
+                                          "  %6 = Add %4, %5\n"
+                                          "  %7 = MinimumU32 %6, 0x1F\n"
+                                          "  %8, %9 = TextureSample{Texture2D fmt=Unknown flags=NonUniformIndex set=0 "
+                                          "binding=2} #3 %7, 0x10, 0x20\n"
+                                        : "  %3 = ShiftLeft %0, 0x1\n"
+                                          "  %4 = ShiftRightU32 %1, 0x1\n"
+                                          "  %5 = Add %3, %4\n"
+                                          "  %6 = MinimumU32 %5, 0x1F\n"
+                                          "  %7, %8 = TextureSample{Texture2D fmt=Unknown flags=NonUniformIndex set=0 "
+                                          "binding=2} #3 %6, 0x10, 0x20\n";
         EXPECT_TRUE(dump.ends_with(index)) << dump;
         EXPECT_EQ(texOp->Flags(), TextureFlags::NonUniformIndex);
         EXPECT_EQ(texOp->SourcesCount(), 3);
@@ -382,7 +381,10 @@ TEST(BindlessToArrayTest, OnlyAnIndexThatMayDifferBetweenInvocationsIsMarked) {
     };
     using B = BindlessBench;
     const Case cases[] = {
-        {"constant-buffer words", [](B& b) { return b.Def(Instruction::Add, {B::Cb(0, 4), B::Cb(0, 5)}); },
+        {"constant-buffer words",
+         [](B& b) {
+             return b.Def(Instruction::Add, {B::Cb(0, 4), B::Cb(0, 5)});
+         },
          TextureFlags::None},
         {"a constant-buffer load at a constant-buffer word",
          [](B& b) {
@@ -391,10 +393,15 @@ TEST(BindlessToArrayTest, OnlyAnIndexThatMayDifferBetweenInvocationsIsMarked) {
              return b.Def(Instruction::ShiftRightU32, {word, B::C(4)});
          },
          TextureFlags::None},
-        {"an input", [](B& b) { return b.Def(Instruction::Add, {b.Input(0), B::Cb(0, 5)}); },
+        {"an input",
+         [](B& b) {
+             return b.Def(Instruction::Add, {b.Input(0), B::Cb(0, 5)});
+         },
          TextureFlags::NonUniformIndex},
         {"a storage buffer word",
-         [](B& b) { return b.Def(Instruction::Load, {B::C(1), B::C(0), B::C(4)}, StorageKind::StorageBuffer); },
+         [](B& b) {
+             return b.Def(Instruction::Load, {B::C(1), B::C(0), B::C(4)}, StorageKind::StorageBuffer);
+         },
          TextureFlags::NonUniformIndex},
         // Invocations that took different ways through the program meet with different values.
         {"a phi of constant-buffer words",
