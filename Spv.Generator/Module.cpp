@@ -169,6 +169,7 @@ void Module::AddConstant(Instruction* constant) {
 void Module::AddLabel(Instruction* label) {
     label->SetResultId(NextId());
     functionCode_.push_back(label);
+    currentLabel_ = label;
 }
 
 void Module::AddLocalVariable(Instruction* variable) {
@@ -689,6 +690,12 @@ Instruction* Module::BranchConditional(Instruction* condition, Instruction* true
     Instruction* branch = AppendCode(Op::OpBranchConditional, nullptr, {condition, trueLabel, falseLabel});
     branch->AddOperand(branchWeights.AsSpan());
     return branch;
+}
+
+Instruction* Module::Switch(Instruction* selector, Instruction* defaultLabel, Args<IOperand> targets) {
+    Instruction* instruction = AppendCode(Op::OpSwitch, nullptr, {selector, defaultLabel});
+    instruction->AddOperand(targets.AsSpan());
+    return instruction;
 }
 
 Instruction* Module::ReturnValue(Instruction* value) {

@@ -64,6 +64,8 @@ public:
     void AddConstant(Instruction* constant);
     // Each places the instruction here and gives it a new id, whatever id it held.
     void AddLabel(Instruction* label);
+    // The label placed last: the block that code appended now goes to.
+    Instruction* CurrentLabel() const { return currentLabel_; }
     void AddLocalVariable(Instruction* variable);
     void AddGlobalVariable(Instruction* variable);
     // Places an OpFunction (made by `Function`, already holding its id) in the function code.
@@ -196,6 +198,8 @@ public:
     Instruction* Branch(Instruction* targetLabel);
     Instruction* BranchConditional(Instruction* condition, Instruction* trueLabel, Instruction* falseLabel,
                                    Args<LiteralInteger> branchWeights = {});
+    // The targets are pairs of a literal of the selector's width and a label.
+    Instruction* Switch(Instruction* selector, Instruction* defaultLabel, Args<IOperand> targets);
     Instruction* ReturnValue(Instruction* value);
     Instruction* ControlBarrier(Instruction* executionScope, Instruction* memoryScope, Instruction* semantics);
     Instruction* MemoryBarrier(Instruction* memoryScope, Instruction* semantics);
@@ -371,6 +375,7 @@ private:
     std::unordered_map<ConstantKey, Instruction*, ConstantKey::Hash> constantMap_;
     std::vector<Instruction*> constants_;
     std::vector<Instruction*> functionCode_;
+    Instruction* currentLabel_ = nullptr;
 
     std::uint32_t version_;
     std::uint32_t bound_ = 1;

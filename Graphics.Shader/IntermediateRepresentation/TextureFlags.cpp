@@ -27,6 +27,8 @@ std::string ToString(TextureFlags value) {
         return "Offsets";
     case TextureFlags::Coherent:
         return "Coherent";
+    case TextureFlags::NonUniformIndex:
+        return "NonUniformIndex";
     case TextureFlags::AtomicMask:
         return "AtomicMask";
     case TextureFlags::Minimum:

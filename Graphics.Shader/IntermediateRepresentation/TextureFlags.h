@@ -19,6 +19,9 @@ enum class TextureFlags : std::int32_t {
     Offset = 1 << 6,
     Offsets = 1 << 7,
     Coherent = 1 << 8,
+    // The array index (first source) may differ between the invocations that run the operation
+    // together, so a host must not take it as one value for all of them.
+    NonUniformIndex = 1 << 9,
 
     AtomicMask = 15 << 16,
 

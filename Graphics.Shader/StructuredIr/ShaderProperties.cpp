@@ -10,6 +10,10 @@ void ShaderProperties::AddOrUpdateConstantBuffer(const BufferDefinition& definit
     constantBuffers_.set(definition.Binding, definition);
 }
 
+void ShaderProperties::RemoveConstantBuffer(std::int32_t binding) {
+    constantBuffers_.erase(binding);
+}
+
 void ShaderProperties::AddOrUpdateStorageBuffer(const BufferDefinition& definition) {
     storageBuffers_.set(definition.Binding, definition);
 }

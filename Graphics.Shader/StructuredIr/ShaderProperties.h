@@ -17,7 +17,8 @@ namespace Shader::StructuredIr {
 
 // Everything a shader declares besides its inputs and outputs. The resource manager fills it while
 // bindings are handed out; the code generators declare one object per entry, in the order the
-// keys were first added (replacing a definition keeps its place). Nothing is ever removed.
+// keys were first added (replacing a definition keeps its place). Nothing is removed but a constant
+// buffer that no instruction reads any more, so that no generator declares it.
 class ShaderProperties {
 public:
     using BufferMap = Common::InsertionOrderedMap<std::int32_t, BufferDefinition>;
@@ -41,6 +42,7 @@ public:
     // Stored under the definition's binding, replacing an earlier one there.
     void AddOrUpdateConstantBuffer(const BufferDefinition& definition);
     void AddOrUpdateStorageBuffer(const BufferDefinition& definition);
+    void RemoveConstantBuffer(std::int32_t binding);
 
     // Stored under the definition's set and binding, replacing an earlier one there.
     void AddOrUpdateTexture(const TextureDefinition& definition);

@@ -387,6 +387,19 @@ void ResourceManager::AddNewStorageBuffer(std::int32_t setIndex, std::int32_t bi
 
 void ResourceManager::MarkConstantBufferBindingUsed(std::int32_t binding) {
     usedConstantBufferBindings_.add(binding);
+    std::int32_t slot;
+    if (!properties_.ConstantBuffers().contains(binding) && TryGetConstantBufferSlot(binding, slot)) {
+        const SetBindingPair& pair = cbSlotToBindingMap_[static_cast<std::size_t>(slot)];
+        AddNewConstantBuffer(pair.SetIndex, binding, stagePrefix_ + "_c" + StringFormat::Dec(slot));
+    }
+}
+
+void ResourceManager::DropUnreadConstantBuffers() {
+    for (const SetBindingPair& pair : cbSlotToBindingMap_) {
+        if (pair.Binding >= 0 && !usedConstantBufferBindings_.contains(pair.Binding)) {
+            properties_.RemoveConstantBuffer(pair.Binding);
+        }
+    }
 }
 
 std::vector<BufferDescriptor> ResourceManager::GetConstantBufferDescriptors() const {

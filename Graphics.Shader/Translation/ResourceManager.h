@@ -84,8 +84,12 @@ public:
     void AddNewStorageBuffer(std::int32_t setIndex, std::int32_t binding, const std::string& name);
 
     // The structurizer marks every constant buffer a structured operation reads; only those are
-    // reported.
+    // reported. Marking one that was dropped declares it again.
     void MarkConstantBufferBindingUsed(std::int32_t binding);
+    // A constant buffer whose reads the passes folded away (a table of handles turned into an
+    // array index, say) is neither reported nor declared. Called once the structurizer has marked
+    // what it reads.
+    void DropUnreadConstantBuffers();
     const Common::InsertionOrderedSet<std::int32_t>& UsedConstantBufferBindings() const noexcept {
         return usedConstantBufferBindings_;
     }

@@ -335,7 +335,9 @@ ShaderProgram TranslatorContext::Generate(std::span<IR::Function* const> functio
         break;
     }
 
-    // The structurizer has marked the constant buffers it reads, so the descriptors come after it.
+    // The structurizer has marked the constant buffers it reads, so the descriptors come after it,
+    // and so does dropping the declarations of those it does not read.
+    resourceManager.DropUnreadConstantBuffers();
     std::vector<BufferDescriptor> constantBuffers = resourceManager.GetConstantBufferDescriptors();
     std::vector<BufferDescriptor> storageBuffers = resourceManager.GetStorageBufferDescriptors();
     std::vector<TextureDescriptor> textures = ResourceManager::GetDescriptors(resourceManager.UsedTextures(), true);

@@ -32,7 +32,7 @@ std::string FlagText(TextureFlags flags) {
         {TextureFlags::Derivatives, "Derivatives"}, {TextureFlags::IntCoords, "IntCoords"},
         {TextureFlags::LodBias, "LodBias"},         {TextureFlags::LodLevel, "LodLevel"},
         {TextureFlags::Offset, "Offset"},           {TextureFlags::Offsets, "Offsets"},
-        {TextureFlags::Coherent, "Coherent"},
+        {TextureFlags::Coherent, "Coherent"},       {TextureFlags::NonUniformIndex, "NonUniformIndex"},
     };
     std::string text;
     for (const auto& [flag, name] : Names) {

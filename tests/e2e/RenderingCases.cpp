@@ -3,6 +3,7 @@
 // the pixels it expects, computed here from what the programs mean.
 #include "RenderingCases.h"
 
+#include "MaxwellIsa.h"
 #include "Programs.h"
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IoPrograms.h"
@@ -709,6 +710,56 @@ RenderSetup DepthCompareAtLevel() {
     return setup;
 }
 
+// Two textures picked per pixel from a table of handles: r6 = ((x ^ y) & 1) * 8 for the pixel at
+// (x, y) (its FragCoord truncated into r4 and r5), LDC r6 = c1[r6 + 0x10] reads the handle at
+// table entry 2 or 3, and TLD.B.LZ fetches texel (x, y) of that texture into r0 to r3. The
+// checkerboard makes the two pixels of every pair of neighbours in a quad pick different textures,
+// so taking one index for invocations that run together shows.
+RenderSetup TexturesPickedPerPixel() {
+    using namespace Isa;
+    RenderSetup setup;
+    constexpr std::uint32_t Size = 32;
+    auto texel = [](std::uint32_t entry, std::uint32_t x, std::uint32_t y) {
+        const float u = static_cast<float>(x) / Size;
+        const float v = static_cast<float>(y) / Size;
+        return entry == 2 ? std::array<float, 4>{u, v, 0.25f, 1.0f} : std::array<float, 4>{v, u, 0.75f, 0.5f};
+    };
+    auto texture = [&](std::uint32_t entry) {
+        TextureImage image;
+        image.Width = Size;
+        image.Height = Size;
+        image.Levels.emplace_back();
+        for (std::uint32_t y = 0; y < Size; y++) {
+            for (std::uint32_t x = 0; x < Size; x++) {
+                const std::array<float, 4> value = texel(entry, x, y);
+                image.Levels[0].insert(image.Levels[0].end(), value.begin(), value.end());
+            }
+        }
+        return image;
+    };
+    // F2I.TRUNC.S32.F32 rd = rb.
+    auto f2iTrunc = [](int rd, int rb) {
+        return TestKit::MaxwellCode::Word(0x5CB0018000071A00ull).Set(0, 8, rd).Set(20, 8, rb).Value();
+    };
+    constexpr std::uint64_t LdcHandle = 0xEF94001001070606ull; // LDC r6 = c1[r6 + 0x10]
+    constexpr std::uint64_t TldBLz = 0xDD380007A0670404ull;    // TLD.B.LZ r4 = handle r6 at (r4, r5)
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::IpaPass(0, 0x70), Fs::IpaPass(1, 0x74), f2iTrunc(4, 0), f2iTrunc(5, 1),
+                                 LopR(6, 4, 5, 2), LopI(6, 6, 1, 0), ShlI(6, 6, 3), LdcHandle, TldBLz, MovR(0, 4),
+                                 MovR(1, 5), MovR(2, 6), MovR(3, 7), Fs::Exit},
+                                false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}};
+    // Entries 2 and 3 of the table (handle words 4 and 6) name the two textures.
+    fragment.ConstantBuffers[1] = {0, 0, 0, 0, 0x11, 0, 0x22, 0};
+    fragment.Textures[4] = texture(2);
+    fragment.Textures[6] = texture(3);
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles,
+                            [&](std::uint32_t x, std::uint32_t y) { return texel(((x ^ y) & 1) + 2, x, y); });
+    return setup;
+}
+
 // The test kit's vertex program whose attribute accesses all go through an index register:
 // position = attribute 0, out attribute 0 = attribute 1, out attribute 2 = (0, attribute 1 .z,
 // 0, 1). The fragment program writes attribute 0 to target 0 and attribute 2 to target 1.
@@ -786,6 +837,7 @@ std::vector<RenderCase> RenderCases() {
         {"fs_multisample_fetch", MultisampleFetch},
         {"fs_fetches_of_one_texture_as_two_types", FetchesOfOneTextureAsTwoTypes},
         {"fs_depth_compare_at_level", DepthCompareAtLevel},
+        {"fs_textures_picked_per_pixel", TexturesPickedPerPixel},
         {"vs_transform_window_coordinates", WindowCoordinates},
         {"vs_indexed_attributes", IndexedVertexAttributes},
         {"gs_duplicate", DuplicatedTriangle},

@@ -13,7 +13,9 @@
 // device's own arithmetic, so those compare within the tolerance their case gives.
 #include "RenderingCases.h"
 #include "TestKit/SpirvValidator.h"
+#include "runner/LibraryTranslation.h"
 #include "runner/VulkanCompute.h"
+#include "tool/Accessor.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,38 @@ TEST_P(RenderingTest, DrawsWhatTheProgramsMean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderingTest, ::testing::ValuesIn(AllRenders()),
+                         [](const ::testing::TestParamInfo<RenderParam>& info) { return RenderText(info.param); });
+
+// Draws whose GLSL is drawn too: every program printed as GLSL for Vulkan, compiled by glslang and
+// bound by the same result file, must draw the same pixels.
+std::vector<RenderParam> GlslRenders() {
+    std::vector<RenderParam> runs;
+    for (const char* name : {"fs_textures_picked_per_pixel"}) {
+        for (bool debug : {true, false}) {
+            runs.push_back({name, debug});
+        }
+    }
+    return runs;
+}
+
+class GlslRenderingTest : public ::testing::TestWithParam<RenderParam> {};
+
+TEST_P(GlslRenderingTest, DrawsWhatTheProgramsMean) {
+    const RenderParam& run = GetParam();
+    RenderSetup setup = RenderCaseNamed(run.Case).Build();
+    std::vector<StageProgram> programs = TranslateStages(setup, run.Debug);
+    for (std::size_t i = 0; i < programs.size(); i++) {
+        const ProgramSource& source = setup.Programs[i];
+        DromViruv::Json job = DromViruv::Json::parse(source.Job.dump());
+        job["debug"] = run.Debug;
+        DromViruv::Accessor accessor(source.Code, job);
+        programs[i].Module = LibraryTranslation::TranslateGlsl(accessor, run.Debug);
+    }
+    DrawResult result = GraphicsRendering::Render(programs, setup.Request);
+    EXPECT_EQ(CompareTargets(setup, result), "") << run.Case << " as GLSL on " << VulkanCompute::Get().DeviceName();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlslRenderingTest, ::testing::ValuesIn(GlslRenders()),
                          [](const ::testing::TestParamInfo<RenderParam>& info) { return RenderText(info.param); });
 
 // A comparison that cannot fail proves nothing: a reference with one value off must be reported.

@@ -310,6 +310,7 @@ void Declarations::DeclareSamplers(CodeGenContext& context,
 
         SamplerDeclaration declaration{imageType, sampledImageType, elementPointerType, variable,
                                        sampler.ArrayLength != 1};
+        declaration.Length = sampler.ArrayLength;
         CodeGenContext::AddUnique(context.Samplers, key, declaration);
         CodeGenContext::AddUnique(context.SamplersTypes, key, sampler.Type);
 
@@ -367,6 +368,7 @@ void Declarations::DeclareImages(CodeGenContext& context, const StructuredIr::Sh
         Instruction* variable = context.Variable(pointerType, E::StorageClass::UniformConstant);
 
         ImageDeclaration declaration{imageType, elementPointerType, variable, image.ArrayLength != 1};
+        declaration.Length = image.ArrayLength;
         CodeGenContext::AddUnique(context.Images, key, declaration);
 
         DecorateResource(context, variable, image.Name, image.Set, image.Binding);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace Spv {
 class Instruction;
 }
@@ -12,6 +14,7 @@ struct ImageDeclaration {
     Spv::Instruction* ImagePointerType = nullptr;
     Spv::Instruction* Image = nullptr;
     bool IsIndexed = false;
+    std::int32_t Length = 1;
 };
 
 } // namespace Shader::CodeGen::Spirv

@@ -2,6 +2,7 @@
 #include "Graphics.Shader/CodeGen/Spirv/Instructions.h"
 
 #include "Common/EnumFlags.h"
+#include "Graphics.Shader/CodeGen/Spirv/ElementSwitch.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "Graphics.Shader/SamplerType.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
@@ -86,6 +87,18 @@ Instruction* LoadImage(CodeGenContext& context, SourceReader& reader, const Imag
     return image;
 }
 
+// Element `element` (a constant) of an indexed image, loaded.
+Instruction* LoadImageElement(CodeGenContext& context, const ImageDeclaration& declaration, Instruction* element) {
+    Instruction* pointer = context.AccessChain(declaration.ImagePointerType, declaration.Image, element);
+    return context.Load(declaration.ImageType, pointer);
+}
+
+// The atomic operation the flags name on the texel pointer; newValue is the value a
+// compare-and-swap stores.
+Instruction* ImageAtomic(CodeGenContext& context, const AstTextureOperation& texOp, Instruction* resultType,
+                         Instruction* pointer, Instruction* scope, Instruction* semantics, bool isSigned,
+                         Instruction* value, Instruction* newValue);
+
 Instruction* ZeroOf(CodeGenContext& context, AggregateType type) {
     switch (type) {
     case AggregateType::S32:
@@ -109,6 +122,50 @@ QueriedTexture LoadQueriedTexture(CodeGenContext& context, AstTextureOperation& 
     return QueriedTexture{sampledImage, &declaration};
 }
 
+// The size query of a texture picked per invocation: the same answers as the query of one texture,
+// asked of the element in each case.
+OperationResult GenerateTextureQuerySizePerElement(CodeGenContext& context, AstTextureOperation& texOp,
+                                                   const SamplerDeclaration& declaration) {
+    SamplerType declaredType = CodeGenContext::Lookup(context.SamplersTypes, texOp.GetTextureSetAndBinding());
+    SamplerType kind = declaredType & SamplerType::Mask;
+    bool hasLod = !Common::HasFlag(declaredType, SamplerType::Multisample) && kind != SamplerType::TextureBuffer;
+    std::int32_t components =
+        (kind == SamplerType::TextureCube ? 2 : SamplerTypeExtensions::get_Dimensions(declaredType)) +
+        (Common::HasFlag(declaredType, SamplerType::Array) ? 1 : 0);
+    std::int32_t component = texOp.Index();
+    bool levels = component == 3;
+    if ((levels && !hasLod) || (!levels && (component < 0 || component >= components))) {
+        return OperationResult(AggregateType::S32, context.ConstantS32(1));
+    }
+
+    std::int32_t srcIndex = 0;
+    Instruction* samplerIndex = nullptr;
+    Instruction* index = Instructions::ReadElementIndex(context, texOp, srcIndex, samplerIndex);
+    SourceReader reader{context, texOp, srcIndex};
+    Instruction* lod = !levels && hasLod ? reader.Src(AggregateType::S32) : nullptr;
+    Instruction* intType = context.TypeS32();
+    Instruction* sizeType = context.GetType(VectorOf(AggregateType::S32, components));
+
+    ElementSwitch cases(context, index, declaration.Length);
+    while (cases.NextCase()) {
+        Instruction* element =
+            Instructions::LoadSampledImageElement(context, texOp, declaration, cases.Element(), samplerIndex);
+        Instruction* image = context.Image(declaration.ImageType, element);
+        Instruction* value;
+        if (levels) {
+            value = context.ImageQueryLevels(intType, image);
+        } else {
+            value = lod != nullptr ? context.ImageQuerySizeLod(sizeType, image, lod)
+                                   : context.ImageQuerySize(sizeType, image);
+            if (components > 1) {
+                value = context.CompositeExtract(intType, value, {LiteralInteger::FromInt32(component)});
+            }
+        }
+        cases.EndCase(value);
+    }
+    return OperationResult(AggregateType::S32, cases.Merge(intType));
+}
+
 } // namespace
 
 OperationResult Instructions::GenerateImageLoad(CodeGenContext& context, AstOperation& operation) {
@@ -117,11 +174,23 @@ OperationResult Instructions::GenerateImageLoad(CodeGenContext& context, AstOper
     const ImageDeclaration& declaration = CodeGenContext::Lookup(context.Images, texOp.GetTextureSetAndBinding());
 
     SourceReader reader{context, texOp};
-    Instruction* image = LoadImage(context, reader, declaration);
-    Instruction* coordinates = reader.Vector(AggregateType::S32, ImageCoordinateCount(texOp.Type()));
-
-    Instruction* texelType = context.GetType(componentType | AggregateType::Vector4);
-    Instruction* texel = context.ImageRead(texelType, image, coordinates, E::ImageOperandsMask::MaskNone);
+    Instruction* texel;
+    if (Instructions::PicksPerElement(context, texOp, declaration.IsIndexed, declaration.Length)) {
+        Instruction* index = reader.Src(AggregateType::S32);
+        Instruction* coordinates = reader.Vector(AggregateType::S32, ImageCoordinateCount(texOp.Type()));
+        Instruction* texelType = context.GetType(componentType | AggregateType::Vector4);
+        ElementSwitch cases(context, index, declaration.Length);
+        while (cases.NextCase()) {
+            Instruction* image = LoadImageElement(context, declaration, cases.Element());
+            cases.EndCase(context.ImageRead(texelType, image, coordinates, E::ImageOperandsMask::MaskNone));
+        }
+        texel = cases.Merge(texelType);
+    } else {
+        Instruction* image = LoadImage(context, reader, declaration);
+        Instruction* coordinates = reader.Vector(AggregateType::S32, ImageCoordinateCount(texOp.Type()));
+        Instruction* texelType = context.GetType(componentType | AggregateType::Vector4);
+        texel = context.ImageRead(texelType, image, coordinates, E::ImageOperandsMask::MaskNone);
+    }
 
     AggregateType swizzledResultType = texOp.GetVectorType(componentType);
     return OperationResult(swizzledResultType, GetSwizzledResult(context, texel, swizzledResultType, texOp.Index()));
@@ -133,7 +202,9 @@ OperationResult Instructions::GenerateImageStore(CodeGenContext& context, AstOpe
     const ImageDeclaration& declaration = CodeGenContext::Lookup(context.Images, texOp.GetTextureSetAndBinding());
 
     SourceReader reader{context, texOp};
-    Instruction* image = LoadImage(context, reader, declaration);
+    const bool perElement = Instructions::PicksPerElement(context, texOp, declaration.IsIndexed, declaration.Length);
+    Instruction* index = perElement ? reader.Src(AggregateType::S32) : nullptr;
+    Instruction* image = perElement ? nullptr : LoadImage(context, reader, declaration);
     Instruction* coordinates = reader.Vector(AggregateType::S32, ImageCoordinateCount(texOp.Type()));
 
     std::array<Instruction*, 4> components{};
@@ -142,7 +213,17 @@ OperationResult Instructions::GenerateImageStore(CodeGenContext& context, AstOpe
     }
     Instruction* texelType = context.GetType(componentType | AggregateType::Vector4);
     Instruction* texel = context.CompositeConstruct(texelType, components);
-    context.ImageWrite(image, coordinates, texel, E::ImageOperandsMask::MaskNone);
+    if (perElement) {
+        ElementSwitch cases(context, index, declaration.Length);
+        while (cases.NextCase()) {
+            Instruction* element = LoadImageElement(context, declaration, cases.Element());
+            context.ImageWrite(element, coordinates, texel, E::ImageOperandsMask::MaskNone);
+            cases.EndCase(nullptr);
+        }
+        cases.Merge(nullptr);
+    } else {
+        context.ImageWrite(image, coordinates, texel, E::ImageOperandsMask::MaskNone);
+    }
     return OperationResult::Invalid();
 }
 
@@ -155,16 +236,48 @@ OperationResult Instructions::GenerateImageAtomic(CodeGenContext& context, AstOp
     Instruction* pointerType = context.TypePointer(E::StorageClass::Image, resultType);
 
     SourceReader reader{context, texOp};
-    Instruction* image = GetImagePointer(context, reader, declaration);
+    const bool perElement = Instructions::PicksPerElement(context, texOp, declaration.IsIndexed, declaration.Length);
+    Instruction* index = perElement ? reader.Src(AggregateType::S32) : nullptr;
+    Instruction* image = perElement ? nullptr : GetImagePointer(context, reader, declaration);
     Instruction* coordinates = reader.Vector(AggregateType::S32, ImageCoordinateCount(texOp.Type()));
     Instruction* value = reader.Src(componentType);
+    // Read here when the element is picked per invocation, so that no case reads it again.
+    Instruction* newValue = nullptr;
+    if (perElement && (texOp.Flags() & TextureFlags::AtomicMask) == TextureFlags::CAS) {
+        newValue = reader.Src(componentType);
+    }
 
     Instruction* sampleIndex = context.ConstantU32(0);
+    bool isSigned = componentType == AggregateType::S32;
+
+    if (perElement) {
+        Instruction* scope = context.ConstantU32(ScopeDevice);
+        Instruction* semantics = context.ConstantU32(SemanticsNone);
+        ElementSwitch cases(context, index, declaration.Length);
+        while (cases.NextCase()) {
+            Instruction* element =
+                context.AccessChain(declaration.ImagePointerType, declaration.Image, cases.Element());
+            Instruction* pointer = context.ImageTexelPointer(pointerType, element, coordinates, sampleIndex);
+            cases.EndCase(
+                ImageAtomic(context, texOp, resultType, pointer, scope, semantics, isSigned, value, newValue));
+        }
+        return OperationResult(componentType, cases.Merge(resultType));
+    }
     Instruction* pointer = context.ImageTexelPointer(pointerType, image, coordinates, sampleIndex);
     Instruction* scope = context.ConstantU32(ScopeDevice);
     Instruction* semantics = context.ConstantU32(SemanticsNone);
-    bool isSigned = componentType == AggregateType::S32;
+    if ((texOp.Flags() & TextureFlags::AtomicMask) == TextureFlags::CAS) {
+        newValue = reader.Src(componentType);
+    }
+    Instruction* result = ImageAtomic(context, texOp, resultType, pointer, scope, semantics, isSigned, value, newValue);
+    return OperationResult(componentType, result);
+}
 
+namespace {
+
+Instruction* ImageAtomic(CodeGenContext& context, const AstTextureOperation& texOp, Instruction* resultType,
+                         Instruction* pointer, Instruction* scope, Instruction* semantics, bool isSigned,
+                         Instruction* value, Instruction* newValue) {
     Instruction* result;
     switch (texOp.Flags() & TextureFlags::AtomicMask) {
     case TextureFlags::Minimum:
@@ -193,21 +306,42 @@ OperationResult Instructions::GenerateImageAtomic(CodeGenContext& context, AstOp
     case TextureFlags::Swap:
         result = context.AtomicExchange(resultType, pointer, scope, semantics, value);
         break;
-    case TextureFlags::CAS: {
-        Instruction* newValue = reader.Src(componentType);
+    case TextureFlags::CAS:
         result = context.AtomicCompareExchange(resultType, pointer, scope, semantics, semantics, newValue, value);
         break;
-    }
     default:
         result = context.AtomicIAdd(resultType, pointer, scope, semantics, value);
         break;
     }
-    return OperationResult(componentType, result);
+    return result;
 }
+
+} // namespace
 
 OperationResult Instructions::GenerateLod(CodeGenContext& context, AstOperation& operation) {
     AstTextureOperation& texOp = static_cast<AstTextureOperation&>(operation);
     std::int32_t srcIndex = 0;
+    const SamplerDeclaration& declaration = CodeGenContext::Lookup(context.Samplers, texOp.GetTextureSetAndBinding());
+    if (PicksPerElement(context, texOp, declaration.IsIndexed, declaration.Length)) {
+        Instruction* samplerIndex = nullptr;
+        Instruction* index = ReadElementIndex(context, texOp, srcIndex, samplerIndex);
+        SourceReader reader{context, texOp, srcIndex};
+        Instruction* coordinates =
+            reader.Vector(AggregateType::FP32, SamplerTypeExtensions::get_Dimensions(texOp.Type()));
+        std::int32_t component = texOp.Index();
+        if (component < 0 || component > 1) {
+            return OperationResult(AggregateType::FP32, context.ConstantFP32(0.0f));
+        }
+        Instruction* floatType = context.TypeFP32();
+        Instruction* lodType = context.GetType(AggregateType::FP32 | AggregateType::Vector2);
+        ElementSwitch cases(context, index, declaration.Length);
+        while (cases.NextCase()) {
+            Instruction* element = LoadSampledImageElement(context, texOp, declaration, cases.Element(), samplerIndex);
+            Instruction* lod = context.ImageQueryLod(lodType, element, coordinates);
+            cases.EndCase(context.CompositeExtract(floatType, lod, {LiteralInteger::FromInt32(component)}));
+        }
+        return OperationResult(AggregateType::FP32, cases.Merge(floatType));
+    }
     QueriedTexture texture = LoadQueriedTexture(context, texOp, srcIndex);
 
     SourceReader reader{context, texOp, srcIndex};
@@ -229,6 +363,23 @@ OperationResult Instructions::GenerateLod(CodeGenContext& context, AstOperation&
 OperationResult Instructions::GenerateTextureQuerySamples(CodeGenContext& context, AstOperation& operation) {
     AstTextureOperation& texOp = static_cast<AstTextureOperation&>(operation);
     std::int32_t srcIndex = 0;
+    const SamplerDeclaration& declaration = CodeGenContext::Lookup(context.Samplers, texOp.GetTextureSetAndBinding());
+    if (PicksPerElement(context, texOp, declaration.IsIndexed, declaration.Length)) {
+        SamplerType declaredType = CodeGenContext::Lookup(context.SamplersTypes, texOp.GetTextureSetAndBinding());
+        if (!Common::HasFlag(declaredType, SamplerType::Multisample)) {
+            return OperationResult(AggregateType::S32, context.ConstantS32(1));
+        }
+        Instruction* samplerIndex = nullptr;
+        Instruction* index = ReadElementIndex(context, texOp, srcIndex, samplerIndex);
+        Instruction* intType = context.TypeS32();
+        ElementSwitch cases(context, index, declaration.Length);
+        while (cases.NextCase()) {
+            Instruction* element = LoadSampledImageElement(context, texOp, declaration, cases.Element(), samplerIndex);
+            Instruction* image = context.Image(declaration.ImageType, element);
+            cases.EndCase(context.ImageQuerySamples(intType, image));
+        }
+        return OperationResult(AggregateType::S32, cases.Merge(intType));
+    }
     QueriedTexture texture = LoadQueriedTexture(context, texOp, srcIndex);
     Instruction* image = context.Image(texture.Declaration->ImageType, texture.SampledImage);
 
@@ -244,6 +395,10 @@ OperationResult Instructions::GenerateTextureQuerySamples(CodeGenContext& contex
 OperationResult Instructions::GenerateTextureQuerySize(CodeGenContext& context, AstOperation& operation) {
     AstTextureOperation& texOp = static_cast<AstTextureOperation&>(operation);
     std::int32_t srcIndex = 0;
+    const SamplerDeclaration& declaration = CodeGenContext::Lookup(context.Samplers, texOp.GetTextureSetAndBinding());
+    if (PicksPerElement(context, texOp, declaration.IsIndexed, declaration.Length)) {
+        return GenerateTextureQuerySizePerElement(context, texOp, declaration);
+    }
     QueriedTexture texture = LoadQueriedTexture(context, texOp, srcIndex);
     Instruction* image = context.Image(texture.Declaration->ImageType, texture.SampledImage);
     Instruction* intType = context.TypeS32();

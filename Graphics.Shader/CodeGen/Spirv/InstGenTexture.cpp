@@ -3,6 +3,7 @@
 
 #include "Common/EnumFlags.h"
 #include "Common/Exception.h"
+#include "Graphics.Shader/CodeGen/Spirv/ElementSwitch.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "Graphics.Shader/SamplerType.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
@@ -120,6 +121,41 @@ void Instructions::MarkNonUniform(CodeGenContext& context, Instruction* value) {
     context.Decorate(value, E::Decoration::NonUniform);
 }
 
+bool Instructions::PicksPerElement(CodeGenContext& context, const AstTextureOperation& texOp, bool isIndexed,
+                                   std::int32_t length) {
+    return isIndexed && length > 1 && Common::HasFlag(texOp.Flags(), TextureFlags::NonUniformIndex) &&
+           !context.HostCapabilities().HasDescriptorIndexing;
+}
+
+Instruction* Instructions::ReadElementIndex(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t& srcIndex,
+                                            Instruction*& samplerIndex) {
+    Instruction* index = context.Get(AggregateType::S32, texOp.GetSource(srcIndex++));
+    samplerIndex = nullptr;
+    if (texOp.SamplerBinding() >= 0 &&
+        CodeGenContext::Lookup(context.Samplers, texOp.GetSamplerSetAndBinding()).IsIndexed) {
+        samplerIndex = context.Get(AggregateType::S32, texOp.GetSource(srcIndex++));
+    }
+    return index;
+}
+
+Instruction* Instructions::LoadSampledImageElement(CodeGenContext& context, AstTextureOperation& texOp,
+                                                   const SamplerDeclaration& declaration, Instruction* element,
+                                                   Instruction* samplerIndex) {
+    Instruction* image = context.AccessChain(declaration.ImagePointerType, declaration.Image, element);
+    if (texOp.SamplerBinding() < 0) {
+        return context.Load(declaration.SampledImageType, image);
+    }
+    Instruction* loadedImage = context.Load(declaration.ImageType, image);
+    const SamplerDeclaration& samplerDeclaration =
+        CodeGenContext::Lookup(context.Samplers, texOp.GetSamplerSetAndBinding());
+    Instruction* sampler = samplerDeclaration.Image;
+    if (samplerIndex != nullptr) {
+        sampler = context.AccessChain(samplerDeclaration.ImagePointerType, sampler, samplerIndex);
+    }
+    Instruction* loadedSampler = context.Load(samplerDeclaration.ImageType, sampler);
+    return context.SampledImage(declaration.SampledImageType, loadedImage, loadedSampler);
+}
+
 Instruction* Instructions::GenerateSampledImageLoad(CodeGenContext& context, AstTextureOperation& texOp,
                                                     const SamplerDeclaration& declaration, std::int32_t& srcIndex) {
     Instruction* image = declaration.Image;
@@ -203,7 +239,17 @@ OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, Ast
 
     const SamplerDeclaration& declaration = CodeGenContext::Lookup(context.Samplers, texOp.GetTextureSetAndBinding());
     std::int32_t srcIndex = 0;
-    Instruction* sampledImage = GenerateSampledImageLoad(context, texOp, declaration, srcIndex);
+    // An element picked per invocation is loaded in each case of the switch at the end; until then
+    // only its index is read.
+    const bool perElement = PicksPerElement(context, texOp, declaration.IsIndexed, declaration.Length);
+    Instruction* elementIndex = nullptr;
+    Instruction* samplerIndex = nullptr;
+    Instruction* loadedTexture = nullptr;
+    if (perElement) {
+        elementIndex = ReadElementIndex(context, texOp, srcIndex, samplerIndex);
+    } else {
+        loadedTexture = GenerateSampledImageLoad(context, texOp, declaration, srcIndex);
+    }
 
     auto Src = [&](AggregateType srcType) { return context.Get(srcType, texOp.GetSource(srcIndex++)); };
 
@@ -398,50 +444,65 @@ OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, Ast
     Instruction* resultType =
         scalarResult ? context.TypeFP32() : context.GetType(AggregateType::FP32 | AggregateType::Vector4);
 
-    Instruction* result;
-    if (intCoords) {
-        Instruction* image = context.Image(declaration.ImageType, sampledImage);
-        result = context.ImageFetch(resultType, image, coordinates, operands.Mask(), operands.Operands());
-    } else if (isGather) {
-        auto Gather = [&](const ImageOperands& gatherOperands) {
-            return isShadow ? context.ImageDrefGather(resultType, sampledImage, coordinates, dRef,
-                                                      gatherOperands.Mask(), gatherOperands.Operands())
-                            : context.ImageGather(resultType, sampledImage, coordinates, component,
-                                                  gatherOperands.Mask(), gatherOperands.Operands());
-        };
-        if (hasOffsets && !offsetsAreConstant) {
-            // Each of the four texels comes from its own footprint: gather at every offset and
-            // keep the texel that offset stands for.
-            Instruction* floatType = context.TypeFP32();
-            std::array<Instruction*, 4> texels{};
-            for (std::int32_t i = 0; i < 4; i++) {
-                ImageOperands gatherOperands;
-                BaseOperands(gatherOperands);
-                gatherOperands.Add(OperandOffset, offsets[i]);
-                Instruction* gathered = Gather(gatherOperands);
-                texels[i] = context.CompositeExtract(floatType, gathered, {LiteralInteger::FromInt32(i)});
+    auto Sample = [&](Instruction* sampledImage) -> Instruction* {
+        Instruction* result;
+        if (intCoords) {
+            Instruction* image = context.Image(declaration.ImageType, sampledImage);
+            result = context.ImageFetch(resultType, image, coordinates, operands.Mask(), operands.Operands());
+        } else if (isGather) {
+            auto Gather = [&](const ImageOperands& gatherOperands) {
+                return isShadow ? context.ImageDrefGather(resultType, sampledImage, coordinates, dRef,
+                                                          gatherOperands.Mask(), gatherOperands.Operands())
+                                : context.ImageGather(resultType, sampledImage, coordinates, component,
+                                                      gatherOperands.Mask(), gatherOperands.Operands());
+            };
+            if (hasOffsets && !offsetsAreConstant) {
+                // Each of the four texels comes from its own footprint: gather at every offset and
+                // keep the texel that offset stands for.
+                Instruction* floatType = context.TypeFP32();
+                std::array<Instruction*, 4> texels{};
+                for (std::int32_t i = 0; i < 4; i++) {
+                    ImageOperands gatherOperands;
+                    BaseOperands(gatherOperands);
+                    gatherOperands.Add(OperandOffset, offsets[i]);
+                    Instruction* gathered = Gather(gatherOperands);
+                    texels[i] = context.CompositeExtract(floatType, gathered, {LiteralInteger::FromInt32(i)});
+                }
+                result = context.CompositeConstruct(resultType, texels);
+            } else {
+                result = Gather(operands);
             }
-            result = context.CompositeConstruct(resultType, texels);
+        } else if (isShadow) {
+            if (isArray && hasLodLevel && dimensions == 2 && operands.MaskBits() == OperandLod) {
+                result = GeneratePcssSample(context, declaration, sampledImage, coordinates, dRef, lod);
+            } else if (hasLodLevel || hasDerivatives) {
+                // Gradients are an explicit level of detail: the implicit form cannot take them.
+                result = context.ImageSampleDrefExplicitLod(resultType, sampledImage, coordinates, dRef,
+                                                            operands.Mask(), operands.Operands());
+            } else {
+                result = context.ImageSampleDrefImplicitLod(resultType, sampledImage, coordinates, dRef,
+                                                            operands.Mask(), operands.Operands());
+            }
+        } else if (hasDerivatives || hasLodLevel) {
+            result = context.ImageSampleExplicitLod(resultType, sampledImage, coordinates, operands.Mask(),
+                                                    operands.Operands());
         } else {
-            result = Gather(operands);
+            result = context.ImageSampleImplicitLod(resultType, sampledImage, coordinates, operands.Mask(),
+                                                    operands.Operands());
         }
-    } else if (isShadow) {
-        if (isArray && hasLodLevel && dimensions == 2 && operands.MaskBits() == OperandLod) {
-            result = GeneratePcssSample(context, declaration, sampledImage, coordinates, dRef, lod);
-        } else if (hasLodLevel || hasDerivatives) {
-            // Gradients are an explicit level of detail: the implicit form cannot take them.
-            result = context.ImageSampleDrefExplicitLod(resultType, sampledImage, coordinates, dRef, operands.Mask(),
-                                                        operands.Operands());
-        } else {
-            result = context.ImageSampleDrefImplicitLod(resultType, sampledImage, coordinates, dRef, operands.Mask(),
-                                                        operands.Operands());
+        return result;
+    };
+
+    Instruction* result;
+    if (perElement) {
+        ElementSwitch cases(context, elementIndex, declaration.Length);
+        while (cases.NextCase()) {
+            Instruction* element = LoadSampledImageElement(context, texOp, declaration, cases.Element(), samplerIndex);
+            cases.EndCase(Sample(element));
         }
-    } else if (hasDerivatives || hasLodLevel) {
-        result =
-            context.ImageSampleExplicitLod(resultType, sampledImage, coordinates, operands.Mask(), operands.Operands());
+        result = cases.Merge(resultType);
     } else {
-        result =
-            context.ImageSampleImplicitLod(resultType, sampledImage, coordinates, operands.Mask(), operands.Operands());
+        result = Sample(loadedTexture);
     }
 
     if (scalarResult) {

@@ -89,6 +89,19 @@ public:
     static Spv::Instruction* GetSwizzledResult(CodeGenContext& context, Spv::Instruction* value,
                                                Translation::AggregateType swizzledResultType, std::int32_t mask);
     static void MarkNonUniform(CodeGenContext& context, Spv::Instruction* value);
+    // Whether an access of an array of length elements picks each invocation's element itself
+    // (ElementSwitch): its index may differ between invocations and the host cannot be told so.
+    static bool PicksPerElement(CodeGenContext& context, const StructuredIr::AstTextureOperation& texOp, bool isIndexed,
+                                std::int32_t length);
+    // For such an access of a texture: its index, then the index of its separate sampler when the
+    // sampler is indexed too (else null), read from the sources in their order.
+    static Spv::Instruction* ReadElementIndex(CodeGenContext& context, StructuredIr::AstTextureOperation& texOp,
+                                              std::int32_t& srcIndex, Spv::Instruction*& samplerIndex);
+    // Element `element` (a constant) of an indexed texture as a sampled image, with its separate
+    // sampler at samplerIndex when that one is indexed.
+    static Spv::Instruction* LoadSampledImageElement(CodeGenContext& context, StructuredIr::AstTextureOperation& texOp,
+                                                     const SamplerDeclaration& declaration, Spv::Instruction* element,
+                                                     Spv::Instruction* samplerIndex);
     // Soft-shadow filtered depth comparison of a 2D shadow array at an explicit level.
     static Spv::Instruction* GeneratePcssSample(CodeGenContext& context, const SamplerDeclaration& declaration,
                                                 Spv::Instruction* sampledImage, Spv::Instruction* coordinates,

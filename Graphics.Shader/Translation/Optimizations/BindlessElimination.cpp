@@ -1,5 +1,6 @@
 #include "Graphics.Shader/Translation/Optimizations/BindlessElimination.h"
 
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
@@ -281,8 +282,8 @@ bool IsAssignedByPhi(Operand* operand) {
            operand->AsgOp()->AsPhi() != nullptr;
 }
 
-bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, TextureOperation* texOp,
-                            bool separateSamplers) {
+bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, IGpuAccessor& gpuAccessor,
+                            TextureOperation* texOp, bool separateSamplers) {
     const bool isImage = InstructionExtensions::IsImage(texOp->Inst());
     // The texture array is sampled through a sampler array of its own, which OpenGL cannot declare.
     if (!isImage && !separateSamplers) {
@@ -316,8 +317,13 @@ bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, Te
                                                                       texOp->Flags() & ~TextureFlags::Bindless, 0,
                                                                       FallbackHandle, FallbackArrayLength, !isImage);
 
+    // Both indices come from the one handle: they vary together or not at all.
+    const bool nonUniform = !Utils::IsUniform(textureIndex);
     if (isImage) {
         texOp->TurnIntoArray(binding);
+        if (nonUniform) {
+            texOp->SetFlags(texOp->Flags() | TextureFlags::NonUniformIndex);
+        }
         return true;
     }
 
@@ -329,6 +335,16 @@ bool GenerateBindlessAccess(NodeCell* cell, ResourceManager& resourceManager, Te
         resourceManager.GetTextureOrImageBinding(texOp->Inst(), SamplerType::None, texOp->Format(), TextureFlags::None,
                                                  0, FallbackHandle, FallbackArrayLength, false);
     texOp->TurnIntoArray(binding, samplerBinding);
+    if (nonUniform) {
+        texOp->SetFlags(texOp->Flags() | TextureFlags::NonUniformIndex);
+        // The texture is picked per invocation by the generators; picking the sampler too would
+        // take a case for every pair of the two arrays.
+        const std::string where = texOp->OriginAddress() != TextureOperation::NoOriginAddress
+                                      ? "Texture access at 0x" + Common::StringFormat::Hex(texOp->OriginAddress(), 4)
+                                      : std::string("A texture access");
+        gpuAccessor.Log(where + " picks its sampler per invocation, which the host cannot index: invocations that run "
+                                "together may share one sampler.");
+    }
     return true;
 }
 
@@ -355,7 +371,7 @@ void BindlessElimination::RunPass(BasicBlock* block, ResourceManager& resourceMa
         }
 
         if (TryConvertBindless(block, resourceManager, gpuAccessor, texOp) ||
-            GenerateBindlessAccess(cell, resourceManager, texOp, separateSamplers)) {
+            GenerateBindlessAccess(cell, resourceManager, gpuAccessor, texOp, separateSamplers)) {
             cell = next;
             continue;
         }

@@ -1,15 +1,20 @@
 #include "Graphics.Shader/Translation/Optimizations/BindlessToArray.h"
 
+#include "Common/StringFormat.h"
+#include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
+#include "Graphics.Shader/StructuredIr/ShaderProperties.h"
 #include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Shader::Translation::Optimizations {
 
@@ -68,6 +73,59 @@ Operation* AssignedBy(Operand* operand, Instruction inst) {
     return operation != nullptr && operation->Inst() == inst ? operation : nullptr;
 }
 
+// The array index stays one value for all invocations only where it is uniform; otherwise the
+// generators must pick the element of each invocation.
+void MarkIndexUniformity(TextureOperation* texOp) {
+    if (!Utils::IsUniform(texOp->GetSource(0))) {
+        texOp->SetFlags(texOp->Flags() | TextureFlags::NonUniformIndex);
+    }
+}
+
+// The least value an index computed from a register can take when the register's own part is not
+// negative: the constants added on the way, through the shifts that turn bytes into vectors.
+std::uint32_t LeastValue(Operand* operand, std::int32_t depth) {
+    if (operand == nullptr || depth == 0) {
+        return 0;
+    }
+    if (operand->Type() == OperandType::Constant) {
+        return static_cast<std::uint32_t>(operand->Value());
+    }
+    Operation* operation = Utils::AssigningOperation(operand);
+    if (operation == nullptr || operation->SourcesCount() != 2 ||
+        operation->GetSource(1)->Type() != OperandType::Constant) {
+        return 0;
+    }
+    const auto amount = static_cast<std::uint32_t>(operation->GetSource(1)->Value());
+    switch (operation->Inst()) {
+    case Instruction::Add:
+        // A negative constant could take the sum anywhere.
+        return amount < 0x80000000u ? LeastValue(operation->GetSource(0), depth - 1) + amount : 0;
+    case Instruction::ShiftRightU32:
+        return LeastValue(operation->GetSource(0), depth - 1) >> (amount & 31u);
+    default:
+        return 0;
+    }
+}
+
+// A table entry past the array can only be capped to the last element: the host binds the first
+// entries alone. Said where the constant part of the handle's offset already lies past them.
+void NoteEntryPastArray(TextureOperation* texOp, Operand* vecIndex, ResourceManager& resourceManager,
+                        IGpuAccessor& gpuAccessor) {
+    const std::uint64_t least = std::uint64_t{LeastValue(vecIndex, 8)} * 2;
+    if (least < static_cast<std::uint64_t>(ArrayLength)) {
+        return;
+    }
+    const bool isImage = IR::InstructionExtensions::IsImage(texOp->Inst());
+    const StructuredIr::ShaderProperties& properties = resourceManager.Properties();
+    const auto* definition =
+        (isImage ? properties.Images() : properties.Textures()).find(SetBindingPair(texOp->Set(), texOp->Binding()));
+    const std::string array = std::string(isImage ? "Image array " : "Texture array ") +
+                              (definition != nullptr ? definition->Name : std::string());
+    gpuAccessor.Log(array + " access at element 0x" + Common::StringFormat::Hex(least) +
+                    " is beyond the declared size and takes element 0x" +
+                    Common::StringFormat::Hex(static_cast<std::uint32_t>(ArrayLength - 1)) + " instead.");
+}
+
 } // namespace
 
 void BindlessToArray::RunPassOgl(BasicBlock* block, ResourceManager& resourceManager) {
@@ -104,10 +162,11 @@ void BindlessToArray::RunPassOgl(BasicBlock* block, ResourceManager& resourceMan
         // Every handle takes 8 bytes of the table.
         Operand* index = InsertOp(cell, Instruction::ShiftRightU32, {byteOffset, OperandHelper::Constant(3)});
         texOp->SetSource(0, index);
+        MarkIndexUniformity(texOp);
     }
 }
 
-void BindlessToArray::RunPass(BasicBlock* block, ResourceManager& resourceManager, IGpuAccessor& /*gpuAccessor*/) {
+void BindlessToArray::RunPass(BasicBlock* block, ResourceManager& resourceManager, IGpuAccessor& gpuAccessor) {
     for (NodeCell* cell = block->Operations().First(); cell != nullptr; cell = cell->Next()) {
         TextureOperation* texOp = AsBindless(cell->Value());
         if (texOp == nullptr) {
@@ -166,6 +225,8 @@ void BindlessToArray::RunPass(BasicBlock* block, ResourceManager& resourceManage
         Operand* indexClamped =
             InsertOp(cell, Instruction::MinimumU32, {index, OperandHelper::Constant(ArrayLength - 1)});
         texOp->SetSource(0, indexClamped);
+        MarkIndexUniformity(texOp);
+        NoteEntryPastArray(texOp, vecIndex, resourceManager, gpuAccessor);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Graphics.Shader/Translation/Optimizations/Utils.h"
 
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeList.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
@@ -34,6 +35,50 @@ Operation* Utils::AssigningOperation(Operand* operand) {
 
 bool Utils::IsConstant(Operand* operand, std::int32_t value) {
     return operand != nullptr && operand->Type() == OperandType::Constant && operand->Value() == value;
+}
+
+namespace {
+
+// Operands looked at before a value counts as varying: enough for the address arithmetic of a
+// handle table, and bounded so that a chain of operations cannot make the walk long.
+constexpr std::int32_t UniformityBudget = 64;
+
+bool IsUniformWithin(Operand* operand, std::int32_t& budget) {
+    if (operand == nullptr || --budget < 0) {
+        return false;
+    }
+    switch (operand->Type()) {
+    case OperandType::Constant:
+    case OperandType::ConstantBuffer:
+    case OperandType::Undefined:
+        return true;
+    case OperandType::LocalVariable:
+        break;
+    default:
+        return false;
+    }
+    Operation* operation = Utils::AssigningOperation(operand);
+    if (operation == nullptr || operation->AsTextureOperation() != nullptr) {
+        return false;
+    }
+    const bool constantBufferLoad =
+        operation->Inst() == Instruction::Load && operation->StorageKind() == IR::StorageKind::ConstantBuffer;
+    if (!constantBufferLoad && IR::GetEffect(operation->Inst()) != IR::InstructionEffect::Pure) {
+        return false;
+    }
+    for (std::int32_t i = 0; i < operation->SourcesCount(); i++) {
+        if (!IsUniformWithin(operation->GetSource(i), budget)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Utils::IsUniform(Operand* operand) {
+    std::int32_t budget = UniformityBudget;
+    return IsUniformWithin(operand, budget);
 }
 
 bool Utils::IsInputLoad(INode* node) {

@@ -49,6 +49,12 @@ public:
     static IR::Operation* AssigningOperation(IR::Operand* operand);
     static bool IsConstant(IR::Operand* operand, std::int32_t value);
 
+    // Whether the operand has one value for every invocation of a draw or dispatch: constants and
+    // constant-buffer words, combined by pure operations and by loads of constant buffers at such
+    // places. Anything else (inputs, memory, phis, which may join values of diverged invocations),
+    // and anything too far down to follow, may vary.
+    static bool IsUniform(IR::Operand* operand);
+
     // An image atomic through an array of images picked at run time has no handle to ask for a
     // format, yet hosts carry out atomics on 32-bit integer images only: one of unknown format
     // takes R32Sint, the format an unsupported answer gets, and the result file reports it.

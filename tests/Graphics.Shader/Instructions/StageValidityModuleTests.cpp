@@ -433,11 +433,63 @@ TEST(StageValidityModuleTest, ATextureThroughAnArrayOfTexturesStaysWhereSeparate
         const Result result = Translate(ShaderStage::Compute, program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
                                         Shader::SamplerType::Texture2D, output);
         EXPECT_EQ(result.Validation, "");
+        // The texture is picked for each thread; the sampler stays one index.
         EXPECT_EQ(result.Log, output == Output::GlslOpenGL
                                   ? std::vector<std::string>{"Failed to find handle source for bindless access of "
                                                              "type \"texture2D\"."}
-                                  : std::vector<std::string>{});
+                                  : std::vector<std::string>{"Texture access at 0x0010 picks its sampler per "
+                                                             "invocation, which the host cannot index: invocations "
+                                                             "that run together may share one sampler."});
     });
+}
+
+// A handle read from a table at an offset that differs between invocations picks an element of a
+// texture or image array for each invocation, which the host cannot take as an index: each
+// invocation reaches its element through a constant index, and every form stays valid.
+TEST(StageValidityModuleTest, AnArrayElementPickedPerInvocationIsReachedThroughConstantIndices) {
+    struct Case {
+        const char* Name;
+        ShaderStage Stage;
+        std::vector<Word> Program;
+        std::vector<std::string> Log;
+    };
+    // r6 = the pixel's x (fragment) or the thread's (compute), then r6 = c2[r6 + 0x10], the handle:
+    // a table in constant buffer 2 is the one that OpenGL indexes too (four entries there).
+    const Word pixelX = Regs(Inst("11100000xxxxxx"), 6, 255, 255).Set(28, 10, 0x70);
+    const Word threadX = S2r(33).Set(0, 8, 6);
+    const Word handle = FlowMemoryTest::Ldc(6, 6, 0x10, 2, FlowMemoryTest::B32);
+    const Word farHandle = FlowMemoryTest::Ldc(6, 6, 0x400, 2, FlowMemoryTest::B32);
+    const Word store = FlowMemoryTest::Sts(0, 255, 0, FlowMemoryTest::B32);
+    const ShaderStage fragment = ShaderStage::Fragment;
+    const ShaderStage compute = ShaderStage::Compute;
+    const std::vector<Case> cases = {
+        {"TLD.B.LZ", fragment, {pixelX, handle, TldB(0, 4, 6, D2, 0xF)}, {}},
+        {"TEX.B", fragment, {pixelX, handle, TexB(0, 4, 6, D2, 0xF)}, {}},
+        {"TEX.B with a depth comparison", fragment, {pixelX, handle, TexB(0, 4, 6, D2, 0x1, 0, true)}, {}},
+        {"TLD4.B", fragment, {pixelX, handle, Tld4B(0, 4, 6, D2, 0xF, 1)}, {}},
+        {"TMML.B", fragment, {pixelX, handle, Tmml(0, 4, 6, D2, 0x3, 0, true)}, {}},
+        {"TXQ.B of the size", fragment, {pixelX, handle, Txq(0, 6, 1, 0x3, 0, true)}, {}},
+        {"TXQ.B of the levels", fragment, {pixelX, handle, Txq(0, 6, 1, 0x8, 0, true)}, {}},
+        {"SULD.D.B", compute, {threadX, handle, SuldD(0, 4, S2, 4, 0, 6), store}, {}},
+        {"SUST.D.B", compute, {threadX, handle, SustD(0, 4, S2, 4, 0, 6)}, {}},
+        {"SUATOM.B", compute, {threadX, handle, Suatom(0, 4, 8, S2, 0, 7, 0, 6), store}, {}},
+        {"SUATOM.CAS.B", compute, {threadX, handle, Suatom(0, 4, 8, S2, 0, 7, 0, 6, false, true), store}, {}},
+        // Only the first 32 handles of the table are bound: one past them takes the last. OpenGL
+        // binds the four handles from the one the constant offset names.
+        {"TLD.B.LZ through a table past the bound entries",
+         fragment,
+         {pixelX, farHandle, TldB(0, 4, 6, D2, 0xF)},
+         {"Texture array fp_t2d_cb2_0 access at element 0x80 is beyond the declared size and takes element 0x1F "
+          "instead."}},
+    };
+    for (const Case& c : cases) {
+        ForEveryOutput(c.Name, [&](bool debug, Output output) {
+            const Result result = Translate(c.Stage, c.Program, debug, Shader::TextureFormat::R32Uint,
+                                            Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, output == Output::GlslOpenGL ? std::vector<std::string>{} : c.Log);
+        });
+    }
 }
 
 // A load of four registers that starts below the primitive id and runs onto it: the primitive id

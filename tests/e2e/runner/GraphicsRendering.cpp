@@ -98,6 +98,31 @@ std::vector<std::uint32_t> GraphicsRendering::MoveToSet(const std::vector<std::u
     return words;
 }
 
+void GraphicsRendering::BindTextureArray(const StageProgram& program, const ModuleBindings::Binding& declared,
+                                         std::uint32_t set, const std::string& where, DrawRequest& request) {
+    const nlohmann::json* texture = ShaderExecution::FindBinding(program.Module.Resources["textures"], declared.Number);
+    if (texture == nullptr || declared.Type != ModuleBindings::Kind::Other || texture->value("separate", false) ||
+        declared.Count == 0 || texture->at("array").get<std::uint32_t>() != declared.Count) {
+        throw std::runtime_error(where + ": only arrays of combined textures and samplers that the result file "
+                                         "lists with their length are supported");
+    }
+    // Element i stands for the handle at word handle + 2 i of the table; the test gives the
+    // textures by those words.
+    const std::int32_t handle = texture->at("handle").get<std::int32_t>();
+    TextureImage filler;
+    filler.Levels = {{-1.0f, -1.0f, -1.0f, -1.0f}};
+    for (std::uint32_t element = 0; element < declared.Count; element++) {
+        DrawDescriptor descriptor;
+        descriptor.Set = set;
+        descriptor.Binding = declared.Number;
+        descriptor.ArrayElement = element;
+        descriptor.Type = DrawDescriptor::Kind::CombinedImageSampler;
+        auto image = program.Textures.find(handle + 2 * static_cast<std::int32_t>(element));
+        descriptor.Texture = image != program.Textures.end() ? image->second : filler;
+        request.Descriptors.push_back(std::move(descriptor));
+    }
+}
+
 DrawResult GraphicsRendering::Render(const std::vector<StageProgram>& programs, DrawRequest request) {
     for (const StageProgram& program : programs) {
         const std::uint32_t set = SetOf(program.Stage);
@@ -106,7 +131,8 @@ DrawResult GraphicsRendering::Render(const std::vector<StageProgram>& programs, 
             const std::string where =
                 program.Stage + " binding " + std::to_string(declared.Number) + " (" + declared.Name + ")";
             if (declared.Count != 1) {
-                throw std::runtime_error(where + ": only single resources are supported");
+                BindTextureArray(program, declared, set, where, request);
+                continue;
             }
             DrawDescriptor descriptor;
             descriptor.Set = set;

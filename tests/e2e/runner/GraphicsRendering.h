@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModuleBindings.h"
 #include "ShaderExecution.h"
 #include "VulkanGraphics.h"
 
@@ -38,6 +39,13 @@ public:
 
     // Fills request.Stages and request.Descriptors from the programs and draws.
     static DrawResult Render(const std::vector<StageProgram>& programs, DrawRequest request);
+
+private:
+    // An array of textures: element i is the texture the test gives for the table's handle word
+    // handle + 2 i; elements it does not give hold one texel (-1, -1, -1, -1), which no draw
+    // expects.
+    static void BindTextureArray(const StageProgram& program, const ModuleBindings::Binding& declared,
+                                 std::uint32_t set, const std::string& where, DrawRequest& request);
 };
 
 } // namespace E2e

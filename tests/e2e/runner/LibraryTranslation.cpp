@@ -4,6 +4,7 @@
 #include "Graphics.Shader/ShaderProgram.h"
 #include "Graphics.Shader/Translation/Translator.h"
 #include "Graphics.Shader/Translation/TranslatorContext.h"
+#include "TestKit/GlslCompiler.h"
 #include "tool/ResultFile.h"
 
 #include <stdexcept>
@@ -26,6 +27,31 @@ Translation LibraryTranslation::Translate(Shader::IGpuAccessor& accessor, bool d
     } catch (const Common::Exception& e) {
         throw std::runtime_error("the library failed: " + e.Report());
     }
+}
+
+Translation LibraryTranslation::TranslateGlsl(Shader::IGpuAccessor& accessor, bool debug) {
+    using namespace Shader::Translation;
+    TranslationOptions options(TargetLanguage::Glsl, TargetGraphicsApi::Vulkan,
+                               debug ? TranslationFlags::DebugMode : TranslationFlags::None);
+    Translation translation;
+    std::string text;
+    Shader::ShaderStage stage;
+    try {
+        std::unique_ptr<TranslatorContext> context = Translator::DecodeShader(0, accessor, options);
+        Shader::ShaderProgram program = context->Translate();
+        DromViruv::ResultFile result;
+        result.SetProgramInfo(program.Info());
+        translation.Resources = nlohmann::json::parse(result.ToJson());
+        text = program.Code().value_or("");
+        stage = program.Info().Stage();
+    } catch (const Common::Exception& e) {
+        throw std::runtime_error("the library failed: " + e.Report());
+    }
+    const std::string report = TestKit::GlslCompiler::CompileModule(text, stage, translation.Module);
+    if (!report.empty()) {
+        throw std::runtime_error("glslang rejects the GLSL: " + report + "\n" + text);
+    }
+    return translation;
 }
 
 } // namespace E2e

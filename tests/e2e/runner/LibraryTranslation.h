@@ -15,6 +15,9 @@ public:
     // The module and the result file the tool would write for it. Library failures throw
     // std::runtime_error with the failure's report.
     static Translation Translate(Shader::IGpuAccessor& accessor, bool debug, bool vertexAsCompute = false);
+    // The program printed as GLSL for Vulkan and compiled by glslang, with the result file the tool
+    // would write for it. A text that glslang rejects throws std::runtime_error with its report.
+    static Translation TranslateGlsl(Shader::IGpuAccessor& accessor, bool debug);
 };
 
 } // namespace E2e

@@ -231,6 +231,21 @@ BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkComm
     std::vector<VkDescriptorImageInfo> imageInfos(descriptors.size());
     std::vector<VkBufferView> texelViews(descriptors.size(), VK_NULL_HANDLE);
     std::map<VkDescriptorType, std::uint32_t> typeCounts;
+    // The elements of an array share one layout binding, which counts them.
+    auto addLayoutBinding = [&layoutBindings](std::uint32_t set, const VkDescriptorSetLayoutBinding& binding,
+                                              std::uint32_t element) {
+        for (VkDescriptorSetLayoutBinding& known : layoutBindings[set]) {
+            if (known.binding == binding.binding) {
+                if (known.descriptorType != binding.descriptorType) {
+                    throw std::runtime_error("binding " + std::to_string(binding.binding) + " has two kinds");
+                }
+                known.descriptorCount = std::max(known.descriptorCount, element + 1);
+                return;
+            }
+        }
+        layoutBindings[set].push_back(binding);
+        layoutBindings[set].back().descriptorCount = element + 1;
+    };
     for (std::size_t i = 0; i < descriptors.size(); i++) {
         const DrawDescriptor& descriptor = descriptors[i];
         VkDescriptorSetLayoutBinding binding{};
@@ -276,7 +291,7 @@ BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkComm
                 objects.Add([device, sampler] { vkDestroySampler(device, sampler, nullptr); });
                 imageInfos[i] = {sampler, view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
                 typeCounts[binding.descriptorType]++;
-                layoutBindings[descriptor.Set].push_back(binding);
+                addLayoutBinding(descriptor.Set, binding, descriptor.ArrayElement);
                 continue;
             }
             const bool cube =
@@ -336,7 +351,7 @@ BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkComm
             bound.Buffers[i] = buffer;
         }
         typeCounts[binding.descriptorType]++;
-        layoutBindings[descriptor.Set].push_back(binding);
+        addLayoutBinding(descriptor.Set, binding, descriptor.ArrayElement);
     }
 
     const std::uint32_t setCount = layoutBindings.empty() ? 0 : layoutBindings.rbegin()->first + 1;
@@ -362,6 +377,7 @@ BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkComm
             auto write = Make<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
             write.dstSet = sets[descriptor.Set];
             write.dstBinding = descriptor.Binding;
+            write.dstArrayElement = descriptor.ArrayElement;
             write.descriptorCount = 1;
             if (descriptor.Type == DrawDescriptor::Kind::UniformTexelBuffer) {
                 write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;

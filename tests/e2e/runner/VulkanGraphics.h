@@ -31,11 +31,13 @@ struct TextureImage {
 
 // One descriptor of a draw or dispatch, at a set and binding: a buffer's words (padded with zeros
 // to Bytes), a buffer texture of R32_SFLOAT texels with the words as their bits, or a texture with
-// its sampler.
+// its sampler. Descriptors of one set and binding with different array elements make an array,
+// as long as the highest element; every element of it must be given.
 struct DrawDescriptor {
     enum class Kind { UniformBuffer, StorageBuffer, UniformTexelBuffer, CombinedImageSampler };
     std::uint32_t Set = 0;
     std::uint32_t Binding = 0;
+    std::uint32_t ArrayElement = 0;
     Kind Type = Kind::UniformBuffer;
     std::vector<std::uint32_t> Words;
     std::size_t Bytes = 0;

@@ -75,11 +75,18 @@ std::string Join(const std::vector<std::string>& items) {
 }
 
 std::string ResourceName(CodeGenContext& context, const StructuredIr::ShaderProperties::TextureMap& map,
-                         SetBindingPair key, AstOperation& operation, std::int32_t& srcIndex) {
+                         SetBindingPair key, AstTextureOperation& operation, std::int32_t& srcIndex,
+                         InstGenMemory::ElementPick* pick) {
     const auto& definition = Lookup(map, key);
     std::string name = definition.Name;
     if (definition.ArrayLength != 1) {
-        name += "[" + SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32) + "]";
+        std::string index = SourceAt(context, operation.GetSource(srcIndex++), AggregateType::S32);
+        if (pick != nullptr && definition.ArrayLength > 1 && Has(operation.Flags(), TextureFlags::NonUniformIndex)) {
+            pick->Index = std::move(index);
+            pick->Length = definition.ArrayLength;
+            index = InstGenMemory::ElementPick::Marker;
+        }
+        name += "[" + index + "]";
     }
     return name;
 }
@@ -224,18 +231,43 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
     return reference;
 }
 
-std::string InstGenMemory::GetSamplerName(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t& srcIndex) {
+std::string InstGenMemory::ElementPick::Apply(const std::string& access) const {
+    if (Length < 1) {
+        return access;
+    }
+    auto element = [&](std::int32_t i) {
+        std::string text = access;
+        const std::string number = NumberFormatter::FormatInt(i);
+        for (std::size_t at = text.find(Marker); at != std::string::npos; at = text.find(Marker, at)) {
+            text.replace(at, 1, number);
+            at += number.size();
+        }
+        return text;
+    };
+    // The last element takes every index past the others, as the passes cap the handle tables.
+    std::string text = "(";
+    for (std::int32_t i = 0; i + 1 < Length; i++) {
+        text += "(" + Index + ") == " + NumberFormatter::FormatInt(i) + " ? " + element(i) + " : ";
+    }
+    return text + element(Length - 1) + ")";
+}
+
+std::string InstGenMemory::GetSamplerName(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t& srcIndex,
+                                          ElementPick* pick) {
     const auto& textures = context.Properties().Textures();
-    std::string name = ResourceName(context, textures, texOp.GetTextureSetAndBinding(), texOp, srcIndex);
+    std::string name = ResourceName(context, textures, texOp.GetTextureSetAndBinding(), texOp, srcIndex, pick);
     if (texOp.SamplerBinding() >= 0) {
-        std::string samplerName = ResourceName(context, textures, texOp.GetSamplerSetAndBinding(), texOp, srcIndex);
+        // A sampler array picked per invocation keeps its index: only the texture is picked.
+        std::string samplerName =
+            ResourceName(context, textures, texOp.GetSamplerSetAndBinding(), texOp, srcIndex, nullptr);
         name = SamplerTypeExtensions::get_GlslSamplerTypeName(texOp.Type()) + "(" + name + ", " + samplerName + ")";
     }
     return name;
 }
 
-std::string InstGenMemory::GetImageName(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t& srcIndex) {
-    return ResourceName(context, context.Properties().Images(), texOp.GetTextureSetAndBinding(), texOp, srcIndex);
+std::string InstGenMemory::GetImageName(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t& srcIndex,
+                                        ElementPick* pick) {
+    return ResourceName(context, context.Properties().Images(), texOp.GetTextureSetAndBinding(), texOp, srcIndex, pick);
 }
 
 std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, AstOperation& operation) {
@@ -277,7 +309,8 @@ std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, AstOperatio
     }
     std::int32_t srcIndex = 0;
     auto src = [&](AggregateType type) { return SourceAt(context, texOp.GetSource(srcIndex++), type); };
-    std::string text = function + "(" + GetImageName(context, texOp, srcIndex);
+    ElementPick pick;
+    std::string text = function + "(" + GetImageName(context, texOp, srcIndex, &pick);
     auto append = [&text](const std::string& value) { text += ", " + value; };
 
     std::int32_t p = SamplerTypeExtensions::get_Dimensions(texOp.Type()) +
@@ -326,13 +359,13 @@ std::string InstGenMemory::ImageLoadOrStore(CodeGenContext& context, AstOperatio
         if (componentType != AggregateType::S32) {
             text = "int(" + text + ")";
         }
-        return text;
+        return pick.Apply(text);
     }
     text += ")";
     if (inst == Instruction::ImageLoad) {
         text += GetMaskMultiDest(texOp.Index());
     }
-    return text;
+    return pick.Apply(text);
 }
 
 std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& operation) {
@@ -392,7 +425,8 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
 
     std::int32_t srcIndex = 0;
     auto src = [&](AggregateType t) { return SourceAt(context, texOp.GetSource(srcIndex++), t); };
-    std::string text = name + "(" + GetSamplerName(context, texOp, srcIndex);
+    ElementPick pick;
+    std::string text = name + "(" + GetSamplerName(context, texOp, srcIndex, &pick);
     auto append = [&text](const std::string& value) { text += ", " + value; };
 
     std::int32_t n = SamplerTypeExtensions::get_Dimensions(type);
@@ -489,13 +523,14 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     if (isGather || !isShadow) {
         text += GetMaskMultiDest(texOp.Index());
     }
-    return text;
+    return pick.Apply(text);
 }
 
 std::string InstGenMemory::Lod(CodeGenContext& context, AstOperation& operation) {
     AstTextureOperation& texOp = AsTexture(operation);
     std::int32_t srcIndex = 0;
-    std::string sampler = GetSamplerName(context, texOp, srcIndex);
+    ElementPick pick;
+    std::string sampler = GetSamplerName(context, texOp, srcIndex, &pick);
     std::int32_t n = SamplerTypeExtensions::get_Dimensions(texOp.Type());
     std::string coords;
     if (n > 1) {
@@ -507,27 +542,29 @@ std::string InstGenMemory::Lod(CodeGenContext& context, AstOperation& operation)
     } else {
         coords = SourceAt(context, texOp.GetSource(srcIndex++), AggregateType::FP32);
     }
-    return "textureQueryLod(" + sampler + ", " + coords + ")" + GetMask(texOp.Index());
+    return pick.Apply("textureQueryLod(" + sampler + ", " + coords + ")" + GetMask(texOp.Index()));
 }
 
 std::string InstGenMemory::TextureQuerySamples(CodeGenContext& context, AstOperation& operation) {
     AstTextureOperation& texOp = AsTexture(operation);
     std::int32_t srcIndex = 0;
-    std::string sampler = GetSamplerName(context, texOp, srcIndex);
+    ElementPick pick;
+    std::string sampler = GetSamplerName(context, texOp, srcIndex, &pick);
     // Only multisample textures can be asked; any other holds one sample, as the module answers.
     const auto& definition = Lookup(context.Properties().Textures(), texOp.GetTextureSetAndBinding());
     if ((definition.Type & SamplerType::Multisample) == SamplerType::None) {
         return "1";
     }
-    return "textureSamples(" + sampler + ")";
+    return pick.Apply("textureSamples(" + sampler + ")");
 }
 
 std::string InstGenMemory::TextureQuerySize(CodeGenContext& context, AstOperation& operation) {
     AstTextureOperation& texOp = AsTexture(operation);
     std::int32_t srcIndex = 0;
-    std::string sampler = GetSamplerName(context, texOp, srcIndex);
+    ElementPick pick;
+    std::string sampler = GetSamplerName(context, texOp, srcIndex, &pick);
     if (texOp.Index() == 3) {
-        return "textureQueryLevels(" + sampler + ")";
+        return pick.Apply("textureQueryLevels(" + sampler + ")");
     }
     const auto& definition = Lookup(context.Properties().Textures(), texOp.GetTextureSetAndBinding());
     // A program may ask for the height or depth of a texture that has none: that extent is 1, and
@@ -540,11 +577,11 @@ std::string InstGenMemory::TextureQuerySize(CodeGenContext& context, AstOperatio
         return "1";
     }
     if ((definition.Type & SamplerType::Multisample) != SamplerType::None || kind == SamplerType::TextureBuffer) {
-        return "textureSize(" + sampler + ")" + GetMask(texOp.Index());
+        return pick.Apply("textureSize(" + sampler + ")" + GetMask(texOp.Index()));
     }
     std::string lod = SourceAt(context, texOp.GetSource(srcIndex),
                                InstructionInfo::GetSrcVarType(Instruction::TextureQuerySize, srcIndex));
-    return "textureSize(" + sampler + ", " + lod + ")" + GetMask(texOp.Index());
+    return pick.Apply("textureSize(" + sampler + ", " + lod + ")" + GetMask(texOp.Index()));
 }
 
 std::string InstGenMemory::GetMask(std::int32_t index) {

@@ -165,6 +165,37 @@ TEST_F(GlslTextureTest, ImageForms) {
               "imageAtomicCompSwap(img, ivec3(x, y, x), y, x)");
 }
 
+// An element of an array that each invocation picks for itself is named by a constant index, in
+// one conditional choice per element; the last takes every index past the others. Without the
+// mark the index stays one value.
+TEST_F(GlslTextureTest, AnElementPickedPerInvocationIsNamedByAConstantIndex) {
+    properties.AddOrUpdateTexture(TextureDefinition("tex", 0, 0, 3, false, SamplerType::Texture2D,
+                                                    TextureFormat::Unknown, TextureUsageFlags::None));
+    properties.AddOrUpdateImage(TextureDefinition("img", 0, 1, 2, false, SamplerType::Texture2D, TextureFormat::R32Uint,
+                                                  TextureUsageFlags::None));
+    AstOperand* a = V(AggregateType::S32, "a");
+    AstOperand* x = V(AggregateType::S32, "x");
+    AstOperand* y = V(AggregateType::S32, "y");
+    AstOperand* r = V(AggregateType::U32, "r");
+    const TextureFlags fetch = TextureFlags::IntCoords | TextureFlags::LodLevel;
+    EXPECT_EQ(
+        Render(Tex(I::TextureSample, SamplerType::Texture2D, fetch | TextureFlags::NonUniformIndex, 1, {a, x, y, x})),
+        "((a) == 0 ? texelFetch(tex[0], ivec2(x, y), x).x : (a) == 1 ? texelFetch(tex[1], ivec2(x, y), x).x : "
+        "texelFetch(tex[2], ivec2(x, y), x).x)");
+    EXPECT_EQ(Render(Tex(I::TextureSample, SamplerType::Texture2D, fetch, 1, {a, x, y, x})),
+              "texelFetch(tex[a], ivec2(x, y), x).x");
+    auto image = [&](I inst, std::vector<IAstNode*> sources) {
+        auto* texOp = IR::IrArena::New<AstTextureOperation>(inst, SamplerType::Texture2D, TextureFormat::R32Uint,
+                                                            TextureFlags::NonUniformIndex, 0, 1, -1, -1, 1,
+                                                            AstOperation::Sources(sources.data(), sources.size()));
+        return Render(texOp);
+    };
+    EXPECT_EQ(image(I::ImageStore, {a, x, y, r}), "((a) == 0 ? imageStore(img[0], ivec2(x, y), uvec4(r, 0u, 0u, 0u)) : "
+                                                  "imageStore(img[1], ivec2(x, y), uvec4(r, 0u, 0u, 0u)))");
+    EXPECT_EQ(Render(Tex(I::TextureQuerySize, SamplerType::Texture2D, TextureFlags::NonUniformIndex, 0, {a, x})),
+              "((a) == 0 ? textureSize(tex[0], x).r : (a) == 1 ? textureSize(tex[1], x).r : textureSize(tex[2], x).r)");
+}
+
 TEST(GlslIoMap, NamesAndTypes) {
     TestKit::FakeGpuAccessor accessor;
     Translation::ShaderDefinitions geometry(ShaderStage::Geometry, GpuGraphicsState(), false, 1,

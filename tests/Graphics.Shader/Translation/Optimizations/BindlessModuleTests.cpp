@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,7 +122,11 @@ TEST(BindlessModuleTest, HandlesFromGlobalMemoryAndPackedConstantBufferWordsMake
     code0[0].Code = code.Ops;
     FeatureFlags used = FeatureFlags::None;
     std::vector<IR::Function*> functions = context->TranslateFunctions(code0, *resources, used);
-    EXPECT_TRUE(accessor.LogLines.empty()) << accessor.LogLines.front();
+    // The handle from memory may differ between invocations: the texture is picked for each, the
+    // sampler is not.
+    EXPECT_EQ(accessor.LogLines, std::vector<std::string>{"A texture access picks its sampler per invocation, which "
+                                                          "the host cannot index: invocations that run together may "
+                                                          "share one sampler."});
 
     std::vector<std::string> textures;
     for (const TextureDescriptor& d : resources->GetTextureDescriptors()) {
@@ -147,6 +152,87 @@ TEST(BindlessModuleTest, HandlesFromGlobalMemoryAndPackedConstantBufferWordsMake
                                       context->Definitions(), *resources, used, 0));
     ASSERT_TRUE(program->BinaryCode().has_value());
     EXPECT_EQ(TestKit::SpirvValidator::Validate(*program->BinaryCode()), "");
+}
+
+// The instructions of a module with the given opcode, each as its words.
+std::vector<std::vector<std::uint32_t>> InstructionsOf(const std::vector<std::uint8_t>& module, std::uint32_t opcode) {
+    std::vector<std::uint32_t> words(module.size() / 4);
+    std::memcpy(words.data(), module.data(), words.size() * 4);
+    std::vector<std::vector<std::uint32_t>> found;
+    for (std::size_t at = 5; at < words.size();) {
+        const std::uint32_t count = words[at] >> 16;
+        if (count == 0) {
+            break;
+        }
+        if ((words[at] & 0xFFFF) == opcode) {
+            found.emplace_back(words.begin() + static_cast<std::ptrdiff_t>(at),
+                               words.begin() + static_cast<std::ptrdiff_t>(at + count));
+        }
+        at += count;
+    }
+    return found;
+}
+
+// Two texel fetches through a table of handles in constant buffer 3: one at an offset read from
+// memory, which may differ between threads, and one at an offset from a constant buffer, which
+// cannot. Only the first becomes a switch over the 32 elements, each fetching through a constant
+// index; no NonUniform decoration is asked of the host, which reports no descriptor indexing.
+TEST(BindlessModuleTest, OnlyAnIndexThatMayDifferBetweenThreadsBecomesASwitchOverTheElements) {
+    constexpr std::uint32_t OpSwitch = 251;
+    constexpr std::uint32_t OpImageFetch = 95;
+    constexpr std::uint32_t OpDecorate = 71;
+    constexpr std::uint32_t NonUniform = 5300;
+    for (bool debug : {true, false}) {
+        SCOPED_TRACE(debug ? "debug" : "no debug");
+        TestKit::FakeGpuAccessor accessor;
+        accessor.Code = ExitProgram();
+        TranslationFlags flags =
+            TranslationFlags::Compute | (debug ? TranslationFlags::DebugMode : TranslationFlags::None);
+        TranslationOptions options(TargetLanguage::Spirv, TargetGraphicsApi::Vulkan, flags);
+        auto context = Translator::DecodeShader(0, accessor, options);
+        IrArena::Scope scope(context->Arena());
+        auto resources = context->CreateResourceManager(false);
+        const std::int32_t table = resources->GetConstantBufferBinding(3);
+
+        Code code;
+        auto fetch = [&](Operand* byteOffset) {
+            Operand* word = code.Def(Instruction::ShiftRightU32, StorageKind::None, {byteOffset, Code::C(2)});
+            Operand* vector = code.Def(Instruction::ShiftRightU32, StorageKind::None, {word, Code::C(2)});
+            Operand* element = code.Def(Instruction::BitwiseAnd, StorageKind::None, {word, Code::C(3)});
+            Operand* handle =
+                code.Def(Instruction::Load, StorageKind::ConstantBuffer, {Code::C(table), Code::C(0), vector, element});
+            return code.Texture(Instruction::TextureSample, SamplerType::Texture2D, TextureFormat::Unknown,
+                                TextureFlags::IntCoords | TextureFlags::LodLevel, handle,
+                                {Code::C(3), Code::C(4), Code::C(0)});
+        };
+        code.GlobalStore(12, 0, fetch(code.GlobalLoad(8, 0)));
+        code.GlobalStore(12, 4, fetch(code.Def(Instruction::Add, StorageKind::None, {Code::Cb(0, 4), Code::C(8)})));
+        code.Ops.push_back(IrArena::New<Operation>(Instruction::Return, nullptr, std::initializer_list<Operand*>{}));
+
+        std::vector<Translator::FunctionCode> code0(1);
+        code0[0].Code = code.Ops;
+        FeatureFlags used = FeatureFlags::None;
+        std::vector<IR::Function*> functions = context->TranslateFunctions(code0, *resources, used);
+        std::optional<ShaderProgram> program;
+        program.emplace(context->Generate(functions, context->Program().AttributeUsage(), context->Definitions(),
+                                          context->Definitions(), *resources, used, 0));
+        ASSERT_TRUE(program->BinaryCode().has_value());
+        const std::vector<std::uint8_t>& module = *program->BinaryCode();
+        EXPECT_EQ(TestKit::SpirvValidator::Validate(module), "");
+
+        const auto switches = InstructionsOf(module, OpSwitch);
+        ASSERT_EQ(switches.size(), 1u);
+        // Selector and default, then a literal and a label for each element but the last (the default).
+        ASSERT_EQ(switches[0].size(), 3u + 2u * 31u);
+        for (std::uint32_t i = 0; i < 31; i++) {
+            EXPECT_EQ(switches[0][3 + 2 * i], i);
+        }
+        EXPECT_EQ(InstructionsOf(module, OpImageFetch).size(), 33u);
+        for (const auto& decoration : InstructionsOf(module, OpDecorate)) {
+            EXPECT_NE(decoration[2], NonUniform);
+        }
+        EXPECT_TRUE(accessor.LogLines.empty());
+    }
 }
 
 } // namespace

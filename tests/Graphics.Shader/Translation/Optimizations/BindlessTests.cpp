@@ -255,18 +255,19 @@ TEST(BindlessEliminationTest, HandlesReadFromMemoryIndexFallbackArraysOf32) {
               "  %3 = ShiftRightU32 %0, 0x14\n"
               "  %4 = MinimumU32 %2, 0x1F\n"
               "  %5 = MinimumU32 %3, 0x1F\n"
-              "  %6, %7 = TextureSample{Texture2D fmt=Unknown flags=None set=0 binding=1 sampler=0,33} #3 "
-              "%4, %5, 0x10, 0x20\n"
+              "  %6, %7 = TextureSample{Texture2D fmt=Unknown flags=NonUniformIndex set=0 binding=1 "
+              "sampler=0,33} #3 %4, %5, 0x10, 0x20\n"
               "  %8 = BitwiseAnd %1, 0xFFFFF\n"
               "  %9 = ShiftRightU32 %1, 0x14\n"
               "  %10 = MinimumU32 %8, 0x1F\n"
-              "  %11, %12 = ImageStore{Texture2D fmt=Unknown flags=None set=0 binding=65} #3 %10, 0x10, 0x20\n"
+              "  %11, %12 = ImageStore{Texture2D fmt=Unknown flags=NonUniformIndex set=0 binding=65} #3 %10, 0x10, "
+              "0x20\n"
               "  %13 = BitwiseAnd %1, 0xFFFFF\n"
               "  %14 = ShiftRightU32 %1, 0x14\n"
               "  %15 = MinimumU32 %13, 0x1F\n"
               "  %16 = MinimumU32 %14, 0x1F\n"
-              "  %17, %18 = TextureSample{Texture2D fmt=Unknown flags=None set=0 binding=1 sampler=0,33} #3 "
-              "%15, %16, 0x10, 0x20\n");
+              "  %17, %18 = TextureSample{Texture2D fmt=Unknown flags=NonUniformIndex set=0 binding=1 "
+              "sampler=0,33} #3 %15, %16, 0x10, 0x20\n");
     // The texture array, the sampler array and the image array take 32 bindings each.
     EXPECT_EQ(b.Textures(),
               (std::vector<std::string>{"1 Texture2D 0 40000000 x32 separate", "33 None 0 40000000 x32"}));
@@ -330,7 +331,8 @@ TEST(BindlessToArrayTest, OpenGlHandleTablesInConstantBuffer2BecomeFourEntryArra
         EXPECT_EQ(b.Textures(), std::vector<std::string>{"2 Texture2D 2 4 x4"});
         EXPECT_EQ(TestKit::IrDump().NodeText(texOp->GetSource(0)->AsgOp()), "%0 = ShiftRightU32 %1, 0x3");
         EXPECT_EQ(texOp->GetSource(0)->AsgOp()->GetSource(0), x);
-        EXPECT_EQ(texOp->Flags(), TextureFlags::None);
+        // The offset is read from an input, so each invocation picks its own handle.
+        EXPECT_EQ(texOp->Flags(), TextureFlags::NonUniformIndex);
         EXPECT_TRUE(handle->UseOps().IsEmpty());
     }
 }
@@ -350,23 +352,109 @@ TEST(BindlessToArrayTest, HandleTablesBecome32EntryArraysIndexedByTheHandlePosit
         EXPECT_EQ(b.Textures(),
                   std::vector<std::string>{withSampler ? "2 Texture2D 20003 10018000 x32" : "2 Texture2D 3 0 x32"});
         std::string dump = b.Dump();
-        std::string index = withSampler
-                                ? "  %3 = BitwiseOr cb1[6], %2\n"
-                                  "  %4 = ShiftLeft %0, 0x1\n"
-                                  "  %5 = ShiftRightU32 %1, 0x1\n"
-                                  "  %6 = Add %4, %5\n"
-                                  "  %7 = MinimumU32 %6, 0x1F\n"
-                                  "  %8, %9 = TextureSample{Texture2D fmt=Unknown flags=None set=0 binding=2} #3 "
-                                  "%7, 0x10, 0x20\n"
-                                : "  %3 = ShiftLeft %0, 0x1\n"
-                                  "  %4 = ShiftRightU32 %1, 0x1\n"
-                                  "  %5 = Add %3, %4\n"
-                                  "  %6 = MinimumU32 %5, 0x1F\n"
-                                  "  %7, %8 = TextureSample{Texture2D fmt=Unknown flags=None set=0 binding=2} #3 "
-                                  "%6, 0x10, 0x20\n";
+        std::string index = withSampler ? "  %3 = BitwiseOr cb1[6], %2\n"
+                                          "  %4 = ShiftLeft %0, 0x1\n"
+                                          "  %5 = ShiftRightU32 %1, 0x1\n"
+                                          "  %6 = Add %4, %5\n"
+                                          "  %7 = MinimumU32 %6, 0x1F\n"
+                                          "  %8, %9 = TextureSample{Texture2D fmt=Unknown flags=NonUniformIndex set=0 "
+                                          "binding=2} #3 %7, 0x10, 0x20\n"
+                                        : "  %3 = ShiftLeft %0, 0x1\n"
+                                          "  %4 = ShiftRightU32 %1, 0x1\n"
+                                          "  %5 = Add %3, %4\n"
+                                          "  %6 = MinimumU32 %5, 0x1F\n"
+                                          "  %7, %8 = TextureSample{Texture2D fmt=Unknown flags=NonUniformIndex set=0 "
+                                          "binding=2} #3 %6, 0x10, 0x20\n";
         EXPECT_TRUE(dump.ends_with(index)) << dump;
-        EXPECT_EQ(texOp->Flags(), TextureFlags::None);
+        EXPECT_EQ(texOp->Flags(), TextureFlags::NonUniformIndex);
         EXPECT_EQ(texOp->SourcesCount(), 3);
+    }
+}
+
+// An index that every invocation computes alike stays one value; one that may differ is marked,
+// so that the generators pick each invocation's element.
+TEST(BindlessToArrayTest, OnlyAnIndexThatMayDifferBetweenInvocationsIsMarked) {
+    struct Case {
+        const char* Name;
+        std::function<Operand*(BindlessBench&)> VecIndex;
+        TextureFlags Expected;
+    };
+    using B = BindlessBench;
+    const Case cases[] = {
+        {"constant-buffer words",
+         [](B& b) {
+             return b.Def(Instruction::Add, {B::Cb(0, 4), B::Cb(0, 5)});
+         },
+         TextureFlags::None},
+        {"a constant-buffer load at a constant-buffer word",
+         [](B& b) {
+             Operand* vector = b.Def(Instruction::ShiftRightU32, {B::Cb(0, 4), B::C(4)});
+             Operand* word = b.CbLoad(0, vector, B::C(1));
+             return b.Def(Instruction::ShiftRightU32, {word, B::C(4)});
+         },
+         TextureFlags::None},
+        {"an input",
+         [](B& b) {
+             return b.Def(Instruction::Add, {b.Input(0), B::Cb(0, 5)});
+         },
+         TextureFlags::NonUniformIndex},
+        {"a storage buffer word",
+         [](B& b) {
+             return b.Def(Instruction::Load, {B::C(1), B::C(0), B::C(4)}, StorageKind::StorageBuffer);
+         },
+         TextureFlags::NonUniformIndex},
+        // Invocations that took different ways through the program meet with different values.
+        {"a phi of constant-buffer words",
+         [](B& b) {
+             BasicBlock* left = b.Current();
+             BasicBlock* right = b.NewBlock();
+             BasicBlock* join = b.NewBlock();
+             Operand* joined = B::L();
+             b.Phi(join, joined, {{left, B::Cb(0, 4)}, {right, B::Cb(0, 5)}});
+             return joined;
+         },
+         TextureFlags::NonUniformIndex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BindlessBench b;
+        Operand* vecIndex = c.VecIndex(b);
+        Operand* elemIndex = b.Def(Instruction::BitwiseAnd, {vecIndex, BindlessBench::C(3)});
+        TextureOperation* texOp = b.Sample(b.CbLoad(3, vecIndex, elemIndex));
+        b.RunPasses();
+        ASSERT_EQ(b.Textures().size(), 1u);
+        EXPECT_TRUE(b.Textures()[0].ends_with("Texture2D 3 0 x32")) << b.Textures()[0];
+        EXPECT_EQ(texOp->Flags(), c.Expected);
+        EXPECT_TRUE(b.accessor.LogLines.empty());
+    }
+}
+
+// Only the first 32 handles of a table are bound: a handle whose constant offset alone lies past
+// them takes the last bound one, and the log says so.
+TEST(BindlessToArrayTest, ATableEntryPastTheBoundOnesIsNoted) {
+    struct Case {
+        std::uint32_t Offset;
+        Instruction Inst;
+        std::vector<std::string> Log;
+    };
+    const std::string past = " is beyond the declared size and takes element 0x1F instead.";
+    const Case cases[] = {
+        {0xF8, Instruction::TextureSample, {}},
+        {0x100, Instruction::TextureSample, {"Texture array fp_t2d_cb3_0 access at element 0x20" + past}},
+        {0x400, Instruction::ImageLoad, {"Image array fp_i2d_cb3_0_ access at element 0x80" + past}},
+        // A negative offset leaves where the register takes the index open.
+        {0xFFFFFF00u, Instruction::TextureSample, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Offset);
+        BindlessBench b;
+        Operand* sum = b.Def(Instruction::Add, {b.Input(0), BindlessBench::CU(c.Offset)});
+        Operand* word = b.Def(Instruction::ShiftRightU32, {sum, BindlessBench::C(2)});
+        Operand* vecIndex = b.Def(Instruction::ShiftRightU32, {word, BindlessBench::C(2)});
+        Operand* elemIndex = b.Def(Instruction::BitwiseAnd, {word, BindlessBench::C(3)});
+        b.Texture(c.Inst, b.CbLoad(3, vecIndex, elemIndex));
+        b.RunPasses();
+        EXPECT_EQ(b.accessor.LogLines, c.Log);
     }
 }
 
