@@ -541,6 +541,25 @@ std::array<std::uint32_t, 20> FixtureHeader(const std::string& name) {
     return header;
 }
 
+// ALD of `count` components from an attribute byte offset of input vertex `vertex` (a register),
+// and AST of `count` components to an output attribute.
+std::uint64_t AldWord(int rd, std::uint32_t offset, int vertex, int count) {
+    return TestKit::MaxwellCode::Word(0xEFD9FF800807FF00ull)
+        .Set(0, 8, static_cast<std::uint64_t>(rd))
+        .Set(20, 11, offset)
+        .Set(39, 8, static_cast<std::uint64_t>(vertex))
+        .Set(47, 2, static_cast<std::uint64_t>(count - 1))
+        .Value();
+}
+
+std::uint64_t AstWord(int rs, std::uint32_t offset, int count = 4) {
+    return TestKit::MaxwellCode::Word(0xEFF1FF800807FF10ull)
+        .Set(0, 8, static_cast<std::uint64_t>(rs))
+        .Set(20, 11, offset)
+        .Set(47, 2, static_cast<std::uint64_t>(count - 1))
+        .Value();
+}
+
 // gs_duplicate with the vertices of its first triangle, the one as drawn, sent to another vertex
 // stream: the OUT of its first loop and the cut after it name stream 1 in their immediate (out.emit
 // R10, R10, 0x1 as a compiler writes it), or take the stream from r10, loaded for that from c3[0x8],
@@ -574,6 +593,57 @@ RenderSetup TriangleOnAnotherStream(bool fromRegister) {
     return setup;
 }
 
+// On a host with vertex streams, a geometry program with point output emits each vertex of the
+// triangle as a point to stream 0 and a copy moved by (c3[0], c3[1]) to stream 1 with out.emit R10,
+// R10, 0x1: the module emits the copy to stream 1, which is not rasterised. Points of size 1 at
+// pixel centres cover exactly their pixel.
+RenderSetup PointsOnTwoStreams() {
+    using namespace Isa;
+    std::vector<std::uint64_t> code = {Words::Mov32i(8, 0x3F800000)}; // point size 1
+    for (int v = 0; v < 3; v++) {
+        code.insert(code.end(), {MovI(11, static_cast<std::uint32_t>(v)), AldWord(0, 0x70, 11, 4),
+                                 AldWord(4, 0x80, 11, 4), AstWord(0, 0x70), AstWord(4, 0x80), AstWord(8, 0x6C, 1),
+                                 0xFBE000800FF70A0Aull,                        // out.emit R10, R10, RZ
+                                 0x4C58000C00070000ull, 0x4C58000C00170101ull, // fadd r0, r1 += c3[0x0], c3[0x4]
+                                 AstWord(0, 0x70), AstWord(4, 0x80), AstWord(8, 0x6C, 1),
+                                 0xF6E0008000170A0Aull}); // out.emit R10, R10, 0x1
+    }
+    code.push_back(Exit());
+    std::array<std::uint32_t, 20> header = FixtureHeader("gs_duplicate");
+    header[3] = 0x01000000u; // point list
+    header[4] = 6u;          // six vertices
+    TestKit::MaxwellCode program;
+    for (std::uint64_t word : code) {
+        program.Add(word);
+    }
+
+    RenderSetup setup;
+    ProgramSource geometry;
+    geometry.Code = program.Build(header);
+    geometry.Job = {{"stage", "gs"}};
+    geometry.ConstantBuffers[3] = Render::FloatWords({0.5f, 0.25f});
+    geometry.Translate = [code = geometry.Code](bool debug) {
+        TestKit::FakeGpuAccessor accessor;
+        accessor.Code = code;
+        accessor.SupportsGeometryStreams = true;
+        return LibraryTranslation::Translate(accessor, debug);
+    };
+    setup.Programs.push_back(geometry);
+    setup.Programs.push_back(AttributeColourFragment(false));
+    const std::vector<std::array<float, 2>> points = {{4.5f, 4.5f}, {20.5f, 6.5f}, {8.5f, 24.5f}};
+    PassThroughVertices(setup, points, Blue);
+    for (std::uint32_t y = 0; y < setup.Request.Height; y++) {
+        for (std::uint32_t x = 0; x < setup.Request.Width; x++) {
+            bool drawn = false;
+            for (const auto& point : points) {
+                drawn = drawn || (static_cast<float>(x) + 0.5f == point[0] && static_cast<float>(y) + 0.5f == point[1]);
+            }
+            setup.Pixels.push_back({0, x, y, drawn ? Blue : setup.Request.ClearColour});
+        }
+    }
+    return setup;
+}
+
 // A control program whose output is a sum over its neighbours: invocation i writes its vertex's
 // colour to attribute 0, then reads attribute 0 of invocations (i + 1) mod 3 and (i + 2) mod 3
 // with the words a compiler writes (ld.o R0, a[0x80], R5 and ld.o R4, a[0x80], R9, the vertex
@@ -583,29 +653,16 @@ RenderSetup TriangleOnAnotherStream(bool fromRegister) {
 // one colour for the patch.
 RenderSetup NeighbourSum() {
     using namespace Isa;
-    auto ald = [](int rd, std::uint32_t offset, int vertex, int count) {
-        return TestKit::MaxwellCode::Word(0xEFD9FF800807FF00ull)
-            .Set(0, 8, static_cast<std::uint64_t>(rd))
-            .Set(20, 11, offset)
-            .Set(39, 8, static_cast<std::uint64_t>(vertex))
-            .Set(47, 2, static_cast<std::uint64_t>(count - 1))
-            .Value();
-    };
-    auto ast = [](int rs, std::uint32_t offset) {
-        return TestKit::MaxwellCode::Word(0xEFF1FF800807FF10ull)
-            .Set(0, 8, static_cast<std::uint64_t>(rs))
-            .Set(20, 11, offset)
-            .Value();
-    };
     auto fadd = [](int rd, int ra, int rb) { return R("0101110001011x", rd, ra, rb); };
     // r5 or r9 = the lane of invocation (i + k) mod 3, from r10 = i and r12 = the lane of invocation 0.
     auto laneOf = [](std::vector<std::uint64_t>& code, int rd, int scratch, int k) {
         code.insert(code.end(), {IaddI(scratch, 10, k), IsetpI(0, scratch, 3, Ge, true),
                                  Guard(IaddI(scratch, scratch, -3), 0), IaddR(rd, 12, scratch)});
     };
-    std::vector<std::uint64_t> control = {S2r(10, 17),          S2r(11, 0),    IaddR(12, 11, 10, 1),
-                                          ald(16, 0x70, 10, 4), ast(16, 0x70), ald(20, 0x80, 10, 4),
-                                          ast(20, 0x80)};
+    std::vector<std::uint64_t> control = {S2r(10, 17),          S2r(11, 0),
+                                          IaddR(12, 11, 10, 1), AldWord(16, 0x70, 10, 4),
+                                          AstWord(16, 0x70),    AldWord(20, 0x80, 10, 4),
+                                          AstWord(20, 0x80)};
     laneOf(control, 5, 13, 1);
     laneOf(control, 9, 14, 2);
     control.insert(control.end(), {0xEFD982810807FF00ull, 0xEFD984810807FF04ull});
@@ -613,7 +670,7 @@ RenderSetup NeighbourSum() {
         control.push_back(fadd(4 + c, 4 + c, 4 + c));
         control.push_back(fadd(24 + c, c, 4 + c));
     }
-    control.push_back(ast(24, 0x90));
+    control.push_back(AstWord(24, 0x90));
     for (int c = 0; c < 4; c++) {
         control.push_back(Words::Mov32i(28 + c, 0x40800000)); // 4.0
     }
@@ -633,8 +690,8 @@ RenderSetup NeighbourSum() {
         0x5C68000000270612ull, 0x5C68000000270713ull, 0x5980080000070810ull, 0x5980088000070911ull,
         0x5980090000070A12ull, 0x5980098000070B13ull, 0x5980080000170C10ull, 0x5980088000170D11ull,
         0x5980090000170E12ull, 0x5980098000170F13ull, 0xEFF1FF800707FF10ull};
-    evaluation.insert(evaluation.end(), {ald(24, 0x90, 20, 1), ald(25, 0x94, 21, 1), ald(26, 0x98, 22, 1),
-                                         Words::Mov32i(27, 0x3F800000), ast(24, 0x80), Exit()});
+    evaluation.insert(evaluation.end(), {AldWord(24, 0x90, 20, 1), AldWord(25, 0x94, 21, 1), AldWord(26, 0x98, 22, 1),
+                                         Words::Mov32i(27, 0x3F800000), AstWord(24, 0x80), Exit()});
     std::array<std::uint32_t, 20> evaluationHeader = FixtureHeader("tes_triangle");
     evaluationHeader[6] |= 0x0F00u;      // attribute 1 in
     evaluationHeader[13] |= 0x000F0000u; // attribute 0 out
@@ -883,6 +940,7 @@ std::vector<RenderCase> RenderCases() {
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
         {"gs_duplicate_first_on_stream_1", [] { return TriangleOnAnotherStream(false); }},
         {"gs_duplicate_first_on_a_stream_from_a_register", [] { return TriangleOnAnotherStream(true); }},
+        {"gs_points_copies_on_stream_1", PointsOnTwoStreams},
         {"tcs_neighbour_sum", NeighbourSum},
         {"indexed_vertex", IndexedVertexAttributes},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},

@@ -476,6 +476,18 @@ TEST_F(AttributeEmitTest, OutSendsVerticesToTheStreamItNames) {
         EXPECT_EQ(EmitDump(c.Instruction), c.Expected);
         EXPECT_EQ(WithoutAddresses(accessor.LogLines), c.Log);
     }
+
+    // A geometry program run as compute writes the vertices that are drawn: stream 0's, whatever
+    // the host has.
+    setup.AsCompute = true;
+    accessor.SupportsGeometryStreams = true;
+    accessor.Questions.clear();
+    EXPECT_EQ(EmitDump(emitStream1), "");
+    EXPECT_EQ(WithoutAddresses(accessor.LogLines),
+              Strings{leftOut + "1, and only stream 0 is drawn: the host has no other stream."});
+    EXPECT_EQ(accessor.CountQuestions("QueryHostSupportsGeometryStreams"), 0u);
+    EXPECT_EQ(EmitDump(Op(OutRPattern).Set(39, 2, 1).Set(20, 8, 9)),
+              "%0 = Copy r9\n%1 = CompareEqual %0, 0x0\nL0 = BranchIfFalse %1\nEmitVertex\nL0 = MarkLabel\n");
 }
 
 // A stream from a register or a constant buffer is known at run time only, while the host names a
