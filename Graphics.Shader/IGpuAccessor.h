@@ -44,6 +44,8 @@ public:
     virtual std::int32_t QueryHostSubgroupSize() = 0;
     virtual bool QueryHostSupportsVertexViewportIndex() = 0;
     virtual bool QueryHostSupportsViewportMaskOutput() = 0;
+    // Whether geometry programs may emit vertices to streams other than 0.
+    virtual bool QueryHostSupportsGeometryStreams() = 0;
 
     virtual SetBindingPair ReserveConstantBufferBinding(std::int32_t slot) = 0;
     virtual SetBindingPair ReserveStorageBufferBinding(std::int32_t slot) = 0;

@@ -1025,6 +1025,14 @@ Instruction* Module::EndPrimitive() {
     return AppendCode(Op::OpEndPrimitive, nullptr, {});
 }
 
+Instruction* Module::EmitStreamVertex(Instruction* stream) {
+    return AppendCode(Op::OpEmitStreamVertex, nullptr, {stream});
+}
+
+Instruction* Module::EndStreamPrimitive(Instruction* stream) {
+    return AppendCode(Op::OpEndStreamPrimitive, nullptr, {stream});
+}
+
 Instruction* Module::FunctionEnd() {
     return AppendCode(Op::OpFunctionEnd, nullptr, {});
 }

@@ -301,6 +301,8 @@ public:
     Instruction* Unreachable();
     Instruction* EmitVertex();
     Instruction* EndPrimitive();
+    Instruction* EmitStreamVertex(Instruction* stream);
+    Instruction* EndStreamPrimitive(Instruction* stream);
     Instruction* FunctionEnd();
     Instruction* BeginInvocationInterlockEXT();
     Instruction* EndInvocationInterlockEXT();

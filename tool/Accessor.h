@@ -38,6 +38,9 @@ public:
     std::int32_t QueryHostSubgroupSize() override;
     bool QueryHostSupportsVertexViewportIndex() override { return true; }
     bool QueryHostSupportsViewportMaskOutput() override { return true; }
+    // The tool captures no transform feedback, so only stream 0, the rasterised one, is ever seen;
+    // other streams would only ask the host for a feature (and, on some, for point output).
+    bool QueryHostSupportsGeometryStreams() override { return false; }
     Shader::SetBindingPair ReserveConstantBufferBinding(std::int32_t) override { return {0, AllocateBindings(1)}; }
     Shader::SetBindingPair ReserveStorageBufferBinding(std::int32_t) override { return {0, AllocateBindings(1)}; }
     Shader::SetBindingPair ReserveTextureBinding(std::int32_t arrayLength) override {

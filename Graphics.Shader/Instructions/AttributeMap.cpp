@@ -260,8 +260,8 @@ Operand* AttributeMap::GenerateAttributeLoad(EmitterContext& context, Operand* p
     }
 
     const ShaderDefinitions& definitions = context.Definitions();
-    if (definitions.Stage() == ShaderStage::TessellationControl && isOutput && !isPerPatch) {
-        // Control shader invocations read back the outputs of their own vertex.
+    if (definitions.Stage() == ShaderStage::TessellationControl && isOutput && !isPerPatch && primVertex == nullptr) {
+        // Without a vertex, control shader invocations read back the outputs of their own vertex.
         primVertex = Insts::Load(context, StorageKind::Input, IoVariable::InvocationId);
     }
 

@@ -71,6 +71,9 @@ public:
     static SamplerType ConvertSamplerType(Decoders::TexsTarget target);
     static SamplerType ConvertSamplerType(Decoders::TldsTarget target);
 
+    // The lane id as the program reads it (S2R SR_LANEID): the host lane within a warp of 32.
+    static IR::Operand* LoadLaneId(Translation::EmitterContext& context);
+
     // Whether the attribute at that byte offset is read per vertex of the input primitive.
     static bool HasPrimitiveVertex(std::int32_t attr);
 

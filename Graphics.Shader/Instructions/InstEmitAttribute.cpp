@@ -17,6 +17,7 @@
 #include "Graphics.Shader/Instructions/AttributeMap.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/Operands.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
@@ -60,7 +61,8 @@ bool TryFixedFuncToUserAttributeIpa(Translation::EmitterContext& context, std::i
                                     IR::Operand*& selectedAttr);
 // Instance and vertex ids as Vulkan numbers them; false for other offsets and hosts.
 bool TryConvertIdToIndexForVulkan(Translation::EmitterContext& context, std::int32_t attr, IR::Operand*& value);
-void EmitOut(Translation::EmitterContext& context, bool emit, bool cut);
+// stream: the vertex stream operand, a constant or a value known at run time.
+void EmitOut(Translation::EmitterContext& context, bool emit, bool cut, IR::Operand* stream);
 
 constexpr int RegisterZero = 255;
 
@@ -90,6 +92,33 @@ std::array<Operand*, 2> GetIndexedLocation(EmitterContext& context, Operand* use
     Operand* words = Insts::ShiftRightU32(context, offset, Const(2));
     Operand* component = Insts::BitwiseAnd(context, words, Const(3));
     return {location, component};
+}
+
+// Orders an access of the per-vertex outputs of a tessellation control program after the
+// accesses before it that another invocation of the patch may see: a read of another invocation's
+// outputs after the writes before it, a write after the reads of other invocations before it.
+// The hardware runs the patch's invocations together and needs no barrier for that; the one added
+// here is marked so that the code generators keep it only where every invocation reaches it.
+void OrderSharedOutputAccess(EmitterContext& context, bool isWrite) {
+    EmitterContext::SharedOutputAccess& access = context.SharedOutputs();
+    if (isWrite ? access.OthersRead : access.Written) {
+        auto* barrier =
+            IR::IrArena::New<IR::Operation>(Instruction::Barrier, nullptr, std::initializer_list<Operand*>{});
+        barrier->SetIndex(IR::InstructionExtensions::SharedOutputBarrierIndex);
+        context.Add(barrier);
+        access = {false, false};
+    }
+    (isWrite ? access.Written : access.OthersRead) = true;
+}
+
+// The invocation whose outputs a control program's output load reads: the vertex register holds
+// that invocation's lane, and the patch's invocations take consecutive lanes from the lane of
+// invocation 0 (this lane minus this invocation id), as the program read them.
+Operand* ControlOutputVertex(EmitterContext& context, std::int32_t vertexRegister) {
+    Operand* lane = InstEmit::LoadLaneId(context);
+    Operand* invocation = Insts::Load(context, StorageKind::Input, IoVariable::InvocationId);
+    Operand* firstLane = Insts::ISubtract(context, lane, invocation);
+    return Insts::ISubtract(context, Reg(vertexRegister), firstLane);
 }
 
 // Where IPA evaluates its attribute (bits 52-53).
@@ -191,13 +220,14 @@ Operand* PlaneAtOffset(EmitterContext& context, Operand* centre, const std::arra
     return Insts::FPAdd(context, alongX, stepY, Instruction::FP32);
 }
 
-void AddNoOperands(EmitterContext& context, Instruction inst) {
-    context.Add(IR::IrArena::New<IR::Operation>(inst, nullptr, std::initializer_list<Operand*>{}));
+void EmitOutForm(EmitterContext& context, Decoders::OutType type, Operand* stream) {
+    const auto bits = static_cast<std::int32_t>(type);
+    EmitOut(context, (bits & 1) != 0, (bits & 2) != 0, stream);
 }
 
-void EmitOutForm(EmitterContext& context, Decoders::OutType type) {
-    const auto bits = static_cast<std::int32_t>(type);
-    EmitOut(context, (bits & 1) != 0, (bits & 2) != 0);
+// The 20-bit immediate of OUT's immediate form (bits 20-38, sign in bit 56), which names the stream.
+std::int32_t OutImmediate(const Decoders::InstOutI& op) {
+    return static_cast<std::int32_t>(((op.RawOpCode >> 20) & 0x7FFFF) | (((op.RawOpCode >> 56) & 1) << 19));
 }
 
 } // namespace
@@ -230,6 +260,12 @@ void Ald(EmitterContext& context) {
         primVertex = Insts::Copy(context, Reg(op.Rc()));
     }
 
+    // A control program may read the outputs of any invocation of its patch.
+    if (outputFlag && !perPatch && stage == ShaderStage::TessellationControl && op.Rc() != RegisterZero) {
+        OrderSharedOutputAccess(context, false);
+        primVertex = ControlOutputVertex(context, op.Rc());
+    }
+
     if (indexed && outputFlag && stage == ShaderStage::Fragment) {
         // A fragment program's outputs are its colour registers, not attributes to read back.
         InstEmit::LogLeftOut(context, "fragment programs have no output attributes; the registers get 0");
@@ -246,8 +282,9 @@ void Ald(EmitterContext& context) {
         for (std::int32_t i = 0; i < count && op.Rd() + i != RegisterZero; i++) {
             std::array<Operand*, 2> place = GetIndexedLocation(context, userOffset, i);
             Operand* vertex = primVertex;
-            if (outputFlag && stage == ShaderStage::TessellationControl) {
-                // Control shader outputs are per vertex: an invocation reads back its own.
+            if (outputFlag && stage == ShaderStage::TessellationControl && vertex == nullptr) {
+                // Control shader outputs are per vertex: without a vertex register an invocation
+                // reads back its own.
                 vertex = Insts::Load(context, StorageKind::Input, IoVariable::InvocationId);
             }
             Operand* value = vertex != nullptr
@@ -328,6 +365,7 @@ void Ast(EmitterContext& context) {
     if (indexed) {
         userOffset = Insts::ISubtract(context, Reg(op.Ra()), Const(AttributeOffsets::UserBase));
     }
+    const bool sharesOutputs = stage == ShaderStage::TessellationControl && !perPatch;
 
     // RZ itself stores 0; the registers end there.
     for (std::int32_t i = 0; i < count && op.Rb2() + i <= RegisterZero; i++) {
@@ -338,11 +376,15 @@ void Ast(EmitterContext& context) {
                 continue;
             }
             const std::int32_t target = perPatch ? offset : FixedFuncToUserAttribute(translatorContext, offset, true);
+            if (sharesOutputs) {
+                OrderSharedOutputAccess(context, true);
+            }
             AttributeMap::GenerateAttributeStore(context, target, perPatch, Reg(op.Rb2() + i));
         } else {
             std::array<Operand*, 2> place = GetIndexedLocation(context, userOffset, i);
             Operand* invocationId = nullptr;
             if (stage == ShaderStage::TessellationControl) {
+                OrderSharedOutputAccess(context, true);
                 invocationId = Insts::Load(context, StorageKind::Input, IoVariable::InvocationId);
             }
             Insts::Store(context, StorageKind::Output, IoVariable::UserDefined, invocationId, place[0], place[1],
@@ -502,32 +544,43 @@ void Isberd(EmitterContext& context) {
 }
 
 void OutR(EmitterContext& context) {
-    EmitOutForm(context, context.GetOp<Decoders::InstOutR>().OutType());
+    Decoders::InstOutR op = context.GetOp<Decoders::InstOutR>();
+    EmitOutForm(context, op.OutType(), Reg(op.Rb()));
 }
 
 void OutI(EmitterContext& context) {
-    EmitOutForm(context, context.GetOp<Decoders::InstOutI>().OutType());
+    Decoders::InstOutI op = context.GetOp<Decoders::InstOutI>();
+    EmitOutForm(context, op.OutType(), Imm20(OutImmediate(op)));
 }
 
 void OutC(EmitterContext& context) {
-    EmitOutForm(context, context.GetOp<Decoders::InstOutC>().OutType());
+    Decoders::InstOutC op = context.GetOp<Decoders::InstOutC>();
+    EmitOutForm(context, op.OutType(), Cbuf(op.CbufSlot(), op.CbufOffset()));
 }
 
 namespace {
 
-void EmitOut(EmitterContext& context, bool emit, bool cut) {
-    // Vertices and primitives are emitted by geometry programs only; elsewhere the host has no
-    // such operation.
-    const ShaderStage stage = context.Definitions().Stage();
-    if ((emit || cut) && stage != ShaderStage::Geometry) {
-        InstEmit::LogLeftOut(context, "the " + ToString(stage) + " stage emits no vertices or primitives");
-        return;
-    }
+// The hardware's vertex streams; only stream 0 is rasterised.
+constexpr std::int32_t VertexStreamCount = 4;
+
+// Whether vertices may go to streams other than 0. A geometry program run as compute writes the
+// vertices that are drawn, which are stream 0's.
+bool HasVertexStreams(EmitterContext& context) {
+    return !context.VertexAsCompute() && context.GpuAccessor().QueryHostSupportsGeometryStreams();
+}
+
+void AddToStream(EmitterContext& context, Instruction inst, std::int32_t stream) {
+    auto* operation = IR::IrArena::New<IR::Operation>(inst, nullptr, std::initializer_list<Operand*>{});
+    operation->SetIndex(stream);
+    context.Add(operation);
+}
+
+void EmitToStream(EmitterContext& context, bool emit, bool cut, std::int32_t stream) {
     if (emit) {
         if (context.Definitions().StageBeforeFragment()) {
             std::array<Operand*, 3> saved{};
             context.PrepareForVertexReturn(saved[0], saved[1], saved[2]);
-            AddNoOperands(context, Instruction::EmitVertex);
+            AddToStream(context, Instruction::EmitVertex, stream);
             // Outputs are undefined after a vertex is emitted. Writing back the position as the
             // program left it lets a following vertex that keeps the position get the same
             // fix-up, instead of a second one on top of the first.
@@ -538,12 +591,59 @@ void EmitOut(EmitterContext& context, bool emit, bool cut) {
                 }
             }
         } else {
-            AddNoOperands(context, Instruction::EmitVertex);
+            AddToStream(context, Instruction::EmitVertex, stream);
         }
     }
 
     if (cut) {
-        AddNoOperands(context, Instruction::EndPrimitive);
+        AddToStream(context, Instruction::EndPrimitive, stream);
+    }
+}
+
+void EmitOut(EmitterContext& context, bool emit, bool cut, Operand* stream) {
+    // Vertices and primitives are emitted by geometry programs only; elsewhere the host has no
+    // such operation.
+    const ShaderStage stage = context.Definitions().Stage();
+    if ((emit || cut) && stage != ShaderStage::Geometry) {
+        InstEmit::LogLeftOut(context, "the " + ToString(stage) + " stage emits no vertices or primitives");
+        return;
+    }
+    if (!emit && !cut) {
+        return;
+    }
+
+    if (stream->Type() == IR::OperandType::Constant) {
+        const std::int32_t number = stream->Value();
+        if (number == 0) {
+            EmitToStream(context, emit, cut, 0);
+        } else if (number < 0 || number >= VertexStreamCount) {
+            InstEmit::LogLeftOut(context, "it names vertex stream " + Common::StringFormat::Dec(number) +
+                                              ", and streams run from 0 to 3");
+        } else if (!HasVertexStreams(context)) {
+            InstEmit::LogLeftOut(context, "it names vertex stream " + Common::StringFormat::Dec(number) +
+                                              ", and only stream 0 is drawn: the host has no other stream");
+        } else {
+            EmitToStream(context, emit, cut, number);
+        }
+        return;
+    }
+
+    // The host names a stream by a constant: a stream chosen at run time takes a branch for each
+    // stream there is.
+    const bool streams = HasVertexStreams(context);
+    if (!streams) {
+        context.GpuAccessor().Log("Shader instruction Out at 0x" +
+                                  Common::StringFormat::Hex(context.CurrentOp().Address, 4) +
+                                  " emits to stream 0 only: its stream is chosen at run time, and only stream 0 is "
+                                  "drawn: the host has no other stream.");
+    }
+    Operand* number = Insts::Copy(context, stream);
+    for (std::int32_t i = 0; i < (streams ? VertexStreamCount : 1); i++) {
+        Operand* skip = OperandHelper::Label();
+        Operand* isStream = Insts::ICompareEqual(context, number, Const(i));
+        Insts::BranchIfFalse(context, skip, isStream);
+        EmitToStream(context, emit, cut, i);
+        context.Add(IR::IrArena::New<IR::Operation>(Instruction::MarkLabel, skip, std::initializer_list<Operand*>{}));
     }
 }
 

@@ -44,6 +44,8 @@ void Bar(EmitterContext& context) {
             return;
         }
         AddBarrier(context, Instruction::Barrier);
+        // The program's own wait orders the outputs of a patch as well as an added one would.
+        context.SharedOutputs() = {false, false};
     } else {
         context.GpuAccessor().Log("Invalid barrier mode: " + Decoders::ToString(op.BarOp()) + ".");
     }

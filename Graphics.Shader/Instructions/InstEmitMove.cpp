@@ -49,7 +49,6 @@ void EmitR2p(Translation::EmitterContext& context, IR::Operand* value, IR::Opera
 void EmitP2r(Translation::EmitterContext& context, IR::Operand* value, IR::Operand* dest, IR::Operand* mask,
              Decoders::ByteSel byteSel, bool ccpr);
 // The lane within a 32-thread warp, whatever the host's subgroup size.
-IR::Operand* EmitLoadSubgroupLaneId(Translation::EmitterContext& context);
 // The 32-bit word of the host's subgroup mask that holds the current lane.
 IR::Operand* EmitLoadSubgroupMask(Translation::EmitterContext& context, IR::IoVariable mask);
 
@@ -209,7 +208,7 @@ void S2r(EmitterContext& context) {
     Operand* value = nullptr;
     switch (sReg) {
     case 0:
-        value = EmitLoadSubgroupLaneId(context);
+        value = InstEmit::LoadLaneId(context);
         break;
     case 17:
         // Stages that run one invocation per primitive or patch vertex have an invocation id;
@@ -282,14 +281,6 @@ void S2r(EmitterContext& context) {
 
 namespace {
 
-Operand* EmitLoadSubgroupLaneId(EmitterContext& context) {
-    if (HostSubgroupSize(context) <= 32) {
-        return Insts::Load(context, StorageKind::Input, IoVariable::SubgroupLaneId);
-    }
-    Operand* laneId = Insts::Load(context, StorageKind::Input, IoVariable::SubgroupLaneId);
-    return Insts::BitwiseAnd(context, laneId, Const(31));
-}
-
 Operand* EmitLoadSubgroupMask(EmitterContext& context, IoVariable mask) {
     const std::int32_t subgroupSize = HostSubgroupSize(context);
     if (subgroupSize <= 32) {
@@ -315,5 +306,13 @@ Operand* EmitLoadSubgroupMask(EmitterContext& context, IoVariable mask) {
 }
 
 } // namespace
+
+Operand* InstEmit::LoadLaneId(EmitterContext& context) {
+    if (HostSubgroupSize(context) <= 32) {
+        return Insts::Load(context, StorageKind::Input, IoVariable::SubgroupLaneId);
+    }
+    Operand* laneId = Insts::Load(context, StorageKind::Input, IoVariable::SubgroupLaneId);
+    return Insts::BitwiseAnd(context, laneId, Const(31));
+}
 
 } // namespace Shader::Instructions

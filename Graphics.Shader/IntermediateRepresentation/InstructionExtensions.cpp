@@ -86,4 +86,8 @@ bool InstructionExtensions::IsCompareAndSwap64(Instruction inst, std::int32_t in
     return (inst & Instruction::Mask) == Instruction::AtomicCompareAndSwap && index == CompareAndSwap64Index;
 }
 
+bool InstructionExtensions::IsSharedOutputBarrier(Instruction inst, std::int32_t index) noexcept {
+    return (inst & Instruction::Mask) == Instruction::Barrier && index == SharedOutputBarrierIndex;
+}
+
 } // namespace Shader::IR

@@ -33,6 +33,13 @@ public:
     // The mask of two components lets the structured program treat it like a two-component result.
     static constexpr std::int32_t CompareAndSwap64Index = 3;
     static bool IsCompareAndSwap64(Instruction inst, std::int32_t index) noexcept;
+
+    // The index of a barrier that the translation adds between accesses of the outputs that a
+    // tessellation control patch shares, which the hardware orders without one: where not every
+    // invocation of the patch reaches it, the code generators leave it out with a note instead
+    // of waiting there.
+    static constexpr std::int32_t SharedOutputBarrierIndex = 1;
+    static bool IsSharedOutputBarrier(Instruction inst, std::int32_t index) noexcept;
 };
 
 } // namespace Shader::IR

@@ -49,6 +49,15 @@ public:
         std::int32_t PendingMatch = 0;
     };
 
+    // The accesses of a tessellation control program's per-vertex outputs since the last barrier,
+    // in the order the instructions are emitted. The hardware runs a patch's invocations
+    // together, so each sees the others' outputs as the program order has them; a host needs a
+    // barrier for that. A function may begin after writes, so Written starts set.
+    struct SharedOutputAccess {
+        bool Written = true;
+        bool OthersRead = false;
+    };
+
     EmitterContext();
     EmitterContext(TranslatorContext& translatorContext, ResourceManager& resourceManager,
                    Decoders::DecodedProgram& program, bool vertexAsCompute, bool isNonMain);
@@ -85,6 +94,8 @@ public:
                                               std::span<IR::Operand* const> sources);
 
     const std::vector<IR::Operation*>& Operations() const noexcept { return operations_; }
+
+    SharedOutputAccess& SharedOutputs() noexcept { return sharedOutputs_; }
 
     // The label of the block at that address, created with a fresh Label operand on first use.
     // The reference stays valid for the context's lifetime.
@@ -125,6 +136,7 @@ private:
     Decoders::InstOp currentOp_;
     bool vertexAsCompute_ = false;
     bool isNonMain_ = false;
+    SharedOutputAccess sharedOutputs_;
 
     std::vector<IR::Operation*> operations_;
     // Looked up by address only, never iterated; nodes keep their address, so references

@@ -444,6 +444,8 @@ std::vector<EmitCase> EmitCases() {
         NULLARY(Unreachable),
         NULLARY(EmitVertex),
         NULLARY(EndPrimitive),
+        {"EmitStreamVertex", [](Fixture& f) { return f.m.EmitStreamVertex(f.v); }},
+        {"EndStreamPrimitive", [](Fixture& f) { return f.m.EndStreamPrimitive(f.v); }},
         NULLARY(FunctionEnd),
         NULLARY(BeginInvocationInterlockEXT),
         NULLARY(EndInvocationInterlockEXT),

@@ -124,6 +124,11 @@ bool FakeGpuAccessor::QueryHostSupportsViewportMaskOutput() {
     return SupportsViewportMaskOutput;
 }
 
+bool FakeGpuAccessor::QueryHostSupportsGeometryStreams() {
+    Ask("QueryHostSupportsGeometryStreams");
+    return SupportsGeometryStreams;
+}
+
 SetBindingPair FakeGpuAccessor::Take(std::int32_t count) {
     SetBindingPair pair(0, NextBinding);
     NextBinding += count;

@@ -38,6 +38,7 @@ public:
     std::int32_t HostSubgroupSize = 32;
     bool SupportsVertexViewportIndex = true;
     bool SupportsViewportMaskOutput = true;
+    bool SupportsGeometryStreams = false;
     bool SupportsTypedImageLoad = true;
     bool SupportsShaderFloat64 = true;
     bool HasUnalignedStorageBuffer = false;
@@ -71,6 +72,7 @@ public:
     std::int32_t QueryHostSubgroupSize() override;
     bool QueryHostSupportsVertexViewportIndex() override;
     bool QueryHostSupportsViewportMaskOutput() override;
+    bool QueryHostSupportsGeometryStreams() override;
     Shader::SetBindingPair ReserveConstantBufferBinding(std::int32_t slot) override;
     Shader::SetBindingPair ReserveStorageBufferBinding(std::int32_t slot) override;
     Shader::SetBindingPair ReserveTextureBinding(std::int32_t arrayLength) override;

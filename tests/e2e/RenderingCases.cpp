@@ -559,6 +559,204 @@ RenderSetup TessellatedTriangle() {
     return setup;
 }
 
+// The 80-byte program header of a fixture program, as words.
+std::array<std::uint32_t, 20> FixtureHeader(const std::string& name) {
+    const std::vector<std::uint8_t> code = Render::FixtureCode(name);
+    std::array<std::uint32_t, 20> header{};
+    for (std::size_t i = 0; i < header.size(); i++) {
+        for (std::size_t b = 0; b < 4; b++) {
+            header[i] |= static_cast<std::uint32_t>(code.at(i * 4 + b)) << (8 * b);
+        }
+    }
+    return header;
+}
+
+// ALD of `count` components from an attribute byte offset of input vertex `vertex` (a register),
+// and AST of `count` components to an output attribute.
+std::uint64_t AldWord(int rd, std::uint32_t offset, int vertex, int count) {
+    return TestKit::MaxwellCode::Word(0xEFD9FF800807FF00ull)
+        .Set(0, 8, static_cast<std::uint64_t>(rd))
+        .Set(20, 11, offset)
+        .Set(39, 8, static_cast<std::uint64_t>(vertex))
+        .Set(47, 2, static_cast<std::uint64_t>(count - 1))
+        .Value();
+}
+
+std::uint64_t AstWord(int rs, std::uint32_t offset, int count = 4) {
+    return TestKit::MaxwellCode::Word(0xEFF1FF800807FF10ull)
+        .Set(0, 8, static_cast<std::uint64_t>(rs))
+        .Set(20, 11, offset)
+        .Set(47, 2, static_cast<std::uint64_t>(count - 1))
+        .Value();
+}
+
+// gs_duplicate with the vertices of its first triangle, the one as drawn, sent to another vertex
+// stream: the OUT of its first loop and the cut after it name stream 1 in their immediate (out.emit
+// R10, R10, 0x1 as a compiler writes it), or take the stream from r10, loaded for that from c3[0x8],
+// which holds 1 (r10 is the vertex handle, which the translation does not need). Only stream 0 is
+// rasterised: only the moved copy may be drawn.
+RenderSetup TriangleOnAnotherStream(bool fromRegister) {
+    RenderSetup setup = DuplicatedTriangle();
+    // The vertex program comes first.
+    std::vector<std::uint8_t>& code = setup.Programs.at(1).Code;
+    auto patch = [&code](std::uint32_t address, std::uint64_t word) {
+        for (std::size_t b = 0; b < 8; b++) {
+            code.at(80 + address + b) = static_cast<std::uint8_t>(word >> (8 * b));
+        }
+    };
+    if (fromRegister) {
+        setup.Programs.at(1).ConstantBuffers[3].push_back(1);
+        patch(0x08, 0x4C98078C0027000Aull); // mov r10, c3[0x8]
+        patch(0x48, 0xFBE0008000A70A0Aull); // out.emit R10, R10, R10
+        patch(0x70, 0xFBE0010000A70A0Aull); // out.cut R10, R10, R10
+    } else {
+        patch(0x48, 0xF6E0008000170A0Aull); // out.emit R10, R10, 0x1
+        patch(0x70, 0xF6E0010000170A0Aull); // out.cut R10, R10, 0x1
+    }
+    setup.Pixels.clear();
+    Triangle moved{{2.0f, 14.0f, 2.0f}, {2.0f, 2.0f, 14.0f}};
+    for (int v = 0; v < 3; v++) {
+        moved.X[v] += 16.0f;
+        moved.Y[v] += 8.0f;
+    }
+    Render::ExpectTriangles(setup, 0, {moved}, [](std::uint32_t, std::uint32_t) { return Blue; });
+    return setup;
+}
+
+// On a host with vertex streams, a geometry program with point output emits each vertex of the
+// triangle as a point to stream 0 and a copy moved by (c3[0], c3[1]) to stream 1 with out.emit R10,
+// R10, 0x1: the module emits the copy to stream 1, which is not rasterised. Points of size 1 at
+// pixel centres cover exactly their pixel.
+RenderSetup PointsOnTwoStreams() {
+    using namespace Isa;
+    std::vector<std::uint64_t> code = {Words::Mov32i(8, 0x3F800000)}; // point size 1
+    for (int v = 0; v < 3; v++) {
+        code.insert(code.end(), {MovI(11, static_cast<std::uint32_t>(v)), AldWord(0, 0x70, 11, 4),
+                                 AldWord(4, 0x80, 11, 4), AstWord(0, 0x70), AstWord(4, 0x80), AstWord(8, 0x6C, 1),
+                                 0xFBE000800FF70A0Aull,                        // out.emit R10, R10, RZ
+                                 0x4C58000C00070000ull, 0x4C58000C00170101ull, // fadd r0, r1 += c3[0x0], c3[0x4]
+                                 AstWord(0, 0x70), AstWord(4, 0x80), AstWord(8, 0x6C, 1),
+                                 0xF6E0008000170A0Aull}); // out.emit R10, R10, 0x1
+    }
+    code.push_back(Exit());
+    std::array<std::uint32_t, 20> header = FixtureHeader("gs_duplicate");
+    header[3] = 0x01000000u; // point list
+    header[4] = 6u;          // six vertices
+    TestKit::MaxwellCode program;
+    for (std::uint64_t word : code) {
+        program.Add(word);
+    }
+
+    RenderSetup setup;
+    ProgramSource geometry;
+    geometry.Code = program.Build(header);
+    geometry.Job = {{"stage", "gs"}};
+    geometry.ConstantBuffers[3] = Render::FloatWords({0.5f, 0.25f});
+    geometry.Translate = [code = geometry.Code](bool debug) {
+        TestKit::FakeGpuAccessor accessor;
+        accessor.Code = code;
+        accessor.SupportsGeometryStreams = true;
+        return LibraryTranslation::Translate(accessor, debug);
+    };
+    setup.Programs.push_back(geometry);
+    setup.Programs.push_back(AttributeColourFragment(false));
+    const std::vector<std::array<float, 2>> points = {{4.5f, 4.5f}, {20.5f, 6.5f}, {8.5f, 24.5f}};
+    PassThroughVertices(setup, points, Blue);
+    for (std::uint32_t y = 0; y < setup.Request.Height; y++) {
+        for (std::uint32_t x = 0; x < setup.Request.Width; x++) {
+            bool drawn = false;
+            for (const auto& point : points) {
+                drawn = drawn || (static_cast<float>(x) + 0.5f == point[0] && static_cast<float>(y) + 0.5f == point[1]);
+            }
+            setup.Pixels.push_back({0, x, y, drawn ? Blue : setup.Request.ClearColour});
+        }
+    }
+    return setup;
+}
+
+// A control program whose output is a sum over its neighbours: invocation i writes its vertex's
+// colour to attribute 0, then reads attribute 0 of invocations (i + 1) mod 3 and (i + 2) mod 3
+// with the words a compiler writes (ld.o R0, a[0x80], R5 and ld.o R4, a[0x80], R9, the vertex
+// registers the lanes of those invocations: lane id - invocation id + k) and writes the first plus
+// twice the second to attribute 1. The evaluation program places the patch's vertices as
+// tes_triangle does and writes (attribute 1 .x of vertex 0, .y of vertex 1, .z of vertex 2, 1),
+// one colour for the patch.
+RenderSetup NeighbourSum() {
+    using namespace Isa;
+    auto fadd = [](int rd, int ra, int rb) { return R("0101110001011x", rd, ra, rb); };
+    // r5 or r9 = the lane of invocation (i + k) mod 3, from r10 = i and r12 = the lane of invocation 0.
+    auto laneOf = [](std::vector<std::uint64_t>& code, int rd, int scratch, int k) {
+        code.insert(code.end(), {IaddI(scratch, 10, k), IsetpI(0, scratch, 3, Ge, true),
+                                 Guard(IaddI(scratch, scratch, -3), 0), IaddR(rd, 12, scratch)});
+    };
+    std::vector<std::uint64_t> control = {S2r(10, 17),          S2r(11, 0),
+                                          IaddR(12, 11, 10, 1), AldWord(16, 0x70, 10, 4),
+                                          AstWord(16, 0x70),    AldWord(20, 0x80, 10, 4),
+                                          AstWord(20, 0x80)};
+    laneOf(control, 5, 13, 1);
+    laneOf(control, 9, 14, 2);
+    control.insert(control.end(), {0xEFD982810807FF00ull, 0xEFD984810807FF04ull});
+    for (int c = 0; c < 4; c++) {
+        control.push_back(fadd(4 + c, 4 + c, 4 + c));
+        control.push_back(fadd(24 + c, c, 4 + c));
+    }
+    control.push_back(AstWord(24, 0x90));
+    for (int c = 0; c < 4; c++) {
+        control.push_back(Words::Mov32i(28 + c, 0x40800000)); // 4.0
+    }
+    control.insert(control.end(), {0xEFF1FF808007FF1Cull, 0xEFF0FF808107FF1Cull, Exit()});
+    std::array<std::uint32_t, 20> controlHeader = FixtureHeader("tcs_triangle");
+    controlHeader[13] |= 0x00F00000u; // attribute 1 out
+    TestKit::MaxwellCode controlCode;
+    for (std::uint64_t word : control) {
+        controlCode.Add(word);
+    }
+
+    // tes_triangle up to its position, then the per-vertex reads.
+    std::vector<std::uint64_t> evaluation = {
+        0xEFD8FF802F07FF00ull, 0x5C5820000007FF02ull, 0x3858003F80070202ull, 0x5C58200000170202ull,
+        0x5C9807800FF70014ull, 0x3898078000170015ull, 0x3898078000270016ull, 0xEFD98A000707FF04ull,
+        0xEFD98A800707FF08ull, 0xEFD98B000707FF0Cull, 0x5C68000000270410ull, 0x5C68000000270511ull,
+        0x5C68000000270612ull, 0x5C68000000270713ull, 0x5980080000070810ull, 0x5980088000070911ull,
+        0x5980090000070A12ull, 0x5980098000070B13ull, 0x5980080000170C10ull, 0x5980088000170D11ull,
+        0x5980090000170E12ull, 0x5980098000170F13ull, 0xEFF1FF800707FF10ull};
+    evaluation.insert(evaluation.end(), {AldWord(24, 0x90, 20, 1), AldWord(25, 0x94, 21, 1), AldWord(26, 0x98, 22, 1),
+                                         Words::Mov32i(27, 0x3F800000), AstWord(24, 0x80), Exit()});
+    std::array<std::uint32_t, 20> evaluationHeader = FixtureHeader("tes_triangle");
+    evaluationHeader[6] |= 0x0F00u;      // attribute 1 in
+    evaluationHeader[13] |= 0x000F0000u; // attribute 0 out
+    TestKit::MaxwellCode evaluationCode;
+    for (std::uint64_t word : evaluation) {
+        evaluationCode.Add(word);
+    }
+
+    RenderSetup setup;
+    ProgramSource controlProgram;
+    controlProgram.Code = controlCode.Build(controlHeader);
+    controlProgram.Job = {{"stage", "tcs"}};
+    setup.Programs.push_back(controlProgram);
+    ProgramSource evaluationProgram;
+    evaluationProgram.Code = evaluationCode.Build(evaluationHeader);
+    evaluationProgram.Job = {{"stage", "tes"}};
+    setup.Programs.push_back(evaluationProgram);
+    setup.Programs.push_back(AttributeColourFragment(false));
+    const Triangle patch{{4.0f, 28.0f, 4.0f}, {4.0f, 4.0f, 28.0f}};
+    PassThroughVertices(setup, {{patch.X[0], patch.Y[0]}, {patch.X[1], patch.Y[1]}, {patch.X[2], patch.Y[2]}}, Blue);
+    const std::array<std::array<float, 4>, 3> colours = {
+        {{0.0625f, 0.5f, 0.03125f, 1.0f}, {0.125f, 0.25f, 0.0625f, 1.0f}, {0.25f, 0.125f, 0.25f, 1.0f}}};
+    std::vector<float>& values = setup.Request.Attributes[1].Values;
+    values.clear();
+    for (const auto& colour : colours) {
+        values.insert(values.end(), colour.begin(), colour.end());
+    }
+    setup.Request.PatchControlPoints = 3;
+    // Vertex v's attribute 1 is the colour of v + 1 plus twice that of v + 2 (mod 3).
+    auto sum = [&](std::size_t v, std::size_t c) { return colours[(v + 1) % 3][c] + 2.0f * colours[(v + 2) % 3][c]; };
+    const std::array<float, 4> expected{sum(0, 0), sum(1, 1), sum(2, 2), 1.0f};
+    Render::ExpectTriangles(setup, 0, {patch}, [&](std::uint32_t, std::uint32_t) { return expected; });
+    return setup;
+}
+
 // vs_transform on a host that leaves the viewport transform to the program: the position it
 // writes is in window coordinates, and the vertex epilogue takes it back to clip space with the
 // support buffer's viewport inverse. Positions given in pixels land on those pixels.
@@ -842,6 +1040,10 @@ std::vector<RenderCase> RenderCases() {
         {"vs_indexed_attributes", IndexedVertexAttributes},
         {"gs_duplicate", DuplicatedTriangle},
         {"tcs_triangle_tes_triangle", TessellatedTriangle},
+        {"gs_duplicate_first_on_stream_1", [] { return TriangleOnAnotherStream(false); }},
+        {"gs_duplicate_first_on_a_stream_from_a_register", [] { return TriangleOnAnotherStream(true); }},
+        {"gs_points_copies_on_stream_1", PointsOnTwoStreams},
+        {"tcs_neighbour_sum", NeighbourSum},
         {"indexed_vertex", IndexedVertexAttributes},
         {"fs_alpha_test_never", [] { return AlphaTest(1, 0.0f, [](float) { return false; }); }},
     };

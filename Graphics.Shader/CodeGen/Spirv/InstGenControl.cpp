@@ -3,6 +3,8 @@
 #include "Graphics.Shader/CodeGen/Spirv/IoMap.h"
 
 #include "Common/Exception.h"
+#include "Graphics.Shader/ILogger.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/StructuredIr/AstBlock.h"
@@ -92,11 +94,17 @@ OperationResult Instructions::GenerateBallot(CodeGenContext& context, AstOperati
     return OperationResult(AggregateType::U32, word);
 }
 
-OperationResult Instructions::GenerateBarrier(CodeGenContext& context, AstOperation&) {
+OperationResult Instructions::GenerateBarrier(CodeGenContext& context, AstOperation& operation) {
     // Without divergent barriers only a barrier that every invocation certainly reaches is kept:
     // at the top level of the entry function, before any return.
     bool reachedByAll = context.CurrentBlock != nullptr && context.CurrentBlock->Type() == AstBlockType::Main &&
                         context.IsMainFunction && !context.MayHaveReturned;
+    // A barrier the program does not have must not hang invocations that skip it.
+    if (IR::InstructionExtensions::IsSharedOutputBarrier(operation.Inst(), operation.Index()) && !reachedByAll) {
+        context.Logger().Log("A tessellation control program shares outputs between invocations where not every "
+                             "invocation of the patch runs: no barrier orders its accesses there.");
+        return OperationResult::Invalid();
+    }
     if (context.HostCapabilities().HasBarrierDivergence || reachedByAll) {
         // Named in turn: constants are declared as first asked for, and an argument list would
         // leave that order to the compiler.
@@ -142,13 +150,24 @@ OperationResult Instructions::GenerateDiscard(CodeGenContext& context, AstOperat
     return OperationResult::Invalid();
 }
 
-OperationResult Instructions::GenerateEmitVertex(CodeGenContext& context, AstOperation&) {
-    context.EmitVertex();
+// The operation's index is the vertex stream; stream 0, the rasterised one, needs no capability.
+OperationResult Instructions::GenerateEmitVertex(CodeGenContext& context, AstOperation& operation) {
+    if (operation.Index() == 0) {
+        context.EmitVertex();
+    } else {
+        context.AddCapabilityOnce(Spv::Enums::Capability::GeometryStreams);
+        context.EmitStreamVertex(context.ConstantU32(static_cast<std::uint32_t>(operation.Index())));
+    }
     return OperationResult::Invalid();
 }
 
-OperationResult Instructions::GenerateEndPrimitive(CodeGenContext& context, AstOperation&) {
-    context.EndPrimitive();
+OperationResult Instructions::GenerateEndPrimitive(CodeGenContext& context, AstOperation& operation) {
+    if (operation.Index() == 0) {
+        context.EndPrimitive();
+    } else {
+        context.AddCapabilityOnce(Spv::Enums::Capability::GeometryStreams);
+        context.EndStreamPrimitive(context.ConstantU32(static_cast<std::uint32_t>(operation.Index())));
+    }
     return OperationResult::Invalid();
 }
 

@@ -50,6 +50,8 @@ struct ShaderSetup {
     bool ScaledFormats = true;
     bool InputsIndexed = false;
     bool OutputsIndexed = false;
+    // The program runs as compute (vertex or geometry as compute).
+    bool AsCompute = false;
 };
 
 // Emits instruction words (through the instruction table) or attribute map calls into the
@@ -81,8 +83,8 @@ protected:
                                                     Shader::Translation::TranslationFlags::None));
         resources_ = std::make_unique<Shader::Translation::ResourceManager>(
             setup.Stage, accessor, Shader::Translation::ResourceReservations(false, false));
-        context_ = std::make_unique<Shader::Translation::EmitterContext>(*translator_, *resources_,
-                                                                         translator_->Program(), false, false);
+        context_ = std::make_unique<Shader::Translation::EmitterContext>(
+            *translator_, *resources_, translator_->Program(), setup.AsCompute, false);
     }
 
     Shader::Translation::EmitterContext& Context() { return *context_; }

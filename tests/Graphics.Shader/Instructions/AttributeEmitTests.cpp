@@ -51,6 +51,18 @@ Word Pixld(int rd, int mode, int pd = PT) {
     return Op(PixldPattern).Set(0, 8, rd).Set(8, 8, RZ).Set(31, 3, mode).Set(45, 3, pd);
 }
 
+// Log lines with the instruction address that "at 0x" gives replaced by "....": the fixture's
+// addresses run on from test case to test case.
+Strings WithoutAddresses(Strings lines) {
+    for (std::string& line : lines) {
+        const std::size_t at = line.find(" at 0x");
+        if (at != std::string::npos && line.size() >= at + 10) {
+            line.replace(at + 6, 4, "....");
+        }
+    }
+    return lines;
+}
+
 class AttributeEmitTest : public AttributeFixture {
 protected:
     std::string EmitDump(const Word& word) {
@@ -155,13 +167,111 @@ TEST_F(AttributeEmitTest, IndexedAldReadsOneComponentPerRegisterFromTheIndexRegi
     EXPECT_EQ(machine.Gpr[5], 0x2200u);
     EXPECT_EQ(machine.Gpr[6], 0x2210u);
 
-    // A control shader reading its outputs through an index reads them at its invocation.
+    // A control shader reading its outputs through an index without a vertex register reads them
+    // at its invocation.
     setup.Stage = ShaderStage::TessellationControl;
     Make();
     Emit(Ald(4, 0, 1, RZ, 3).SetBit(32, true));
     EXPECT_EQ(Dump(), "%0 = Subtract r3, 0x80\n%1 = ShiftRightU32 %0, 0x4\n%2 = ShiftRightU32 %0, 0x2\n"
                       "%3 = BitwiseAnd %2, 0x3\n%4 = Load<Input> 0x12\n%5 = Load<Output> 0x25, %4, %1, %3\n"
                       "r4 = Copy %5\n");
+}
+
+// On the hardware a control program's output load with a vertex register reads the outputs of the
+// invocation in that lane: the patch's invocations take consecutive lanes, so the program forms
+// the register as its lane id minus its invocation id plus the invocation it wants.
+TEST_F(AttributeEmitTest, AControlProgramReadsTheOutputsOfTheInvocationItsVertexRegisterNames) {
+    setup.Stage = ShaderStage::TessellationControl;
+    struct Case {
+        const char* Name;
+        Word Instruction;
+        std::uint32_t Index;
+    };
+    // ld.o R0, a[0x80], R5 (four components) as a compiler writes it; the same through an index
+    // register (r3 holds 0x88: user attribute 0, component 2).
+    const Case cases[] = {
+        {"direct", Word(0xEFD982810807FF00ull), RZ},
+        {"indexed", Ald(0, 0, 1, 5, 3).SetBit(32, true), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        setup.OutputsIndexed = c.Index != RZ;
+        Make();
+        Emit(c.Instruction);
+        TestKit::IrMachine machine;
+        constexpr std::uint32_t Lane = 13;
+        constexpr std::uint32_t Invocation = 1;
+        machine.Gpr[3] = 0x88;
+        machine.Gpr[5] = Lane - Invocation + 2;
+        std::vector<std::uint32_t> vertices;
+        machine.LoadHook = [&](const Shader::IR::Operation& operation, TestKit::IrMachine::Values sources) {
+            const auto variable = static_cast<Shader::IR::IoVariable>(sources[0]);
+            if (operation.StorageKind() == Shader::IR::StorageKind::Output) {
+                // UserDefined: the location comes before the vertex unless the outputs are indexed.
+                vertices.push_back(static_cast<std::uint32_t>(sources[c.Index != RZ ? 1 : 2]));
+                return std::uint64_t{0};
+            }
+            return std::uint64_t{variable == Shader::IR::IoVariable::SubgroupLaneId ? Lane : Invocation};
+        };
+        ASSERT_NO_THROW(machine.Run(Context().Operations())) << Dump();
+        EXPECT_EQ(vertices, std::vector<std::uint32_t>(c.Index != RZ ? 1 : 4, 2u));
+        // Other invocations' writes are waited for first.
+        ASSERT_FALSE(Context().Operations().empty());
+        const Shader::IR::Operation& first = *Context().Operations().front();
+        EXPECT_EQ(first.Inst(), Shader::IR::Instruction::Barrier);
+        EXPECT_EQ(first.Index(), 1);
+        EXPECT_TRUE(accessor.LogLines.empty());
+    }
+}
+
+// A control program's per-vertex outputs are shared by the patch: an output read of another
+// invocation waits for the writes before it, a write waits for such reads before it. Consecutive
+// reads, or writes, share one wait, and the program's own barrier counts as one.
+TEST_F(AttributeEmitTest, AccessesOfOtherInvocationsOutputsAreOrderedByAddedBarriers) {
+    const Word write = Ast(4, 0x080, 1);
+    const Word writePerPatch = Ast(4, 0x018, 1).SetBit(31, true);
+    const Word readOwn = Ald(8, 0x080, 1).SetBit(32, true);
+    const Word readOther = Ald(8, 0x080, 1, 5).SetBit(32, true);
+    const Word bar = Op("1111000010101x");
+    struct Case {
+        const char* Name;
+        std::vector<Word> Program;
+        // "B" for an added barrier, "b" for the program's own, "." for any other instruction.
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"a function may begin after writes", {readOther}, "B."},
+        {"reads one after another", {write, readOther, readOther}, ".B.."},
+        {"a write after a read", {readOther, write, readOther}, "B.B.B."},
+        {"the program's own barrier", {write, bar, readOther}, ".b."},
+        {"an own read needs none", {write, readOwn, write}, "..."},
+        {"per-patch outputs are not the invocations'", {readOther, writePerPatch}, "B.."},
+    };
+    setup.Stage = ShaderStage::TessellationControl;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Make();
+        std::string events;
+        for (const Word& word : c.Program) {
+            const std::size_t before = Context().Operations().size();
+            Emit(word);
+            bool barrier = false;
+            for (std::size_t i = before; i < Context().Operations().size(); i++) {
+                const Shader::IR::Operation& operation = *Context().Operations()[i];
+                if (operation.Inst() == Shader::IR::Instruction::Barrier) {
+                    events += operation.Index() == 1 ? "B" : "b";
+                    barrier = operation.Index() == 0;
+                }
+            }
+            if (!barrier) {
+                events += ".";
+            }
+        }
+        EXPECT_EQ(events, c.Expected);
+    }
+    // Other stages share no outputs.
+    setup.Stage = ShaderStage::Geometry;
+    EXPECT_EQ(EmitDump(readOther).find("Barrier"), std::string::npos);
 }
 
 TEST_F(AttributeEmitTest, AstStoresRegistersToMappedOffsetsUpToRz) {
@@ -308,14 +418,118 @@ TEST_F(AttributeEmitTest, FixedFunctionAttributesBeyondSixteenUserAttributesKeep
 
 TEST_F(AttributeEmitTest, OutEmitsAndCutsInThatOrder) {
     setup.Stage = ShaderStage::Geometry;
-    const std::string_view patterns[] = {OutRPattern, OutIPattern, OutCPattern};
-    for (std::string_view pattern : patterns) {
-        SCOPED_TRACE(pattern);
-        EXPECT_EQ(EmitDump(Op(pattern).Set(39, 2, 3)), "EmitVertex\nEndPrimitive\n");
-        EXPECT_EQ(EmitDump(Op(pattern).Set(39, 2, 1)), "EmitVertex\n");
-        EXPECT_EQ(EmitDump(Op(pattern).Set(39, 2, 2)), "EndPrimitive\n");
-        EXPECT_EQ(EmitDump(Op(pattern)), "");
+    // Stream 0: RZ in the register form, 0 in the immediate form.
+    const Word forms[] = {Op(OutRPattern).Set(20, 8, RZ), Op(OutIPattern)};
+    for (const Word& form : forms) {
+        SCOPED_TRACE(testing::Message() << std::hex << form.Value());
+        EXPECT_EQ(EmitDump(Word(form).Set(39, 2, 3)), "EmitVertex\nEndPrimitive\n");
+        EXPECT_EQ(EmitDump(Word(form).Set(39, 2, 1)), "EmitVertex\n");
+        EXPECT_EQ(EmitDump(Word(form).Set(39, 2, 2)), "EndPrimitive\n");
+        EXPECT_EQ(EmitDump(form), "");
     }
+    EXPECT_TRUE(accessor.LogLines.empty());
+    EXPECT_EQ(accessor.CountQuestions("QueryHostSupportsGeometryStreams"), 0u);
+}
+
+// The second source of OUT names the vertex stream; only stream 0 is rasterised. A host with
+// streams gets the stream in the operation's index; on one without, the other streams' vertices
+// and primitive ends are left out with a note.
+TEST_F(AttributeEmitTest, OutSendsVerticesToTheStreamItNames) {
+    struct Case {
+        const char* Name;
+        Word Instruction;
+        bool HostHasStreams;
+        std::string Expected;
+        Strings Log;
+    };
+    // out.emit R12, R12, 0x1 and its neighbours, as a compiler writes them.
+    const Word emitStream1{0xF6E0008000170C0Cull};
+    const Word emitStream1Other{0xF6E0008000170C04ull};
+    const Word emitStream1Third{0xF6E0008000170400ull};
+    const Word emitThenCutStream2 = Op(OutIPattern).Set(39, 2, 3).Set(20, 19, 2);
+    const std::string leftOut = "Shader instruction Out at 0x.... is left out: it names vertex stream ";
+    const Case cases[] = {
+        {"stream 1 on a host with streams", emitStream1, true, "EmitVertex #1\n", {}},
+        {"stream 1 with other registers", emitStream1Other, true, "EmitVertex #1\n", {}},
+        {"stream 1 with a third pair of registers", emitStream1Third, true, "EmitVertex #1\n", {}},
+        {"emit then cut on stream 2", emitThenCutStream2, true, "EmitVertex #2\nEndPrimitive #2\n", {}},
+        {"stream 1 on a host without streams",
+         emitStream1,
+         false,
+         "",
+         {leftOut + "1, and only stream 0 is drawn: the host has no other stream."}},
+        {"stream 4, which no hardware has",
+         Op(OutIPattern).Set(39, 2, 1).Set(20, 19, 4),
+         true,
+         "",
+         {leftOut + "4, and streams run from 0 to 3."}},
+        {"a negative stream",
+         Op(OutIPattern).Set(39, 2, 1).Set(20, 19, 0x7FFFF).SetBit(56, true),
+         true,
+         "",
+         {leftOut + "-1, and streams run from 0 to 3."}},
+    };
+    setup.Stage = ShaderStage::Geometry;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        accessor.SupportsGeometryStreams = c.HostHasStreams;
+        EXPECT_EQ(EmitDump(c.Instruction), c.Expected);
+        EXPECT_EQ(WithoutAddresses(accessor.LogLines), c.Log);
+    }
+
+    // A geometry program run as compute writes the vertices that are drawn: stream 0's, whatever
+    // the host has.
+    setup.AsCompute = true;
+    accessor.SupportsGeometryStreams = true;
+    accessor.Questions.clear();
+    EXPECT_EQ(EmitDump(emitStream1), "");
+    EXPECT_EQ(WithoutAddresses(accessor.LogLines),
+              Strings{leftOut + "1, and only stream 0 is drawn: the host has no other stream."});
+    EXPECT_EQ(accessor.CountQuestions("QueryHostSupportsGeometryStreams"), 0u);
+    EXPECT_EQ(EmitDump(Op(OutRPattern).Set(39, 2, 1).Set(20, 8, 9)),
+              "%0 = Copy r9\n%1 = CompareEqual %0, 0x0\nL0 = BranchIfFalse %1\nEmitVertex\nL0 = MarkLabel\n");
+}
+
+// A stream from a register or a constant buffer is known at run time only, while the host names a
+// stream by a constant: the emission takes a branch per stream, on a host without streams the one
+// of stream 0.
+TEST_F(AttributeEmitTest, OutToAStreamChosenAtRunTimeBranchesOnIt) {
+    setup.Stage = ShaderStage::Geometry;
+    struct Case {
+        bool HostHasStreams;
+        std::uint32_t Stream;
+        Strings Events;
+    };
+    const Case cases[] = {
+        {true, 0, {"EmitVertex 0", "EndPrimitive 0"}},
+        {true, 2, {"EmitVertex 2", "EndPrimitive 2"}},
+        {true, 4, {}},
+        {false, 0, {"EmitVertex 0", "EndPrimitive 0"}},
+        {false, 1, {}},
+    };
+    const std::string runTimeNote = "Shader instruction Out at 0x.... emits to stream 0 only: its stream is chosen at "
+                                    "run time, and only stream 0 is drawn: the host has no other stream.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "streams " << c.HostHasStreams << ", stream " << c.Stream);
+        accessor.SupportsGeometryStreams = c.HostHasStreams;
+        Make();
+        Emit(Op(OutRPattern).Set(39, 2, 3).Set(20, 8, 9));
+        TestKit::IrMachine machine;
+        machine.Gpr[9] = c.Stream;
+        Strings events;
+        machine.EventHook = [&](const Shader::IR::Operation& operation) {
+            const bool emit = operation.Inst() == Shader::IR::Instruction::EmitVertex;
+            events.push_back((emit ? "EmitVertex " : "EndPrimitive ") + std::to_string(operation.Index()));
+        };
+        ASSERT_NO_THROW(machine.Run(Context().Operations())) << Dump();
+        EXPECT_EQ(events, c.Events);
+        EXPECT_EQ(WithoutAddresses(accessor.LogLines), c.HostHasStreams ? Strings{} : Strings{runTimeNote});
+    }
+    // The constant-buffer form reads its stream from the buffer when it runs.
+    accessor.SupportsGeometryStreams = false;
+    EXPECT_EQ(EmitDump(Op(OutCPattern).Set(39, 2, 1).Set(20, 14, 3).Set(34, 5, 2)),
+              "%0 = Copy cb2[3]\n%1 = CompareEqual %0, 0x0\nL0 = BranchIfFalse %1\nEmitVertex\nL0 = MarkLabel\n");
+    EXPECT_EQ(WithoutAddresses(accessor.LogLines), Strings{runTimeNote});
 }
 
 TEST_F(AttributeEmitTest, OutWithTheViewportTransformDisabledRestoresThePositionAfterTheVertex) {
@@ -413,7 +627,7 @@ TEST_F(AttributeEmitTest, IpaSampleModesReadAtTheCentroidOrAtTheDecodedOffset) {
         setup.Imaps[1].Z = PixelImap::NoPerspective;
         setup.Imaps[2].X = PixelImap::Flat;
         EXPECT_EQ(EmitDump(c.Instruction), c.Expected);
-        EXPECT_EQ(accessor.LogLines, c.Log);
+        EXPECT_EQ(WithoutAddresses(accessor.LogLines), c.Log);
     }
 }
 
@@ -441,7 +655,7 @@ TEST_F(AttributeEmitTest, PixldReadsTheSampleIdCoverageAndSampleOffset) {
         SCOPED_TRACE(c.Name);
         setup.Stage = ShaderStage::Fragment;
         EXPECT_EQ(EmitDump(c.Instruction), c.Expected);
-        EXPECT_EQ(accessor.LogLines, c.Log);
+        EXPECT_EQ(WithoutAddresses(accessor.LogLines), c.Log);
     }
 }
 

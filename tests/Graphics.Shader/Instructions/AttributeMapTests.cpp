@@ -206,8 +206,9 @@ TEST_F(AttributeMapEmitTest, LoadsIndexTheVariableByLocationVertexAndComponent) 
         {ShaderStage::TessellationEvaluation, false, 0x1FC, false, true, false,
          "%0 = Load<InputPerPatch> 0x25, 0x1E, 0x1\n"},
         {ShaderStage::TessellationEvaluation, false, 0x008, false, true, false, "%0 = Load<InputPerPatch> 0x21, 0x2\n"},
-        // A control shader reads its own outputs at its invocation, whatever vertex was given.
-        {ShaderStage::TessellationControl, false, 0x088, true, false, true,
+        // A control shader reads its outputs at the vertex given, without one at its invocation.
+        {ShaderStage::TessellationControl, false, 0x088, true, false, true, "%0 = Load<Output> 0x25, 0x0, r9, 0x2\n"},
+        {ShaderStage::TessellationControl, false, 0x088, true, false, false,
          "%0 = Load<Input> 0x12\n%1 = Load<Output> 0x25, 0x0, %0, 0x2\n"},
         {ShaderStage::TessellationControl, false, 0x010, true, true, false, "%0 = Load<OutputPerPatch> 0x20, 0x0\n"},
     };

@@ -63,7 +63,7 @@ struct Result {
 enum class Output { Spirv, GlslVulkan, GlslOpenGL };
 
 Result Translate(ShaderStage stage, const std::vector<Word>& words, bool debug, Shader::TextureFormat imageFormat,
-                 Shader::SamplerType hostType, Output output) {
+                 Shader::SamplerType hostType, Output output, bool geometryStreams = false) {
     MaxwellCode code;
     for (const Word& word : words) {
         code.Add(word);
@@ -77,6 +77,7 @@ Result Translate(ShaderStage stage, const std::vector<Word>& words, bool debug, 
     accessor.Code = std::move(image);
     accessor.DefaultTextureFormat = imageFormat;
     accessor.DefaultSamplerType = hostType;
+    accessor.SupportsGeometryStreams = geometryStreams;
     TranslationFlags flags = debug ? TranslationFlags::DebugMode : TranslationFlags::None;
     if (stage == ShaderStage::Compute) {
         flags |= TranslationFlags::Compute;
@@ -129,8 +130,9 @@ struct Form {
     Shader::SamplerType HostType = Shader::SamplerType::Texture2D;
 };
 
+// OUT of stream 0 (RZ).
 Word Out(int type) {
-    return Regs(Inst("1111101111100x"), 0, 0, 0).Set(39, 2, static_cast<std::uint64_t>(type));
+    return Regs(Inst("1111101111100x"), 0, 0, 255).Set(39, 2, static_cast<std::uint64_t>(type));
 }
 
 // S2R r4 of a special register.
@@ -605,6 +607,75 @@ TEST(StageValidityModuleTest, QuadDerivativesOutsideFragmentProgramsStayLaneArit
                                             Shader::SamplerType::Texture2D, output);
             EXPECT_EQ(result.Validation, "");
             EXPECT_EQ(result.Log, std::vector<std::string>{});
+        });
+    }
+}
+
+// Vertices of a stream other than 0 go to that stream where the host has streams; elsewhere they
+// are left out with a note. A stream from a register takes a branch per stream.
+TEST(StageValidityModuleTest, VerticesOfOtherStreamsGoToTheirStreamWhereTheHostHasStreams) {
+    struct Case {
+        const char* Name;
+        Word Instruction;
+        bool HostHasStreams;
+        std::string Log;
+    };
+    const Word stream1 = Word(0xF6E0008000170C0Cull);                         // out.emit R12, R12, 0x1
+    const Word stream1Cut = Word(0xF6E0018000170C0Cull);                      // the same, then the primitive ends
+    const Word runTime = Regs(Inst("1111101111100x"), 0, 0, 4).Set(39, 2, 3); // stream in r4
+    const std::string leftOut = "Shader instruction Out at 0x0008 is left out: it names vertex stream 1, and only "
+                                "stream 0 is drawn: the host has no other stream.";
+    const std::string runTimeNote = "Shader instruction Out at 0x0008 emits to stream 0 only: its stream is chosen at "
+                                    "run time, and only stream 0 is drawn: the host has no other stream.";
+    const std::vector<Case> cases = {
+        {"stream 1", stream1, true, ""},
+        {"stream 1 and its primitive end", stream1Cut, true, ""},
+        {"stream 1 without streams", stream1, false, leftOut},
+        {"a stream from a register", runTime, true, ""},
+        {"a stream from a register without streams", runTime, false, runTimeNote},
+    };
+    for (const Case& c : cases) {
+        ForEveryOutput(c.Name, [&](bool debug, Output output) {
+            const Result result =
+                Translate(ShaderStage::Geometry, {c.Instruction}, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                          Shader::SamplerType::Texture2D, output, c.HostHasStreams);
+            EXPECT_EQ(result.Validation, "");
+            EXPECT_EQ(result.Log, c.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Log});
+        });
+    }
+}
+
+// A control program that reads the outputs of another invocation (ld.o R0, a[0x80], R5) waits
+// for the patch's writes first, where every invocation reaches the wait; under a condition no wait
+// may stand, and a note says the read is not ordered there.
+TEST(StageValidityModuleTest, AControlProgramReadingAnotherInvocationsOutputsWaitsWhereAllInvocationsDo) {
+    using FlowMemoryTest::Guarded;
+    const Word write = Regs(Inst("1110111111110x"), 4, 255, 255).Set(20, 10, 0x80).Set(47, 2, 3);
+    const Word read = Word(0xEFD982810807FF00ull);
+    // Writes what the read gave to the next attribute, so that the read stays.
+    const Word writeRead = Regs(Inst("1110111111110x"), 0, 255, 255).Set(20, 10, 0x90).Set(47, 2, 3);
+    const Word value = FlowMemoryTest::Ldc(2, 255, 0, 3, FlowMemoryTest::B32);
+    const Word condition = FlowMemoryTest::IsetpGe(0, 2, 1);
+    struct Case {
+        const char* Name;
+        std::vector<Word> Program;
+        bool Conditional;
+    };
+    const std::vector<Case> cases = {
+        {"at the top level", {write, read, writeRead}, false},
+        {"under a condition", {value, condition, write, Guarded(read, 0, false), writeRead}, true},
+    };
+    const std::string spirvNote = "A tessellation control program shares outputs between invocations where not "
+                                  "every invocation of the patch runs: no barrier orders its accesses there.";
+    const std::string glslNote = "Shader has barrier on potentially divergent block, the barrier will be removed.";
+    for (const Case& c : cases) {
+        ForEveryOutput(c.Name, [&](bool debug, Output output) {
+            const Result result =
+                Translate(ShaderStage::TessellationControl, c.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                          Shader::SamplerType::Texture2D, output);
+            EXPECT_EQ(result.Validation, "");
+            const std::string& note = output == Output::Spirv ? spirvNote : glslNote;
+            EXPECT_EQ(result.Log, c.Conditional ? std::vector<std::string>{note} : std::vector<std::string>{});
         });
     }
 }

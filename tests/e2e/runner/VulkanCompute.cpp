@@ -114,6 +114,21 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
     features11.pNext = &features12;
     auto features = Make<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
     features.pNext = &features11;
+    // Geometry programs that emit to vertex streams other than 0 need the streams of the
+    // transform-feedback extension.
+    std::vector<const char*> extensions;
+    auto transformFeedback = Make<VkPhysicalDeviceTransformFeedbackFeaturesEXT>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_TRANSFORM_FEEDBACK_FEATURES_EXT);
+    std::uint32_t extensionCount = 0;
+    vkEnumerateDeviceExtensionProperties(state_->Physical, nullptr, &extensionCount, nullptr);
+    std::vector<VkExtensionProperties> available(extensionCount);
+    vkEnumerateDeviceExtensionProperties(state_->Physical, nullptr, &extensionCount, available.data());
+    for (const VkExtensionProperties& extension : available) {
+        if (std::strcmp(extension.extensionName, VK_EXT_TRANSFORM_FEEDBACK_EXTENSION_NAME) == 0) {
+            extensions.push_back(VK_EXT_TRANSFORM_FEEDBACK_EXTENSION_NAME);
+            features12.pNext = &transformFeedback;
+        }
+    }
     vkGetPhysicalDeviceFeatures2(state_->Physical, &features);
 
     const float priority = 1.0f;
@@ -125,6 +140,8 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
     deviceInfo.pNext = &features;
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queueInfo;
+    deviceInfo.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
+    deviceInfo.ppEnabledExtensionNames = extensions.data();
     VkResult deviceCreated = vkCreateDevice(state_->Physical, &deviceInfo, nullptr, &state_->Device);
     if (deviceCreated != VK_SUCCESS) {
         vkDestroyInstance(state_->Instance, nullptr);

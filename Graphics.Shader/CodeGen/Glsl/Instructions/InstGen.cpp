@@ -1,6 +1,7 @@
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGen.h"
 
 #include "Common/Exception.h"
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/CodeGen/Glsl/CodeGenContext.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenBallot.h"
 #include "Graphics.Shader/CodeGen/Glsl/Instructions/InstGenCall.h"
@@ -57,6 +58,12 @@ std::string InstGen::GetExpression(CodeGenContext& context, AstOperation& operat
 
     if (IR::InstructionExtensions::IsCompareAndSwap64(inst, operation.Index())) {
         return InstGenMemory::AtomicCompareAndSwap64(context, operation);
+    }
+    // The index of a vertex emission or primitive end is its vertex stream; stream 0 is the plain call.
+    const Instruction opcode = inst & Instruction::Mask;
+    if ((opcode == Instruction::EmitVertex || opcode == Instruction::EndPrimitive) && operation.Index() != 0) {
+        const char* name = opcode == Instruction::EmitVertex ? "EmitStreamVertex(" : "EndStreamPrimitive(";
+        return name + Common::StringFormat::Dec(operation.Index()) + ")";
     }
     if (Has(info.Form, InstType::Call)) {
         std::string args;

@@ -8,6 +8,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
+#include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstTextureOperation.h"
 #include "Graphics.Shader/StructuredIr/InstructionInfo.h"
@@ -32,6 +33,25 @@ using StructuredIr::InstructionInfo;
 using Translation::AggregateType;
 
 namespace {
+
+// Whether a vertex index is the invocation id: its load, or a local that only that load assigns.
+bool IsInvocationId(IAstNode* node) {
+    if (AstOperand* operand = node != nullptr ? node->AsOperand() : nullptr) {
+        if (operand->Type() != OperandType::LocalVariable || operand->Defs().Count() != 1) {
+            return false;
+        }
+        StructuredIr::AstAssignment* assignment = (*operand->Defs().begin())->AsAssignment();
+        node = assignment != nullptr ? assignment->Source() : nullptr;
+    }
+    AstOperation* operation = node != nullptr ? node->AsOperation() : nullptr;
+    if (operation == nullptr || (operation->Inst() & Instruction::Mask) != Instruction::Load ||
+        operation->StorageKind() != StorageKind::Input || operation->SourcesCount() != 1) {
+        return false;
+    }
+    AstOperand* variable = operation->GetSource(0)->AsOperand();
+    return variable != nullptr && variable->Type() == OperandType::Constant &&
+           variable->Value() == static_cast<std::int32_t>(IR::IoVariable::InvocationId);
+}
 
 const AstOperand* ConstantSource(const AstOperation& operation, std::int32_t index, const char* ordinal) {
     AstOperand* operand = operation.GetSource(index)->AsOperand();
@@ -194,9 +214,13 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
                             reference;
             } else if (kind == StorageKind::Output) {
                 // A control invocation may only write its own vertex, and the index the program
-                // gives always holds the invocation id; the compiler accepts only the built-in.
-                srcIndex++;
-                reference.insert(0, "gl_out[gl_InvocationID].");
+                // gives a write always holds the invocation id; the compiler accepts only the
+                // built-in there. A read may name another invocation's vertex.
+                IAstNode* vertex = operation.GetSource(srcIndex++);
+                const std::string index = isStore || IsInvocationId(vertex)
+                                              ? std::string("gl_InvocationID")
+                                              : SourceAt(context, vertex, AggregateType::S32);
+                reference.insert(0, "gl_out[" + index + "].");
                 vertexIndexed = true;
             }
         }
@@ -217,7 +241,7 @@ std::string InstGenMemory::GenerateLoadOrStore(CodeGenContext& context, AstOpera
         if (hasVectorSize && srcIndex == count - 1 && operand != nullptr && operand->Type() == OperandType::Constant) {
             reference += ".";
             reference += "xyzw"[operand->Value() & 3];
-        } else if (srcIndex == firstIndex && isTessControlOutput) {
+        } else if (srcIndex == firstIndex && isTessControlOutput && (isStore || IsInvocationId(source))) {
             reference += "[gl_InvocationID]";
         } else {
             reference += "[" + SourceAt(context, source, AggregateType::S32) + "]";
