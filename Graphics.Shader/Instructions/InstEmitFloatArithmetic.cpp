@@ -33,6 +33,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace Shader::Instructions {
 
@@ -47,7 +49,26 @@ namespace {
 
 // Workers of the floating-point arithmetic emitters.
 void EmitFmul(Translation::EmitterContext& context, IR::Instruction fpType, Decoders::MultiplyScale scale,
-              IR::Operand* srcA, IR::Operand* srcB, int rd, bool negate, bool saturate, bool writeCC);
+              IR::Operand* srcA, IR::Operand* srcB, int rd, bool negate, bool saturate, bool writeCC,
+              bool zeroWins = false);
+
+// FMZ: a product with a +0 or -0 factor is +0, even when the other factor is an infinity or a
+// NaN. Both factors become +0 as soon as either is a zero, so the product is +0 whatever their
+// signs, and an addend is then added to it by the usual rules (+0 + -0 = +0); without a zero
+// factor the factors pass unchanged, so signs, rounding and fusion stay those of the plain form.
+std::pair<Operand*, Operand*> ZeroWinsFactors(EmitterContext& context, Operand* a, Operand* b) {
+    Operand* aIsZero = Insts::FPCompareEqual(context, a, OperandHelper::ConstantFloat(0.0f), Instruction::FP32);
+    Operand* bIsZero = Insts::FPCompareEqual(context, b, OperandHelper::ConstantFloat(0.0f), Instruction::FP32);
+    Operand* anyZero = Insts::BitwiseOr(context, aIsZero, bIsZero);
+    Operand* newA = Insts::ConditionalSelect(context, anyZero, OperandHelper::ConstantFloat(0.0f), a);
+    Operand* newB = Insts::ConditionalSelect(context, anyZero, OperandHelper::ConstantFloat(0.0f), b);
+    return {newA, newB};
+}
+
+// Bit 1 of the field is FMZ; the value 3, which names nothing, is read by that bit too.
+bool IsZeroWins(Decoders::Fmz fmz) {
+    return (static_cast<std::int32_t>(fmz) & static_cast<std::int32_t>(Decoders::Fmz::Fmz)) != 0;
+}
 
 void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, bool absoluteA, bool negateA,
               bool absoluteB, bool negateB, bool saturate, bool writeCC) {
@@ -55,7 +76,7 @@ void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, 
     b = AbsNeg(context, b, absoluteB, negateB, Instruction::FP32);
     Operand* res = Insts::FPAdd(context, a, b, Instruction::FP32);
     if (saturate) {
-        res = Insts::FPSaturate(context, res, Instruction::FP32);
+        res = InstEmitHelper::Saturate(context, res, Instruction::FP32);
     }
     InstEmitHelper::SetDest(context, res, rd, false);
     InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, Instruction::FP32);
@@ -63,16 +84,19 @@ void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, 
 
 // The negation named for A applies to B: negating either factor negates the product.
 void EmitFfma(EmitterContext& context, Operand* a, Operand* b, Operand* c, std::int32_t rd, bool negateA, bool negateC,
-              bool saturate, bool writeCC) {
+              bool saturate, bool writeCC, bool zeroWins) {
     if (negateA) {
         b = Insts::FPNegate(context, b, Instruction::FP32);
     }
     if (negateC) {
         c = Insts::FPNegate(context, c, Instruction::FP32);
     }
+    if (zeroWins) {
+        std::tie(a, b) = ZeroWinsFactors(context, a, b);
+    }
     Operand* res = Insts::FPFusedMultiplyAdd(context, a, b, c, Instruction::FP32);
     if (saturate) {
-        res = Insts::FPSaturate(context, res, Instruction::FP32);
+        res = InstEmitHelper::Saturate(context, res, Instruction::FP32);
     }
     InstEmitHelper::SetDest(context, res, rd, false);
     InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, Instruction::FP32);
@@ -139,7 +163,7 @@ void FfmaR(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     Operand* c = Reg(op.Rc());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 void FfmaI(EmitterContext& context) {
@@ -147,7 +171,7 @@ void FfmaI(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     Operand* c = Reg(op.Rc());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 void FfmaC(EmitterContext& context) {
@@ -155,7 +179,7 @@ void FfmaC(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     Operand* c = Reg(op.Rc());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 void FfmaRc(EmitterContext& context) {
@@ -163,7 +187,7 @@ void FfmaRc(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rc());
     Operand* c = Cbuf(op.CbufSlot(), op.CbufOffset());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 void Ffma32i(EmitterContext& context) {
@@ -171,7 +195,7 @@ void Ffma32i(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
     Operand* c = Reg(op.Rd());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 // FMUL and DMUL
@@ -180,28 +204,32 @@ void FmulR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
-    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC(),
+             IsZeroWins(op.Fmz()));
 }
 
 void FmulI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
-    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC(),
+             IsZeroWins(op.Fmz()));
 }
 
 void FmulC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
-    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC(),
+             IsZeroWins(op.Fmz()));
 }
 
 void Fmul32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmul32i>();
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
-    EmitFmul(context, Instruction::FP32, MultiplyScale::NoScale, a, b, op.Rd(), false, op.Sat(), op.WriteCC());
+    EmitFmul(context, Instruction::FP32, MultiplyScale::NoScale, a, b, op.Rd(), false, op.Sat(), op.WriteCC(),
+             IsZeroWins(op.Fmz()));
 }
 
 void DmulR(EmitterContext& context) {
@@ -228,9 +256,13 @@ void DmulC(EmitterContext& context) {
 namespace {
 
 void EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, Operand* srcA, Operand* srcB, int rd,
-              bool negate, bool saturate, bool writeCC) {
+              bool negate, bool saturate, bool writeCC, bool zeroWins) {
     if (negate) {
         srcB = Insts::FPNegate(context, srcB, fpType);
+    }
+    // The zero test reads the factors as encoded: a scale applied to a +0 keeps it +0.
+    if (zeroWins) {
+        std::tie(srcA, srcB) = ZeroWinsFactors(context, srcA, srcB);
     }
 
     if (scale != MultiplyScale::NoScale) {
@@ -268,7 +300,7 @@ void EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, 
 
     Operand* res = Insts::FPMultiply(context, srcA, srcB, fpType);
     if (saturate) {
-        res = Insts::FPSaturate(context, res, fpType);
+        res = InstEmitHelper::Saturate(context, res, fpType);
     }
     InstEmitHelper::SetDest(context, res, rd, fpType == Instruction::FP64);
     InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, fpType);
