@@ -33,8 +33,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <tuple>
-#include <utility>
 
 namespace Shader::Instructions {
 
@@ -53,16 +51,20 @@ void EmitFmul(Translation::EmitterContext& context, IR::Instruction fpType, Deco
               bool zeroWins = false);
 
 // FMZ: a product with a +0 or -0 factor is +0, even when the other factor is an infinity or a
-// NaN. Both factors become +0 as soon as either is a zero, so the product is +0 whatever their
-// signs, and an addend is then added to it by the usual rules (+0 + -0 = +0); without a zero
-// factor the factors pass unchanged, so signs, rounding and fusion stay those of the plain form.
-std::pair<Operand*, Operand*> ZeroWinsFactors(EmitterContext& context, Operand* a, Operand* b) {
+// NaN. The plain operation runs on the factors as they are, so signs, rounding and fusion stay
+// those of the plain form, and the zero case is selected after it: +0 for FMUL, +0 + c for FFMA.
+// That sum is built from c's bits (c itself, or +0 where c is -0) rather than computed: a driver
+// that keeps no signed zeros may fold fma(+0, +0, c) or +0 + c to c, which is -0 where the
+// hardware gives +0.
+Operand* AnyFactorIsZero(EmitterContext& context, Operand* a, Operand* b) {
     Operand* aIsZero = Insts::FPCompareEqual(context, a, OperandHelper::ConstantFloat(0.0f), Instruction::FP32);
     Operand* bIsZero = Insts::FPCompareEqual(context, b, OperandHelper::ConstantFloat(0.0f), Instruction::FP32);
-    Operand* anyZero = Insts::BitwiseOr(context, aIsZero, bIsZero);
-    Operand* newA = Insts::ConditionalSelect(context, anyZero, OperandHelper::ConstantFloat(0.0f), a);
-    Operand* newB = Insts::ConditionalSelect(context, anyZero, OperandHelper::ConstantFloat(0.0f), b);
-    return {newA, newB};
+    return Insts::BitwiseOr(context, aIsZero, bIsZero);
+}
+
+Operand* PositiveZeroPlus(EmitterContext& context, Operand* c) {
+    Operand* isNegativeZero = Insts::ICompareEqual(context, c, OperandHelper::Constant(static_cast<std::int32_t>(0x80000000u)));
+    return Insts::ConditionalSelect(context, isNegativeZero, OperandHelper::Constant(0), c);
 }
 
 // Bit 1 of the field is FMZ; the value 3, which names nothing, is read by that bit too.
@@ -91,10 +93,12 @@ void EmitFfma(EmitterContext& context, Operand* a, Operand* b, Operand* c, std::
     if (negateC) {
         c = Insts::FPNegate(context, c, Instruction::FP32);
     }
-    if (zeroWins) {
-        std::tie(a, b) = ZeroWinsFactors(context, a, b);
-    }
+    Operand* anyZero = zeroWins ? AnyFactorIsZero(context, a, b) : nullptr;
     Operand* res = Insts::FPFusedMultiplyAdd(context, a, b, c, Instruction::FP32);
+    if (anyZero != nullptr) {
+        Operand* zeroSum = PositiveZeroPlus(context, c);
+        res = Insts::ConditionalSelect(context, anyZero, zeroSum, res);
+    }
     if (saturate) {
         res = InstEmitHelper::Saturate(context, res, Instruction::FP32);
     }
@@ -260,10 +264,8 @@ void EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, 
     if (negate) {
         srcB = Insts::FPNegate(context, srcB, fpType);
     }
-    // The zero test reads the factors as encoded: a scale applied to a +0 keeps it +0.
-    if (zeroWins) {
-        std::tie(srcA, srcB) = ZeroWinsFactors(context, srcA, srcB);
-    }
+    // The zero test reads the factors before the scale, which could turn a tiny A into a zero.
+    Operand* anyZero = zeroWins ? AnyFactorIsZero(context, srcA, srcB) : nullptr;
 
     if (scale != MultiplyScale::NoScale) {
         float factor = 1.0f;
@@ -299,6 +301,9 @@ void EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, 
     }
 
     Operand* res = Insts::FPMultiply(context, srcA, srcB, fpType);
+    if (anyZero != nullptr) {
+        res = Insts::ConditionalSelect(context, anyZero, OperandHelper::ConstantFloat(0.0f), res);
+    }
     if (saturate) {
         res = InstEmitHelper::Saturate(context, res, fpType);
     }
