@@ -1,6 +1,7 @@
 // Floating-point results the hardware defines at the edges of the values: FMUL and FFMA with FMZ
-// (a zero factor wins over an infinity or a NaN) in the forms that read the field, and .SAT of
-// NaN and -0, over every pair of signed zeros, infinities, a NaN, denormals and normal values.
+// (a zero factor wins over an infinity or a NaN) in the forms that read the field, .SAT of NaN
+// and -0, and FMNMX with a NaN operand, over every pair of signed zeros, infinities, a NaN,
+// denormals and normal values.
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
@@ -22,7 +23,7 @@ constexpr std::uint32_t Nan = 0x7FC00000u;
 // Every NaN result is stored as this word, so that the comparison does not depend on which NaN
 // operand a driver passes on.
 constexpr std::uint32_t StoredNan = 0x7FFFFFFFu;
-constexpr std::uint32_t MinusTwoAt = 0x100;
+constexpr std::uint32_t MinusTwoAt = 0x100, OneAt = 0x104, NanAt = 0x108, MinusOneAt = 0x10C;
 constexpr int Fmz = 2;
 
 const std::uint32_t EdgeValues[] = {
@@ -59,6 +60,10 @@ constexpr std::uint64_t Ffma32i(int rd, int ra, std::uint32_t imm, int fmz) {
 }
 constexpr std::uint64_t FaddR(int rd, int ra, int rb, bool sat) {
     return Field(R("0101110001011x", rd, ra, rb), 50, 1, sat);
+}
+// FMNMX C: the minimum while the predicate (bits 39-41, inverted by bit 42) holds, else the maximum.
+constexpr std::uint64_t FmnmxC(int rd, int ra, int slot, std::uint32_t offset, bool maximum) {
+    return Field(Field(C("0100110001100x", rd, ra, slot, offset), 39, 3, PT), 42, 1, maximum);
 }
 constexpr std::uint64_t FsetpNan(int pd, int ra) {
     std::uint64_t word = Field(Field(R("010110111011xx", 0, ra, ra), 0, 3, PT), 3, 3, static_cast<std::uint64_t>(pd));
@@ -118,15 +123,18 @@ void Inputs(std::uint32_t t, std::uint32_t& a, std::uint32_t& b, std::uint32_t& 
 
 } // namespace
 
-// --- cs_float_zero_wins: 8 result words per thread from a, b, c.
-ProgramCase FloatZeroWins() {
+// --- cs_float_edges: 12 result words per thread from a, b, c.
+ProgramCase FloatEdges() {
     ProgramCase program;
-    program.Name = "cs_float_zero_wins";
+    program.Name = "cs_float_edges";
     program.LocalSize = {LocalSize, 1, 1};
     program.Input.Groups = {Groups, 1, 1};
     program.Job["local"] = {LocalSize, 1, 1};
     std::vector<std::uint32_t> cb0(0x200 / 4, 0);
     cb0[MinusTwoAt / 4] = B(-2.0f);
+    cb0[OneAt / 4] = B(1.0f);
+    cb0[NanAt / 4] = Nan;
+    cb0[MinusOneAt / 4] = B(-1.0f);
     std::vector<std::uint32_t> src(4 * Threads);
     for (std::uint32_t t = 0; t < Threads; t++) {
         Inputs(t, src[4 * t], src[4 * t + 1], src[4 * t + 2]);
@@ -135,10 +143,10 @@ ProgramCase FloatZeroWins() {
     // Buffers as a driver lays them out: address words and size at c0[0x110 + 16 * k].
     const std::uint32_t srcAt = 0x110, dstAt = 0x120;
     cb0[srcAt / 4] = 0, cb0[srcAt / 4 + 1] = 0xAB, cb0[srcAt / 4 + 2] = 4 * Threads * 4;
-    cb0[dstAt / 4] = 0x01000000u, cb0[dstAt / 4 + 1] = 0xAB, cb0[dstAt / 4 + 2] = 8 * Threads * 4;
+    cb0[dstAt / 4] = 0x01000000u, cb0[dstAt / 4 + 1] = 0xAB, cb0[dstAt / 4 + 2] = 16 * Threads * 4;
     program.Input.ConstantBuffers[0] = cb0;
     program.Input.StorageBuffers.push_back({"src", 0, srcAt, src});
-    program.Input.StorageBuffers.push_back({"dst", 0, dstAt, std::vector<std::uint32_t>(8 * Threads, Untouched)});
+    program.Input.StorageBuffers.push_back({"dst", 0, dstAt, std::vector<std::uint32_t>(16 * Threads, Untouched)});
 
     ProgramBuilder code;
     code.Add(S2r(0, 33));
@@ -165,17 +173,23 @@ ProgramCase FloatZeroWins() {
     code.Add(Ffma32i(25, 4, 0x80000000u, Fmz));
     code.Add(FaddR(26, 4, 5, true));
     code.Add(FmulC(27, 4, 0, MinusTwoAt, Fmz));
+    // words 8-11: a NaN operand of FMNMX gives the other operand.
+    code.Add(FmnmxC(28, 4, 0, OneAt, false));
+    code.Add(FmnmxC(29, 4, 0, NanAt, true));
+    code.Add(FmnmxC(30, 5, 0, NanAt, false));
+    code.Add(FmnmxC(31, 5, 0, MinusOneAt, true));
     // Every NaN stored as one word.
     code.Add(Mov32i(7, StoredNan));
-    for (int rd = 20; rd < 28; rd++) {
+    for (int rd = 20; rd < 32; rd++) {
         code.Add(FsetpNan(0, rd));
         code.Add(SelR(rd, 7, rd, 0, false));
     }
-    code.Add(ShlI(3, 2, 5));
+    code.Add(ShlI(3, 2, 6));
     code.Add(IaddC(8, 3, 0, dstAt, false, true));
     code.Add(IaddC(9, RZ, 0, dstAt + 4, true));
     code.Add(Stg(20, 8, 0, B128));
     code.Add(Stg(24, 8, 16, B128));
+    code.Add(Stg(28, 8, 32, B128));
     code.Add(Exit());
     program.Instructions = code.Finish();
     program.Loads = {{load, 4, 4, "src", 4}};
@@ -194,9 +208,13 @@ ProgramCase FloatZeroWins() {
                 B(0.0f + AsFloat(c)),
                 Saturated(B(AsFloat(a) + AsFloat(b))),
                 ZeroWinsProduct(a, B(-2.0f)),
+                B(std::fmin(AsFloat(a), 1.0f)),
+                B(std::fmax(AsFloat(a), AsFloat(Nan))),
+                B(std::fmin(AsFloat(b), AsFloat(Nan))),
+                B(std::fmax(AsFloat(b), -1.0f)),
             };
-            for (std::uint32_t i = 0; i < 8; i++) {
-                dst[8 * gid + i] = Stored(words[i]);
+            for (std::uint32_t i = 0; i < 12; i++) {
+                dst[16 * gid + i] = Stored(words[i]);
             }
         }
     };

@@ -46,7 +46,7 @@ void PrintTo(const GlslRun& run, std::ostream* out) {
 std::vector<GlslRun> Runs() {
     std::vector<GlslRun> runs;
     for (const ProgramEntry& entry : WrittenPrograms()) {
-        if (entry.Name != "cs_float_zero_wins") {
+        if (entry.Name != "cs_float_edges") {
             continue;
         }
         for (bool debug : {true, false}) {

@@ -963,7 +963,7 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_generic_memory", GenericMemory, {5, 77}},
         {"cs_cas64", Cas64, {3}},
         {"cs_constant_bounds", ConstantBounds, {6}},
-        {"cs_float_zero_wins", FloatZeroWins, {2, 18, 32, 45, 121, 122}},
+        {"cs_float_edges", FloatEdges, {2, 18, 32, 45, 121, 122}},
     };
 }
 
