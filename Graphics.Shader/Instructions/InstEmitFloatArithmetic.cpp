@@ -63,7 +63,8 @@ Operand* AnyFactorIsZero(EmitterContext& context, Operand* a, Operand* b) {
 }
 
 Operand* PositiveZeroPlus(EmitterContext& context, Operand* c) {
-    Operand* isNegativeZero = Insts::ICompareEqual(context, c, OperandHelper::Constant(static_cast<std::int32_t>(0x80000000u)));
+    Operand* isNegativeZero =
+        Insts::ICompareEqual(context, c, OperandHelper::Constant(static_cast<std::int32_t>(0x80000000u)));
     return Insts::ConditionalSelect(context, isNegativeZero, OperandHelper::Constant(0), c);
 }
 

@@ -118,7 +118,8 @@ TEST_P(GlslExecutionTest, GivesTheReferenceWordsAsTheModuleDoes) {
     }
     const DromViruv::Json job = DromViruv::Json::parse(program.Job.dump());
     DromViruv::Accessor accessor(program.Code(), job);
-    TranslationFlags flags = TranslationFlags::Compute | (run.Debug ? TranslationFlags::DebugMode : TranslationFlags::None);
+    TranslationFlags flags =
+        TranslationFlags::Compute | (run.Debug ? TranslationFlags::DebugMode : TranslationFlags::None);
 
     Translation translation;
     std::string text;

@@ -23,8 +23,8 @@ constexpr int FmzNone = 0, FmzFtz = 1, FmzFmz = 2, FmzUnnamed = 3;
 // Every rule runs over these: both zeros, both infinities, a NaN, the smallest and the largest
 // denormal (of both signs), normal values of both signs and the largest finite value.
 const std::uint32_t EdgeValues[] = {
-    PositiveZero, NegativeZero, Infinity,         NegativeInfinity, Nan,         0x00000001u,
-    0x807FFFFFu,  FBits(1.5f),  FBits(-3.0f),     0x7F7FFFFFu,      FBits(0.5f),
+    PositiveZero, NegativeZero, Infinity,     NegativeInfinity, Nan,         0x00000001u,
+    0x807FFFFFu,  FBits(1.5f),  FBits(-3.0f), 0x7F7FFFFFu,      FBits(0.5f),
 };
 
 // The IEEE product, computed when the test runs: a product the compiler folds may come out as
@@ -174,18 +174,18 @@ TEST_F(FloatZeroAndSaturateTest, EveryFormReadsTheFmzFieldAtItsBits) {
         bool fma;
     };
     const FormBits forms[] = {
-        {Form::R, Pattern::FmulR, 44, false},   {Form::I, Pattern::FmulI, 44, false},
-        {Form::C, Pattern::FmulC, 44, false},   {Form::I32, Pattern::Fmul32i, 53, false},
-        {Form::R, Pattern::FfmaR, 53, true},    {Form::I, Pattern::FfmaI, 53, true},
-        {Form::C, Pattern::FfmaC, 53, true},    {Form::Rc, Pattern::FfmaRc, 53, true},
+        {Form::R, Pattern::FmulR, 44, false},    {Form::I, Pattern::FmulI, 44, false},
+        {Form::C, Pattern::FmulC, 44, false},    {Form::I32, Pattern::Fmul32i, 53, false},
+        {Form::R, Pattern::FfmaR, 53, true},     {Form::I, Pattern::FfmaI, 53, true},
+        {Form::C, Pattern::FfmaC, 53, true},     {Form::Rc, Pattern::FfmaRc, 53, true},
         {Form::I32, Pattern::Ffma32i, 53, true},
     };
     struct Case {
         std::uint32_t a, b;
     };
     // Pairs whose IEEE product differs from the FMZ one, with the zero on either side.
-    const Case cases[] = {{NegativeZero, FBits(5.0f)}, {Infinity, PositiveZero}, {Nan, NegativeZero},
-                          {PositiveZero, NegativeInfinity}};
+    const Case cases[] = {
+        {NegativeZero, FBits(5.0f)}, {Infinity, PositiveZero}, {Nan, NegativeZero}, {PositiveZero, NegativeInfinity}};
     const std::uint32_t addend = NegativeZero;
     for (const FormBits& f : forms) {
         for (const Case& c : cases) {

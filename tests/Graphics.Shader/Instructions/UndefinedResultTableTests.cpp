@@ -125,10 +125,10 @@ struct Probe {
 };
 
 struct Row {
-    const char* Operation;  // the SPIR-V construct
-    const char* Reached;    // the Maxwell instructions whose translation emits it
-    const char* Undefined;  // the inputs for which SPIR-V or Vulkan leaves its result undefined
-    const char* Hardware;   // what the hardware gives there
+    const char* Operation; // the SPIR-V construct
+    const char* Reached;   // the Maxwell instructions whose translation emits it
+    const char* Undefined; // the inputs for which SPIR-V or Vulkan leaves its result undefined
+    const char* Hardware;  // what the hardware gives there
     Decision Decided;
     const char* Reason;
     Probe Probing;
@@ -221,8 +221,8 @@ const std::vector<Row>& Table() {
          "alpha-to-coverage dither and in the 16-bit snapping of arrayed depth references (rows below)",
          Compute({R("0101110001011x", 0, 1, 2).SetBit(50, true)}),
          [](const Module& m) {
-             return Expect(!m.HasExt(G::GLSLstd450FClamp) && m.Has(Op::OpFOrdLessThan) &&
-                               m.HasExt(G::GLSLstd450NMin) && m.Has(Op::OpSelect),
+             return Expect(!m.HasExt(G::GLSLstd450FClamp) && m.Has(Op::OpFOrdLessThan) && m.HasExt(G::GLSLstd450NMin) &&
+                               m.Has(Op::OpSelect),
                            "saturation without FClamp, through a comparison, NMin and a select");
          }},
         {"GLSL.std.450 FMin, FMax", "FMNMX, DMNMX; the F2I clamp of unsigned destinations; the cap of .SAT",
@@ -230,11 +230,10 @@ const std::vector<Row>& Table() {
          "NMin and NMax give the other operand and cost what FMin and FMax cost; the GLSL calls "
          "Helper_FMin and Helper_FMax, which test for NaN before min and max",
          Compute({R("0101110001100x", 0, 1, 2).Set(39, 3, PT),
-                  R("0101110001100x", 4, 1, 2).Set(39, 3, PT).SetBit(42, true),
-                  R("0101110001011x", 0, 0, 4)}),
+                  R("0101110001100x", 4, 1, 2).Set(39, 3, PT).SetBit(42, true), R("0101110001011x", 0, 0, 4)}),
          [](const Module& m) {
-             return Expect(m.HasExt(G::GLSLstd450NMin) && m.HasExt(G::GLSLstd450NMax) &&
-                               !m.HasExt(G::GLSLstd450FMin) && !m.HasExt(G::GLSLstd450FMax),
+             return Expect(m.HasExt(G::GLSLstd450NMin) && m.HasExt(G::GLSLstd450NMax) && !m.HasExt(G::GLSLstd450FMin) &&
+                               !m.HasExt(G::GLSLstd450FMax),
                            "FMNMX through NMin and NMax only");
          }},
         {"OpFMul, GLSL.std.450 Fma with a zero factor (FMZ)", "FMUL, FMUL32I, FFMA, FFMA32I with FMZ",
@@ -243,11 +242,7 @@ const std::vector<Row>& Table() {
          "+0 for the product, +0 + c for FFMA (+0 where c is -0)", Decision::Exact,
          "the zero case is selected after the plain operation: +0, or c's bits with -0 turned into +0, so "
          "neither the NaN nor the sign of the zero is left to the driver",
-         Compute({Inst("000011xxxxxxxx")
-                      .Set(0, 8, 3)
-                      .Set(8, 8, 1)
-                      .Set(20, 32, 0x80000000u)
-                      .Set(53, 2, 2),
+         Compute({Inst("000011xxxxxxxx").Set(0, 8, 3).Set(8, 8, 1).Set(20, 32, 0x80000000u).Set(53, 2, 2),
                   R("0101110001011x", 0, 3, RZ)}),
          [](const Module& m) {
              return Expect(!m.HasExt(G::GLSLstd450Fma) && !m.Has(Op::OpFMul) && m.Has(Op::OpIEqual) &&
@@ -276,8 +271,8 @@ const std::vector<Row>& Table() {
              return Expect(!m.HasExecutionMode(spv::ExecutionMode::DenormPreserve), "no DenormPreserve mode");
          }},
         {"GLSL.std.450 Fma", "FFMA, FFMA32I, DFMA, HFMA2",
-         "Vulkan gives Fma the precision of OpFMul followed by OpFAdd: one rounding is not required",
-         "one rounding", Decision::Kept,
+         "Vulkan gives Fma the precision of OpFMul followed by OpFAdd: one rounding is not required", "one rounding",
+         Decision::Kept,
          "an exact single rounding in 32 bits needs a double product (not on every host) or a two-product "
          "split of some twenty operations per FFMA; lavapipe rounds once for normal results, but twice where "
          "the product is a denormal or vanishes (e.g. -(2^-126)^2 + 0 gives +0 for -0, and "
@@ -285,25 +280,23 @@ const std::vector<Row>& Table() {
          Compute({R("010110011xxxxx", 0, 1, 2).Set(39, 8, 3)}),
          [](const Module& m) { return Expect(m.HasExt(G::GLSLstd450Fma), "FFMA as Fma"); }},
         {"OpFDiv as 1 / x", "MUFU.RCP, MUFU.RCP64H",
-         "Vulkan bounds the error of OpFDiv only for |x| in [2^-126, 2^126]", "the RCP approximation",
-         Decision::Kept,
+         "Vulkan bounds the error of OpFDiv only for |x| in [2^-126, 2^126]", "the RCP approximation", Decision::Kept,
          "MUFU's special values match the hardware on lavapipe (IEEE division); the hardware's own result "
          "is an approximation this cannot reproduce bit for bit anyway",
          Compute({Mufu(4)}), [](const Module& m) { return Expect(m.Has(Op::OpFDiv), "RCP as OpFDiv"); }},
-        {"GLSL.std.450 InverseSqrt", "MUFU.RSQ, MUFU.RSQ64H", "x <= 0",
-         "+inf for +0, -inf for -0, NaN below 0", Decision::Kept,
+        {"GLSL.std.450 InverseSqrt", "MUFU.RSQ, MUFU.RSQ64H", "x <= 0", "+inf for +0, -inf for -0, NaN below 0",
+         Decision::Kept,
          "these special values match the hardware on lavapipe; a guard would cost three operations per RSQ "
          "and MUFU stays as it is unless a driver shows a difference",
          Compute({Mufu(5)}), [](const Module& m) { return Expect(m.HasExt(G::GLSLstd450InverseSqrt), "RSQ"); }},
         {"GLSL.std.450 Log2", "MUFU.LG2", "x <= 0", "-inf for +-0, NaN below 0", Decision::Kept,
-         "as InverseSqrt: right on lavapipe, MUFU unchanged",
-         Compute({Mufu(3)}), [](const Module& m) { return Expect(m.HasExt(G::GLSLstd450Log2), "LG2"); }},
+         "as InverseSqrt: right on lavapipe, MUFU unchanged", Compute({Mufu(3)}),
+         [](const Module& m) { return Expect(m.HasExt(G::GLSLstd450Log2), "LG2"); }},
         {"GLSL.std.450 Sqrt", "MUFU.SQRT", "x < 0", "NaN (and -0 for -0)", Decision::Kept,
-         "as InverseSqrt: right on lavapipe, MUFU unchanged",
-         Compute({Mufu(8)}), [](const Module& m) { return Expect(m.HasExt(G::GLSLstd450Sqrt), "SQRT"); }},
-        {"GLSL.std.450 Sin, Cos", "MUFU.SIN, MUFU.COS (after RRO)",
-         "Vulkan bounds the error only inside [-pi, pi]", "the SIN and COS approximations over the whole range",
-         Decision::Kept,
+         "as InverseSqrt: right on lavapipe, MUFU unchanged", Compute({Mufu(8)}),
+         [](const Module& m) { return Expect(m.HasExt(G::GLSLstd450Sqrt), "SQRT"); }},
+        {"GLSL.std.450 Sin, Cos", "MUFU.SIN, MUFU.COS (after RRO)", "Vulkan bounds the error only inside [-pi, pi]",
+         "the SIN and COS approximations over the whole range", Decision::Kept,
          "the special values (inf, NaN) match the hardware on lavapipe; the hardware's approximation "
          "cannot be reproduced bit for bit",
          Compute({Mufu(1), Mufu(0, 4), R("0101110001011x", 0, 0, 4)}),
@@ -322,15 +315,24 @@ const std::vector<Row>& Table() {
                                m.All(Op::OpULessThan).size() >= 2 && m.All(Op::OpSelect).size() >= 2,
                            "the shifts guarded by a count test and a select");
          }},
-        {"OpBitFieldUExtract, OpBitFieldSExtract, OpBitFieldInsert", "BFE, BFI and the IR's field extractions",
-         "offset + count > 32", "the field clamped at bit 31", Decision::Elsewhere,
-         "the rule of BFE and BFI past bit 31 (issue 36, item 2) decides these", {}, nullptr},
-        {"OpConvertFToS, OpConvertFToU", "F2I", "NaN and values outside the destination's range",
-         "0 for NaN, the range's limit otherwise", Decision::Elsewhere,
-         "the saturating conversion rule (issue 36, item 3) decides these", {}, nullptr},
+        {"OpBitFieldUExtract, OpBitFieldSExtract, OpBitFieldInsert",
+         "BFE, BFI and the IR's field extractions",
+         "offset + count > 32",
+         "the field clamped at bit 31",
+         Decision::Elsewhere,
+         "the rule of BFE and BFI past bit 31 (issue 36, item 2) decides these",
+         {},
+         nullptr},
+        {"OpConvertFToS, OpConvertFToU",
+         "F2I",
+         "NaN and values outside the destination's range",
+         "0 for NaN, the range's limit otherwise",
+         Decision::Elsewhere,
+         "the saturating conversion rule (issue 36, item 3) decides these",
+         {},
+         nullptr},
         {"GLSL.std.450 SClamp, UClamp", "I2I.SAT, F2I", "minVal > maxVal", "-", Decision::Exact,
-         "the bounds are the destination format's limits, ordered constants",
-         Compute({I2i(4, false, true)}),
+         "the bounds are the destination format's limits, ordered constants", Compute({I2i(4, false, true)}),
          [](const Module& m) {
              for (const Module::Inst* clamp : m.Ext(G::GLSLstd450SClamp)) {
                  if (!m.IsConstant(clamp->Words.at(5)) || !m.IsConstant(clamp->Words.at(6))) {
@@ -369,8 +371,7 @@ const std::vector<Row>& Table() {
          }},
         {"OpAccessChain into shared, local, storage and constant memory", "LDS, STS, LDL, STL, LDG, STG, LDC, ATOM",
          "an index beyond the array (undefined behaviour without robust buffer access)",
-         "global memory: whatever the address holds; shared memory: a fault; constant buffers: 0",
-         Decision::Kept,
+         "global memory: whatever the address holds; shared memory: a fault; constant buffers: 0", Decision::Kept,
          "a constant index beyond the array is decided before generation (a load reads 0, a store is "
          "dropped); a run-time index relies on the host's robust buffer access, as the hardware's "
          "memory cannot be modelled",
@@ -382,23 +383,46 @@ const std::vector<Row>& Table() {
          "no SPIR-V form",
          Compute({TextureTest::SuldP(0, 1, TextureTest::S2, 1, 0x10)}),
          [](const Module& m) { return Expect(m.Has(Op::OpImageRead), "SULD as OpImageRead"); }},
-        {"GLSL.std.450 FClamp of a depth reference", "TEX.DC and TEXS on arrayed shadow textures",
-         "a NaN reference", "not established here", Decision::Kept,
+        {"GLSL.std.450 FClamp of a depth reference", "TEX.DC and TEXS on arrayed shadow textures", "a NaN reference",
+         "not established here", Decision::Kept,
          "the clamp belongs to the host's 16-bit snapping of arrayed depth references; the hardware's "
          "comparison with a NaN reference is not known",
          Probe{ShaderStage::Fragment,
                {TextureTest::Tex(0, 1, 2, TextureTest::A2, 1, 0x10, 0, true)},
                Shader::SamplerType::Texture2D | Shader::SamplerType::Array | Shader::SamplerType::Shadow},
          [](const Module& m) { return Expect(m.HasExt(G::GLSLstd450FClamp), "the reference clamped by FClamp"); }},
-        {"GLSL.std.450 FClamp in the alpha-to-coverage dither", "the end of fragment programs with the dither on",
-         "a NaN alpha", "not established here", Decision::NotReached,
-         "host emulation of a fixed-function step, not a translated instruction", {}, nullptr},
-        {"OpFMod", "the host's texture-size scaling helper only", "y = 0", "-", Decision::NotReached,
-         "no Maxwell instruction reaches it; the divisor is a render scale", {}, nullptr},
-        {"OpSDiv", "no instruction", "a zero divisor, INT_MIN / -1", "-", Decision::NotReached,
-         "no emitter divides integers", {}, nullptr},
-        {"OpVectorExtractDynamic", "no instruction", "an index past the vector", "-", Decision::NotReached,
-         "vector components are always taken at constant indices", {}, nullptr},
+        {"GLSL.std.450 FClamp in the alpha-to-coverage dither",
+         "the end of fragment programs with the dither on",
+         "a NaN alpha",
+         "not established here",
+         Decision::NotReached,
+         "host emulation of a fixed-function step, not a translated instruction",
+         {},
+         nullptr},
+        {"OpFMod",
+         "the host's texture-size scaling helper only",
+         "y = 0",
+         "-",
+         Decision::NotReached,
+         "no Maxwell instruction reaches it; the divisor is a render scale",
+         {},
+         nullptr},
+        {"OpSDiv",
+         "no instruction",
+         "a zero divisor, INT_MIN / -1",
+         "-",
+         Decision::NotReached,
+         "no emitter divides integers",
+         {},
+         nullptr},
+        {"OpVectorExtractDynamic",
+         "no instruction",
+         "an index past the vector",
+         "-",
+         Decision::NotReached,
+         "vector components are always taken at constant indices",
+         {},
+         nullptr},
     };
     return rows;
 }
