@@ -1145,6 +1145,14 @@ Instruction* Module::GlslSMax(Instruction* resultType, Instruction* x, Instructi
     return GlslCall(resultType, GLSLstd450SMax, {x, y});
 }
 
+Instruction* Module::GlslNMin(Instruction* resultType, Instruction* x, Instruction* y) {
+    return GlslCall(resultType, GLSLstd450NMin, {x, y});
+}
+
+Instruction* Module::GlslNMax(Instruction* resultType, Instruction* x, Instruction* y) {
+    return GlslCall(resultType, GLSLstd450NMax, {x, y});
+}
+
 Instruction* Module::GlslFClamp(Instruction* resultType, Instruction* x, Instruction* minValue, Instruction* maxValue) {
     return GlslCall(resultType, GLSLstd450FClamp, {x, minValue, maxValue});
 }

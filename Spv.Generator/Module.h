@@ -333,6 +333,8 @@ public:
     Instruction* GlslFMax(Instruction* resultType, Instruction* x, Instruction* y);
     Instruction* GlslUMax(Instruction* resultType, Instruction* x, Instruction* y);
     Instruction* GlslSMax(Instruction* resultType, Instruction* x, Instruction* y);
+    Instruction* GlslNMin(Instruction* resultType, Instruction* x, Instruction* y);
+    Instruction* GlslNMax(Instruction* resultType, Instruction* x, Instruction* y);
     Instruction* GlslFClamp(Instruction* resultType, Instruction* x, Instruction* minValue, Instruction* maxValue);
     Instruction* GlslUClamp(Instruction* resultType, Instruction* x, Instruction* minValue, Instruction* maxValue);
     Instruction* GlslSClamp(Instruction* resultType, Instruction* x, Instruction* minValue, Instruction* maxValue);

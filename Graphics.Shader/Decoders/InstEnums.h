@@ -315,6 +315,14 @@ enum class PredicateOp : std::int32_t {
     Nz = 3,
 };
 
+// How FMUL and FFMA treat denormals and zero factors (2 bits): FTZ flushes denormals, FMZ also
+// makes a product with a zero factor +0 whatever the other factor is, infinities and NaNs included.
+enum class Fmz : std::int32_t {
+    None = 0,
+    Ftz = 1,
+    Fmz = 2,
+};
+
 std::string ToString(AtomOp value);
 std::string ToString(AtomSize value);
 std::string ToString(BarOp value);

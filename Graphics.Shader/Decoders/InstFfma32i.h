@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of FFMA32I in its 32-bit-immediate form.
@@ -21,6 +23,7 @@ struct InstFfma32i {
     constexpr bool Sat() const { return ((RawOpCode >> 55) & 1) != 0; }
     constexpr bool NegA() const { return ((RawOpCode >> 56) & 1) != 0; }
     constexpr bool NegC() const { return ((RawOpCode >> 57) & 1) != 0; }
+    constexpr Decoders::Fmz Fmz() const { return static_cast<Decoders::Fmz>((RawOpCode >> 53) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of FFMA in its register form.
@@ -22,6 +24,7 @@ struct InstFfmaR {
     constexpr bool NegA() const { return ((RawOpCode >> 48) & 1) != 0; }
     constexpr bool NegC() const { return ((RawOpCode >> 49) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 50) & 1) != 0; }
+    constexpr Decoders::Fmz Fmz() const { return static_cast<Decoders::Fmz>((RawOpCode >> 53) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of FFMA in its register and constant-buffer swapped form.
@@ -24,6 +26,7 @@ struct InstFfmaRc {
     constexpr bool NegA() const { return ((RawOpCode >> 48) & 1) != 0; }
     constexpr bool NegC() const { return ((RawOpCode >> 49) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 50) & 1) != 0; }
+    constexpr Decoders::Fmz Fmz() const { return static_cast<Decoders::Fmz>((RawOpCode >> 53) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Graphics.Shader/Decoders/InstEnums.h"
+
 namespace Shader::Decoders {
 
 // Read-only view of FMUL32I in its 32-bit-immediate form.
@@ -19,6 +21,7 @@ struct InstFmul32i {
     constexpr std::uint32_t Imm32() const { return static_cast<std::uint32_t>((RawOpCode >> 20) & 0xFFFFFFFF); }
     constexpr bool WriteCC() const { return ((RawOpCode >> 52) & 1) != 0; }
     constexpr bool Sat() const { return ((RawOpCode >> 55) & 1) != 0; }
+    constexpr Decoders::Fmz Fmz() const { return static_cast<Decoders::Fmz>((RawOpCode >> 53) & 0x3); }
 };
 
 } // namespace Shader::Decoders

@@ -25,6 +25,7 @@ struct InstFmulR {
     constexpr Decoders::MultiplyScale Scale() const {
         return static_cast<Decoders::MultiplyScale>((RawOpCode >> 41) & 0x7);
     }
+    constexpr Decoders::Fmz Fmz() const { return static_cast<Decoders::Fmz>((RawOpCode >> 44) & 0x3); }
 };
 
 } // namespace Shader::Decoders

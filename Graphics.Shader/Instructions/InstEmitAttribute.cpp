@@ -16,6 +16,7 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/AttributeMap.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
+#include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -492,7 +493,7 @@ void Ipa(EmitterContext& context) {
     }
 
     if (op.Sat()) {
-        result = Insts::FPSaturate(context, result, Instruction::FP32);
+        result = InstEmitHelper::Saturate(context, result, Instruction::FP32);
     }
 
     Insts::Copy(context, Reg(op.Rd()), result);

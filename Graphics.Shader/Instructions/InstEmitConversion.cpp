@@ -235,7 +235,7 @@ void EmitF2F(EmitterContext& context, DstFmt srcType, DstFmt dstType, IntegerRou
     }
 
     if (saturate) {
-        value = Insts::FPSaturate(context, value, dstFpType);
+        value = InstEmitHelper::Saturate(context, value, dstFpType);
     }
     WriteFP(context, dstType, value, rd);
 }

@@ -47,7 +47,31 @@ namespace {
 
 // Workers of the floating-point arithmetic emitters.
 void EmitFmul(Translation::EmitterContext& context, IR::Instruction fpType, Decoders::MultiplyScale scale,
-              IR::Operand* srcA, IR::Operand* srcB, int rd, bool negate, bool saturate, bool writeCC);
+              IR::Operand* srcA, IR::Operand* srcB, int rd, bool negate, bool saturate, bool writeCC,
+              bool zeroWins = false);
+
+// FMZ: a product with a +0 or -0 factor is +0, even when the other factor is an infinity or a
+// NaN. The plain operation runs on the factors as they are, so signs, rounding and fusion stay
+// those of the plain form, and the zero case is selected after it: +0 for FMUL, +0 + c for FFMA.
+// That sum is built from c's bits (c itself, or +0 where c is -0) rather than computed: a driver
+// that keeps no signed zeros may fold fma(+0, +0, c) or +0 + c to c, which is -0 where the
+// hardware gives +0.
+Operand* AnyFactorIsZero(EmitterContext& context, Operand* a, Operand* b) {
+    Operand* aIsZero = Insts::FPCompareEqual(context, a, OperandHelper::ConstantFloat(0.0f), Instruction::FP32);
+    Operand* bIsZero = Insts::FPCompareEqual(context, b, OperandHelper::ConstantFloat(0.0f), Instruction::FP32);
+    return Insts::BitwiseOr(context, aIsZero, bIsZero);
+}
+
+Operand* PositiveZeroPlus(EmitterContext& context, Operand* c) {
+    Operand* isNegativeZero =
+        Insts::ICompareEqual(context, c, OperandHelper::Constant(static_cast<std::int32_t>(0x80000000u)));
+    return Insts::ConditionalSelect(context, isNegativeZero, OperandHelper::Constant(0), c);
+}
+
+// Bit 1 of the field is FMZ; the value 3, which names nothing, is read by that bit too.
+bool IsZeroWins(Decoders::Fmz fmz) {
+    return (static_cast<std::int32_t>(fmz) & static_cast<std::int32_t>(Decoders::Fmz::Fmz)) != 0;
+}
 
 void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, bool absoluteA, bool negateA,
               bool absoluteB, bool negateB, bool saturate, bool writeCC) {
@@ -55,7 +79,7 @@ void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, 
     b = AbsNeg(context, b, absoluteB, negateB, Instruction::FP32);
     Operand* res = Insts::FPAdd(context, a, b, Instruction::FP32);
     if (saturate) {
-        res = Insts::FPSaturate(context, res, Instruction::FP32);
+        res = InstEmitHelper::Saturate(context, res, Instruction::FP32);
     }
     InstEmitHelper::SetDest(context, res, rd, false);
     InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, Instruction::FP32);
@@ -63,16 +87,21 @@ void EmitFadd(EmitterContext& context, Operand* a, Operand* b, std::int32_t rd, 
 
 // The negation named for A applies to B: negating either factor negates the product.
 void EmitFfma(EmitterContext& context, Operand* a, Operand* b, Operand* c, std::int32_t rd, bool negateA, bool negateC,
-              bool saturate, bool writeCC) {
+              bool saturate, bool writeCC, bool zeroWins) {
     if (negateA) {
         b = Insts::FPNegate(context, b, Instruction::FP32);
     }
     if (negateC) {
         c = Insts::FPNegate(context, c, Instruction::FP32);
     }
+    Operand* anyZero = zeroWins ? AnyFactorIsZero(context, a, b) : nullptr;
     Operand* res = Insts::FPFusedMultiplyAdd(context, a, b, c, Instruction::FP32);
+    if (anyZero != nullptr) {
+        Operand* zeroSum = PositiveZeroPlus(context, c);
+        res = Insts::ConditionalSelect(context, anyZero, zeroSum, res);
+    }
     if (saturate) {
-        res = Insts::FPSaturate(context, res, Instruction::FP32);
+        res = InstEmitHelper::Saturate(context, res, Instruction::FP32);
     }
     InstEmitHelper::SetDest(context, res, rd, false);
     InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, Instruction::FP32);
@@ -139,7 +168,7 @@ void FfmaR(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     Operand* c = Reg(op.Rc());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 void FfmaI(EmitterContext& context) {
@@ -147,7 +176,7 @@ void FfmaI(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     Operand* c = Reg(op.Rc());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 void FfmaC(EmitterContext& context) {
@@ -155,7 +184,7 @@ void FfmaC(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     Operand* c = Reg(op.Rc());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 void FfmaRc(EmitterContext& context) {
@@ -163,7 +192,7 @@ void FfmaRc(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rc());
     Operand* c = Cbuf(op.CbufSlot(), op.CbufOffset());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 void Ffma32i(EmitterContext& context) {
@@ -171,7 +200,7 @@ void Ffma32i(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
     Operand* c = Reg(op.Rd());
-    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC());
+    EmitFfma(context, a, b, c, op.Rd(), op.NegA(), op.NegC(), op.Sat(), op.WriteCC(), IsZeroWins(op.Fmz()));
 }
 
 // FMUL and DMUL
@@ -180,28 +209,32 @@ void FmulR(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulR>();
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
-    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC(),
+             IsZeroWins(op.Fmz()));
 }
 
 void FmulI(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulI>();
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
-    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC(),
+             IsZeroWins(op.Fmz()));
 }
 
 void FmulC(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmulC>();
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
-    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC());
+    EmitFmul(context, Instruction::FP32, op.Scale(), a, b, op.Rd(), op.NegA(), op.Sat(), op.WriteCC(),
+             IsZeroWins(op.Fmz()));
 }
 
 void Fmul32i(EmitterContext& context) {
     auto op = context.GetOp<Decoders::InstFmul32i>();
     Operand* a = Reg(op.Ra());
     Operand* b = Imm32(op.Imm32());
-    EmitFmul(context, Instruction::FP32, MultiplyScale::NoScale, a, b, op.Rd(), false, op.Sat(), op.WriteCC());
+    EmitFmul(context, Instruction::FP32, MultiplyScale::NoScale, a, b, op.Rd(), false, op.Sat(), op.WriteCC(),
+             IsZeroWins(op.Fmz()));
 }
 
 void DmulR(EmitterContext& context) {
@@ -228,10 +261,12 @@ void DmulC(EmitterContext& context) {
 namespace {
 
 void EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, Operand* srcA, Operand* srcB, int rd,
-              bool negate, bool saturate, bool writeCC) {
+              bool negate, bool saturate, bool writeCC, bool zeroWins) {
     if (negate) {
         srcB = Insts::FPNegate(context, srcB, fpType);
     }
+    // The zero test reads the factors before the scale, which could turn a tiny A into a zero.
+    Operand* anyZero = zeroWins ? AnyFactorIsZero(context, srcA, srcB) : nullptr;
 
     if (scale != MultiplyScale::NoScale) {
         float factor = 1.0f;
@@ -267,8 +302,11 @@ void EmitFmul(EmitterContext& context, Instruction fpType, MultiplyScale scale, 
     }
 
     Operand* res = Insts::FPMultiply(context, srcA, srcB, fpType);
+    if (anyZero != nullptr) {
+        res = Insts::ConditionalSelect(context, anyZero, OperandHelper::ConstantFloat(0.0f), res);
+    }
     if (saturate) {
-        res = Insts::FPSaturate(context, res, fpType);
+        res = InstEmitHelper::Saturate(context, res, fpType);
     }
     InstEmitHelper::SetDest(context, res, rd, fpType == Instruction::FP64);
     InstEmitAluHelper::SetFPZnFlags(context, res, writeCC, fpType);

@@ -66,7 +66,7 @@ void EmitHadd2Hmul2(EmitterContext& context, OFmt outputFormat, const HalfLanes&
         res[lane] = isAdd ? Insts::FPAdd(context, srcA[lane], srcB[lane], Instruction::FP32)
                           : Insts::FPMultiply(context, srcA[lane], srcB[lane], Instruction::FP32);
         if (saturate) {
-            res[lane] = Insts::FPSaturate(context, res[lane], Instruction::FP32);
+            res[lane] = InstEmitHelper::Saturate(context, res[lane], Instruction::FP32);
         }
     }
     Operand* packed = InstEmitHelper::GetHalfPacked(context, outputFormat, res, rd);
@@ -79,7 +79,7 @@ void EmitHfma2(EmitterContext& context, OFmt outputFormat, const HalfLanes& srcA
     for (std::size_t lane = 0; lane < res.size(); lane++) {
         res[lane] = Insts::FPFusedMultiplyAdd(context, srcA[lane], srcB[lane], srcC[lane], Instruction::FP32);
         if (saturate) {
-            res[lane] = Insts::FPSaturate(context, res[lane], Instruction::FP32);
+            res[lane] = InstEmitHelper::Saturate(context, res[lane], Instruction::FP32);
         }
     }
     Operand* packed = InstEmitHelper::GetHalfPacked(context, outputFormat, res, rd);

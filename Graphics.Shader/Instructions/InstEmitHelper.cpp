@@ -124,6 +124,19 @@ InstEmitHelper::Operand* InstEmitHelper::GetHalfPacked(EmitterContext& context, 
     ThrowInvalidSwizzle(Decoders::ToString(format));
 }
 
+InstEmitHelper::Operand* InstEmitHelper::Saturate(EmitterContext& context, Operand* value, Instruction fpType) {
+    // The hardware gives +0 for a NaN, where a clamp's result is undefined, so the value is kept
+    // only when it compares above +0 (false for a NaN and for -0) and is then capped at 1. Every
+    // operation here is defined for every input, and constants fold through the comparison.
+    const bool isFP64 = fpType == Instruction::FP64;
+    Operand* zero = isFP64 ? Insts::PackDouble2x32(context, 0.0) : OperandHelper::ConstantFloat(0.0f);
+    Operand* one = isFP64 ? Insts::PackDouble2x32(context, 1.0) : OperandHelper::ConstantFloat(1.0f);
+    Operand* isAboveZero = Insts::FPCompareLess(context, zero, value, fpType);
+    Operand* capped = Insts::FPMinimum(context, value, one, fpType);
+    Operand* otherwise = isFP64 ? zero : OperandHelper::ConstantFloat(0.0f);
+    return Insts::ConditionalSelect(context, isAboveZero, capped, otherwise);
+}
+
 InstEmitHelper::Operand* InstEmitHelper::GetPredicate(EmitterContext& context, std::int32_t pred, bool notPred) {
     Operand* local = OperandHelper::Register(pred, RegisterType::Predicate);
     if (notPred) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Graphics.Shader/Decoders/InstEnums.h"
+#include "Graphics.Shader/IntermediateRepresentation/Instruction.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,7 @@ class EmitterContext;
 namespace Shader::Instructions {
 
 // Operand and result helpers shared by the emitters: half-precision lanes, floating-point
-// absolute value and negation, predicate reads, destination writes and zero extension.
+// absolute value and negation, saturation, predicate reads, destination writes and zero extension.
 // Stateless.
 class InstEmitHelper {
 public:
@@ -41,6 +42,10 @@ public:
     // The value to write to rd for the two lane results; unknown formats fail with ArgumentException.
     static Operand* GetHalfPacked(EmitterContext& context, Decoders::OFmt format, const HalfPair& results,
                                   std::int32_t rd);
+
+    // The .SAT of the arithmetic instructions in the precision of fpType (FP32 or FP64): the value
+    // clamped to [0, 1], with NaN and -0 giving +0.
+    static Operand* Saturate(EmitterContext& context, Operand* value, IR::Instruction fpType);
 
     // The predicate, complemented when not is set (even the always-true one).
     static Operand* GetPredicate(EmitterContext& context, std::int32_t pred, bool notPred);

@@ -6,6 +6,7 @@
 #include "Graphics.Shader/Decoders/InstRroI.h"
 #include "Graphics.Shader/Decoders/InstRroR.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
@@ -83,7 +84,7 @@ void Mufu(EmitterContext& context) {
     }
 
     if (op.Sat()) {
-        value = Insts::FPSaturate(context, value, Instruction::FP32);
+        value = InstEmitHelper::Saturate(context, value, Instruction::FP32);
     }
     Insts::Copy(context, Reg(op.Rd()), value);
 }

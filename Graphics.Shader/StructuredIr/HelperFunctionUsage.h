@@ -13,6 +13,9 @@ enum class HelperFunctionUsage : std::int32_t {
     MultiplyHighU32 = 1 << 3,
     SwizzleAdd = 1 << 10,
     FSI = 1 << 11,
+    // The float and double minimum and maximum, which give the other operand where one is a NaN.
+    FloatMinMax = 1 << 12,
+    DoubleMinMax = 1 << 13,
 };
 
 MORVANE_ENUM_FLAGS(HelperFunctionUsage)

@@ -336,6 +336,14 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
     default:
         break;
     }
+    const Instruction opcode = operation->Inst() & Instruction::Mask;
+    if (opcode == Instruction::Minimum || opcode == Instruction::Maximum) {
+        if ((operation->Inst() & Instruction::FP64) != static_cast<Instruction>(0)) {
+            helpers |= HelperFunctionUsage::DoubleMinMax;
+        } else if ((operation->Inst() & Instruction::FP32) != static_cast<Instruction>(0)) {
+            helpers |= HelperFunctionUsage::FloatMinMax;
+        }
+    }
 }
 
 AggregateType StructuredProgram::GetVarTypeFromUses(IR::Operand* dest) {

@@ -484,6 +484,8 @@ std::vector<EmitCase> EmitCases() {
         BINARY(GlslFMax),
         BINARY(GlslUMax),
         BINARY(GlslSMax),
+        BINARY(GlslNMin),
+        BINARY(GlslNMax),
         TERNARY(GlslFClamp),
         TERNARY(GlslUClamp),
         TERNARY(GlslSClamp),

@@ -21,6 +21,9 @@ std::vector<ProgramEntry> LibraryPrograms();
 // Programs written here with the word builders, for instructions the collection does not cover.
 std::vector<ProgramEntry> WrittenPrograms();
 
+// FMUL and FFMA with FMZ, .SAT and FMNMX over edge values (FloatEdgePrograms.cpp).
+ProgramCase FloatEdges();
+
 // The words of the named buffer among `buffers`.
 std::vector<std::uint32_t>& WordsOf(std::vector<StorageBuffer>& buffers, const std::string& name);
 

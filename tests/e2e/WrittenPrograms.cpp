@@ -1259,6 +1259,7 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_constant_bounds", ConstantBounds, {6}},
         {"cs_bitfield_edges", BitfieldEdges, {0, 1, 7}},
         {"cs_convert_edges", ConvertEdges, {0, 1, 4, 16}},
+        {"cs_float_edges", FloatEdges, {2, 18, 32, 45, 121, 122}},
     };
 }
 

@@ -261,6 +261,12 @@ void Declarations::Declare(CodeGenContext& context, const StructuredIr::Structur
     if ((mask & HelperFunctionUsage::SwizzleAdd) != HelperFunctionUsage::None) {
         AppendHelperFunction(context, folder + "SwizzleAdd.glsl");
     }
+    if ((mask & HelperFunctionUsage::FloatMinMax) != HelperFunctionUsage::None) {
+        AppendHelperFunction(context, folder + "FloatMinMax.glsl");
+    }
+    if ((mask & HelperFunctionUsage::DoubleMinMax) != HelperFunctionUsage::None) {
+        AppendHelperFunction(context, folder + "DoubleMinMax.glsl");
+    }
 }
 
 void Declarations::DeclareLocals(CodeGenContext& context, const StructuredIr::StructuredFunction& function) {

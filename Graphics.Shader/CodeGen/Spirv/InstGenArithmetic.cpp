@@ -86,9 +86,11 @@ OperationResult Instructions::GenerateLogarithmB2(CodeGenContext& context, AstOp
     return GenerateUnary(context, operation, context.Delegates().GlslLog2, nullptr);
 }
 
+// The float forms give the other operand where one is a NaN, as FMNMX does; FMin and FMax leave
+// that case undefined.
 OperationResult Instructions::GenerateMaximum(CodeGenContext& context, AstOperation& operation) {
     const SpirvDelegates& d = context.Delegates();
-    return GenerateBinary(context, operation, d.GlslFMax, d.GlslSMax);
+    return GenerateBinary(context, operation, d.GlslNMax, d.GlslSMax);
 }
 
 OperationResult Instructions::GenerateMaximumU32(CodeGenContext& context, AstOperation& operation) {
@@ -97,7 +99,7 @@ OperationResult Instructions::GenerateMaximumU32(CodeGenContext& context, AstOpe
 
 OperationResult Instructions::GenerateMinimum(CodeGenContext& context, AstOperation& operation) {
     const SpirvDelegates& d = context.Delegates();
-    return GenerateBinary(context, operation, d.GlslFMin, d.GlslSMin);
+    return GenerateBinary(context, operation, d.GlslNMin, d.GlslSMin);
 }
 
 OperationResult Instructions::GenerateMinimumU32(CodeGenContext& context, AstOperation& operation) {

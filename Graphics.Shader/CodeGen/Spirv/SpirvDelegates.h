@@ -62,6 +62,8 @@ struct SpirvDelegates {
     Binary GlslSMax = &Spv::Module::GlslSMax;
     Binary GlslFMin = &Spv::Module::GlslFMin;
     Binary GlslSMin = &Spv::Module::GlslSMin;
+    Binary GlslNMax = &Spv::Module::GlslNMax;
+    Binary GlslNMin = &Spv::Module::GlslNMin;
     Binary FMod = &Spv::Module::FMod;
     Binary FMul = &Spv::Module::FMul;
     Binary IMul = &Spv::Module::IMul;

@@ -364,7 +364,8 @@ TEST_F(AttributeEmitTest, IpaInterpolatesUserFixedFunctionAndPositionInputs) {
         {0x284, 1, false, TargetGraphicsApi::Vulkan, false, "%0 = Load<Input> 0x25, 0x1, 0x1\nr0 = Copy %0\n"},
         {0x2E8, 1, false, TargetGraphicsApi::Vulkan, false, "%0 = Load<Input> 0x25, 0x0, 0x2\nr0 = Copy %0\n"},
         {0x308, 0, true, TargetGraphicsApi::Vulkan, false,
-         "%0 = Load<Input> 0x25, 0x5, 0x2\n%1 = Clamp|FP32 %0, 0x0, 0x3F800000\nr0 = Copy %1\n"},
+         "%0 = Load<Input> 0x25, 0x5, 0x2\n%1 = CompareLess|FP32 0x0, %0\n%2 = Minimum|FP32 %0, 0x3F800000\n"
+         "%3 = ConditionalSelect %1, %2, 0x0\nr0 = Copy %3\n"},
         // Positions are reported at the game's scale; y is flipped on a host other than OpenGL.
         {0x070, 0, false, TargetGraphicsApi::Vulkan, true,
          "%0 = Load<Input> 0x9, 0x0\n%1 = Load<ConstantBuffer> 0x0, 0x5, 0x0\n%2 = Divide|FP32 %0, %1\n"

@@ -211,12 +211,13 @@ TEST_F(HalfTest, SaturationClampsEachLaneBeforeTheNext) {
     EmitAndRun(R(Pattern::Hadd2R, Rd, Ra, Rb).SetBit(32, true));
     EXPECT_EQ(machine.Gpr[Rd], Halves(H(1.0f), H(0.0f)));
     const auto& ops = Context().Operations();
-    // Unpack A twice, B twice, then add, clamp, add, clamp, pack, copy.
-    ASSERT_EQ(ops.size(), 10u);
+    // Unpack A twice, B twice, then add and saturate (compare, cap, select) for each lane in
+    // turn, pack, copy.
+    ASSERT_EQ(ops.size(), 14u);
     EXPECT_EQ(ops[4]->Inst(), Instruction::Add | Instruction::FP32);
-    EXPECT_EQ(ops[5]->Inst(), Instruction::Clamp | Instruction::FP32);
-    EXPECT_EQ(ops[6]->Inst(), Instruction::Add | Instruction::FP32);
-    EXPECT_EQ(ops[7]->Inst(), Instruction::Clamp | Instruction::FP32);
+    EXPECT_EQ(ops[7]->Inst(), Instruction::ConditionalSelect);
+    EXPECT_EQ(ops[8]->Inst(), Instruction::Add | Instruction::FP32);
+    EXPECT_EQ(ops[11]->Inst(), Instruction::ConditionalSelect);
 }
 
 TEST_F(HalfTest, Hfma2FormsNegateBByTheBitNamedForA) {

@@ -207,6 +207,27 @@ TEST_F(AddOperationTest, InputsOutputsAndHelperNeedsAreRecorded) {
               HelperFunctionUsage::MultiplyHighS32 | HelperFunctionUsage::SwizzleAdd | HelperFunctionUsage::FSI);
 }
 
+TEST_F(AddOperationTest, FloatMinimumAndMaximumNeedTheHelperOfTheirPrecision) {
+    struct Case {
+        Instruction inst;
+        HelperFunctionUsage needs;
+    };
+    const Case cases[] = {
+        {Instruction::Minimum | Instruction::FP32, HelperFunctionUsage::FloatMinMax},
+        {Instruction::Maximum | Instruction::FP32, HelperFunctionUsage::FloatMinMax},
+        {Instruction::Minimum | Instruction::FP64, HelperFunctionUsage::DoubleMinMax},
+        {Instruction::Maximum | Instruction::FP64, HelperFunctionUsage::DoubleMinMax},
+        {Instruction::Minimum, HelperFunctionUsage::None},
+        {Instruction::MaximumU32, HelperFunctionUsage::None},
+    };
+    for (const Case& c : cases) {
+        CfgBuilder cfg(1);
+        Shader::IR::Operand* v = Local();
+        cfg.Add(0, c.inst, Local(), {v, v});
+        EXPECT_EQ(Structure({cfg.Function()}, true).HelperFunctionsMask, c.needs) << Shader::IR::ToString(c.inst);
+    }
+}
+
 TEST_F(AddOperationTest, PassthroughGeometryShadersDeclareTheInputsTheyPassOn) {
     Shader::Translation::ShaderDefinitions geometry(Shader::ShaderStage::Geometry, Shader::GpuGraphicsState(), true, 1,
                                                     Shader::OutputTopology::TriangleStrip, 3, {}, 0, false, false, true,

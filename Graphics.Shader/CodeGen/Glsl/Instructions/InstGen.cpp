@@ -36,6 +36,19 @@ bool Has(InstType form, InstType flag) {
     return (form & flag) != static_cast<InstType>(0);
 }
 
+// The float minimum and maximum call helpers that give the other operand where one is a NaN, as
+// FMNMX does; GLSL leaves min and max of a NaN undefined.
+std::string CallName(Instruction inst, const InstInfo& info) {
+    const bool isFloat = (inst & (Instruction::FP32 | Instruction::FP64)) != static_cast<Instruction>(0);
+    if (isFloat && (inst & Instruction::Mask) == Instruction::Minimum) {
+        return "Helper_FMin";
+    }
+    if (isFloat && (inst & Instruction::Mask) == Instruction::Maximum) {
+        return "Helper_FMax";
+    }
+    return info.Text;
+}
+
 } // namespace
 
 std::string InstGen::GetExpression(CodeGenContext& context, IAstNode* node) {
@@ -87,7 +100,7 @@ std::string InstGen::GetExpression(CodeGenContext& context, AstOperation& operat
                 appendArg(SourceAt(context, operation.GetSource(i), InstructionInfo::GetSrcVarType(inst, i)));
             }
         }
-        return std::string(info.Text) + "(" + args + ")";
+        return CallName(inst, info) + "(" + args + ")";
     }
 
     if (Has(info.Form, InstType::Op)) {

@@ -222,6 +222,22 @@ TEST_F(GlslGeneratorTest, HelperFunctionsAreAppendedInOrderWithPlaceholdersRepla
     EXPECT_NE(text.find("temp_0 = Helper_MultiplyHighS32(temp_0, temp_0);"), std::string::npos);
 }
 
+TEST_F(GlslGeneratorTest, FloatMinimumAndMaximumCallHelpersThatGiveTheOtherOperandForANan) {
+    info.HelperFunctionsMask = HelperFunctionUsage::FloatMinMax | HelperFunctionUsage::DoubleMinMax;
+    AstOperand* f = Local(AggregateType::FP32);
+    AstOperand* d = Local(AggregateType::FP64);
+    AstOperand* s = Local(AggregateType::S32);
+    Fill(Main(), {Assign(f, Op(I::Minimum | I::FP32, {f, ConstF(1.0f)})), Assign(d, Op(I::Maximum | I::FP64, {d, d})),
+                  Assign(s, Op(I::Minimum, {s, s}))});
+    std::string text = GenerateValid();
+    EXPECT_NE(text.find("float Helper_FMin(float x, float y)"), std::string::npos);
+    EXPECT_NE(text.find("double Helper_FMax(double x, double y)"), std::string::npos);
+    EXPECT_NE(text.find("isnan(x) ? y : (isnan(y) ? x : min(x, y))"), std::string::npos);
+    EXPECT_NE(text.find("temp_0 = Helper_FMin(temp_0, 1.0);"), std::string::npos);
+    EXPECT_NE(text.find("temp_1 = Helper_FMax(temp_1, temp_1);"), std::string::npos);
+    EXPECT_NE(text.find("temp_2 = min(temp_2, temp_2);"), std::string::npos);
+}
+
 TEST_F(GlslGeneratorTest, ComputeProgramWithBuffersAndLoopsCompiles) {
     UseCompute(64, 1, 1);
     properties.AddOrUpdateStorageBuffer(
