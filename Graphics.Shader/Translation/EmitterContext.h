@@ -20,6 +20,7 @@ class Operation;
 
 namespace Shader::Decoders {
 class Block;
+class DecodedFunction;
 class DecodedProgram;
 } // namespace Shader::Decoders
 
@@ -69,6 +70,10 @@ public:
     bool VertexAsCompute() const noexcept { return vertexAsCompute_; }
     // True for every function other than function 0.
     bool IsNonMain() const noexcept { return isNonMain_; }
+
+    // The function being emitted; null on a bare context.
+    Decoders::DecodedFunction* CurrentFunction() const noexcept { return currentFunction_; }
+    void SetCurrentFunction(Decoders::DecodedFunction* function) noexcept { currentFunction_ = function; }
 
     Decoders::Block* CurrentBlock() const noexcept { return currentBlock_; }
     void SetCurrentBlock(Decoders::Block* block) noexcept { currentBlock_ = block; }
@@ -121,6 +126,7 @@ private:
     TranslatorContext* translatorContext_ = nullptr;
     ResourceManager* resourceManager_ = nullptr;
     Decoders::DecodedProgram* program_ = nullptr;
+    Decoders::DecodedFunction* currentFunction_ = nullptr;
     Decoders::Block* currentBlock_ = nullptr;
     Decoders::InstOp currentOp_;
     bool vertexAsCompute_ = false;

@@ -2,7 +2,9 @@
 
 #include "Graphics.Shader/ShaderStage.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace TestKit {
 
@@ -12,6 +14,9 @@ class GlslCompiler {
 public:
     // "" when the compiler accepts the text, else its output.
     static std::string Compile(const std::string& text, Shader::ShaderStage stage, bool vulkan);
+    // As Compile for Vulkan; the module's bytes go to `module` when the compiler accepts the text.
+    static std::string CompileForVulkan(const std::string& text, Shader::ShaderStage stage,
+                                        std::vector<std::uint8_t>& module);
 };
 
 } // namespace TestKit
