@@ -197,18 +197,19 @@ std::int32_t Low32(std::uint64_t address) {
 // of the function, since a target one RET takes is gone for all of them; it is a private variable
 // for the reason PopTargetVariable gives.
 std::int32_t ReturnTargetVariable(EmitterContext& context) {
+    if (context.ReturnTargetMemory() >= 0) {
+        return context.ReturnTargetMemory();
+    }
     Translation::ResourceManager* resources = context.GetResourceManager();
     const Decoders::DecodedFunction* function = context.CurrentFunction();
     if (resources == nullptr || function == nullptr) {
         throw Common::InvalidOperationException("Return targets need the translation's resources and function.");
     }
-    const std::string name = "local_return_target_" + Common::StringFormat::Hex(function->Address());
-    for (const auto& entry : resources->Properties().LocalMemories()) {
-        if (entry.second.Name == name) {
-            return entry.first;
-        }
-    }
-    return resources->AddMemoryDefinition(name, Translation::AggregateType::U32);
+    // A context emits one function, so the variable is declared once per function.
+    const std::int32_t id = resources->AddMemoryDefinition(
+        "local_return_target_" + Common::StringFormat::Hex(function->Address()), Translation::AggregateType::U32);
+    context.SetReturnTargetMemory(id);
+    return id;
 }
 
 // A PRET that no RET takes changes nothing the program can see.

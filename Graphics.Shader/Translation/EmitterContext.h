@@ -75,6 +75,10 @@ public:
     Decoders::DecodedFunction* CurrentFunction() const noexcept { return currentFunction_; }
     void SetCurrentFunction(Decoders::DecodedFunction* function) noexcept { currentFunction_ = function; }
 
+    // The local memory that holds the function's pending PRET target; -1 until it is declared.
+    std::int32_t ReturnTargetMemory() const noexcept { return returnTargetMemory_; }
+    void SetReturnTargetMemory(std::int32_t id) noexcept { returnTargetMemory_ = id; }
+
     Decoders::Block* CurrentBlock() const noexcept { return currentBlock_; }
     void SetCurrentBlock(Decoders::Block* block) noexcept { currentBlock_ = block; }
 
@@ -129,6 +133,7 @@ private:
     Decoders::DecodedFunction* currentFunction_ = nullptr;
     Decoders::Block* currentBlock_ = nullptr;
     Decoders::InstOp currentOp_;
+    std::int32_t returnTargetMemory_ = -1;
     bool vertexAsCompute_ = false;
     bool isNonMain_ = false;
 
