@@ -273,6 +273,7 @@ void FillBlock(Translation::ShaderDefinitions& definitions, IGpuAccessor& gpuAcc
             break;
         case InstName::Pbk:
         case InstName::Pcnt:
+        case InstName::Pret:
         case InstName::Ssy:
             block->PushOpCodes().push_back(context.Arena->New<PushOpInfo>(op));
             break;
@@ -510,13 +511,27 @@ private:
         std::unordered_set<Block*> visited; // lookups only
         std::vector<std::pair<std::uint64_t, MergeType>> branchStack;
 
+        // Every block of this walk runs while the push is on the stack. For a PRET that is where
+        // a second return target would go above it: the variable that stands for the return
+        // stack holds one target, so such a program is refused rather than returned wrongly.
+        const bool isReturnTarget = pushOp.Name == InstName::Pret;
+        auto refuseNested = [&](const InstOp& inner) {
+            throw Common::NotImplementedException(
+                "The PRET at 0x" + StringFormat::Hex(inner.Address) +
+                " runs while the return target of the PRET at 0x" + StringFormat::Hex(pushOp.Address) +
+                " is still on the stack; nested return targets cannot be translated.");
+        };
+
         auto add = [&](Block* next) {
+            if (isReturnTarget && next == block) {
+                refuseNested(pushOp);
+            }
             if (!visited.contains(next)) {
                 workQueue.push_back(PathBlockState{next});
             }
         };
 
-        add(block);
+        workQueue.push_back(PathBlockState{block});
 
         while (!workQueue.empty()) {
             const PathBlockState state = workQueue.back();
@@ -537,6 +552,9 @@ private:
                     PathBlockState{nullptr, branchStack.size(), PathBlockState::RestoreType::PopPushOp});
                 for (std::size_t index = pushOpIndex; index < current->PushOpCodes().size(); index++) {
                     const InstOp& op = current->PushOpCodes()[index]->Op;
+                    if (isReturnTarget && op.Name == InstName::Pret && current->PushOpCodes()[index] != pushOpInfo) {
+                        refuseNested(op);
+                    }
                     branchStack.emplace_back(op.GetAbsoluteAddress(), Decoder::GetMergeTypeFromPush(op.Name));
                 }
             }
@@ -550,7 +568,7 @@ private:
             }
 
             const InstOp lastOp = current->GetLastOp();
-            if (Decoder::IsPopBranch(lastOp.Name)) {
+            if (Decoder::PopsFlowStack(lastOp.Name)) {
                 const MergeType popType = Decoder::GetMergeTypeFromPop(lastOp.Name);
 
                 bool found = false;
@@ -746,12 +764,18 @@ bool Decoder::IsPopBranch(InstName name) noexcept {
     return name == InstName::Brk || name == InstName::Cont || name == InstName::Sync;
 }
 
+bool Decoder::PopsFlowStack(InstName name) noexcept {
+    return IsPopBranch(name) || name == InstName::Ret;
+}
+
 Decoder::MergeType Decoder::GetMergeTypeFromPush(InstName name) noexcept {
     switch (name) {
     case InstName::Pbk:
         return MergeType::Brk;
     case InstName::Pcnt:
         return MergeType::Cont;
+    case InstName::Pret:
+        return MergeType::Ret;
     default:
         return MergeType::Sync;
     }
@@ -763,6 +787,8 @@ Decoder::MergeType Decoder::GetMergeTypeFromPop(InstName name) noexcept {
         return MergeType::Brk;
     case InstName::Cont:
         return MergeType::Cont;
+    case InstName::Ret:
+        return MergeType::Ret;
     default:
         return MergeType::Sync;
     }

@@ -27,6 +27,7 @@ public:
         Brk = 0,  // PBK with BRK
         Cont = 1, // PCNT with CONT
         Sync = 2, // SSY with SYNC
+        Ret = 3,  // PRET with RET
     };
 
     // Decodes the program whose code starts at startAddress; addresses inside the program are
@@ -37,6 +38,8 @@ public:
 
     // BRK, CONT and SYNC.
     static bool IsPopBranch(InstName name) noexcept;
+    // The pops and RET, which takes the newest PRET target before it returns to the caller.
+    static bool PopsFlowStack(InstName name) noexcept;
     static MergeType GetMergeTypeFromPush(InstName name) noexcept;
     static MergeType GetMergeTypeFromPop(InstName name) noexcept;
 

@@ -77,6 +77,9 @@ public:
     // Whether the attribute at that byte offset is read per vertex of the input primitive.
     static bool HasPrimitiveVertex(std::int32_t attr);
 
+    // At the start of a function whose PRET targets some RET takes: its return stack starts empty.
+    static void ClearReturnTargets(Translation::EmitterContext& context);
+
     // Passes to the log that the current instruction was left out of the program, and why
     // (`reason` completes "... is left out: ").
     static void LogLeftOut(Translation::EmitterContext& context, const std::string& reason);

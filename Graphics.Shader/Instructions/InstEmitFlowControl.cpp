@@ -133,21 +133,23 @@ std::int32_t PopTargetVariable(EmitterContext& context, const Block& consumer) {
     return resources->AddMemoryDefinition(name, Translation::AggregateType::U32);
 }
 
-// SSY, PBK and PCNT: tell every pop that consumes this push which push it returns to.
-void EmitPbkPcntSsy(EmitterContext& context) {
+// The record the decoder made of the current push instruction.
+Decoders::PushOpInfo& CurrentPush(EmitterContext& context) {
     Block& block = RequireBlock(context);
     const InstOp& op = context.CurrentOp();
-    Decoders::PushOpInfo* push = nullptr;
     for (Decoders::PushOpInfo* candidate : block.PushOpCodes()) {
         if (candidate->Op.Address == op.Address) {
-            push = candidate;
-            break;
+            return *candidate;
         }
     }
-    if (push == nullptr) {
-        throw Common::InvalidOperationException("The push instruction at 0x" + Common::StringFormat::Hex(op.Address) +
-                                                " is not recorded in its block.");
-    }
+    throw Common::InvalidOperationException("The push instruction at 0x" + Common::StringFormat::Hex(op.Address) +
+                                            " is not recorded in its block.");
+}
+
+// SSY, PBK and PCNT: tell every pop that consumes this push which push it returns to.
+void EmitPbkPcntSsy(EmitterContext& context) {
+    const InstOp& op = context.CurrentOp();
+    Decoders::PushOpInfo* push = &CurrentPush(context);
     for (const auto& [consumer, local] : push->Consumers) {
         const Decoders::SyncTarget* target = consumer->SyncTargets().find(op.Address);
         if (target == nullptr) {
@@ -189,7 +191,50 @@ std::int32_t Low32(std::uint64_t address) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(address));
 }
 
+// The part of the return stack that belongs to the current function: 0 when it holds nothing
+// above the caller's entry, else the address of the PRET whose target the next RET takes (an
+// instruction address is never 0, where a scheduling word stands). One variable serves every RET
+// of the function, since a target one RET takes is gone for all of them; it is a private variable
+// for the reason PopTargetVariable gives.
+std::int32_t ReturnTargetVariable(EmitterContext& context) {
+    if (context.ReturnTargetMemory() >= 0) {
+        return context.ReturnTargetMemory();
+    }
+    Translation::ResourceManager* resources = context.GetResourceManager();
+    const Decoders::DecodedFunction* function = context.CurrentFunction();
+    if (resources == nullptr || function == nullptr) {
+        throw Common::InvalidOperationException("Return targets need the translation's resources and function.");
+    }
+    // A context emits one function, so the variable is declared once per function.
+    const std::int32_t id = resources->AddMemoryDefinition(
+        "local_return_target_" + Common::StringFormat::Hex(function->Address()), Translation::AggregateType::U32);
+    context.SetReturnTargetMemory(id);
+    return id;
+}
+
+// A PRET that no RET takes changes nothing the program can see.
+bool IsTakenReturnTarget(const Decoders::PushOpInfo& push) {
+    return push.Op.Name == Decoders::InstName::Pret && !push.Consumers.empty();
+}
+
 } // namespace
+
+void InstEmit::ClearReturnTargets(EmitterContext& context) {
+    const Decoders::DecodedFunction* function = context.CurrentFunction();
+    if (function == nullptr) {
+        return;
+    }
+    for (const Block* block : function->Blocks()) {
+        for (const Decoders::PushOpInfo* push : block->PushOpCodes()) {
+            if (IsTakenReturnTarget(*push)) {
+                // Each call starts with an empty stack: the variable outlives the call.
+                Insts::Store(context, IR::StorageKind::LocalMemory, ReturnTargetVariable(context),
+                             OperandHelper::Constant(0));
+                return;
+            }
+        }
+    }
+}
 
 void Bra(EmitterContext& context) {
     Block& block = RequireBlock(context);
@@ -291,13 +336,44 @@ void Cal(EmitterContext& context) {
     }
 }
 
+// RET takes the newest entry of the return stack: the target of a PRET of this function that is
+// still pending, else the caller (in the main function: the end of the invocation, as EXIT).
 void Ret(EmitterContext& context) {
+    Block& block = RequireBlock(context);
+    const auto& targets = block.SyncTargets();
+    if (!targets.empty()) {
+        // Which PRET is pending depends on the path: the same RET may take a target on one pass
+        // and return on the next. Taken or not, nothing of this function is left on the stack.
+        const std::int32_t variable = ReturnTargetVariable(context);
+        Operand* pending = Insts::Load(context, IR::StorageKind::LocalMemory, variable);
+        Insts::Store(context, IR::StorageKind::LocalMemory, variable, OperandHelper::Constant(0));
+        for (const auto& entry : targets) {
+            const InstOp& push = entry.second.PushOp->Op;
+            Operand* label = context.EnsureBlockLabel(push.GetAbsoluteAddress()).Label;
+            Operand* matches = Insts::ICompareEqual(context, pending, OperandHelper::Constant(Low32(push.Address)));
+            Insts::BranchIfTrue(context, label, matches);
+        }
+    }
     if (context.IsNonMain()) {
         Append(context, Instruction::Return);
         return;
     }
-    context.GpuAccessor().Log("RET at 0x" + Common::StringFormat::Hex(context.CurrentOp().Address) +
-                              " in the main function was ignored.");
+    if (targets.empty()) {
+        context.GpuAccessor().Log("RET at 0x" + Common::StringFormat::Hex(context.CurrentOp().Address) +
+                                  " in the main function has no PRET target to take and ends the invocation, as "
+                                  "EXIT does.");
+    }
+    if (context.PrepareForReturn()) {
+        Append(context, Instruction::Return);
+    }
+}
+
+void Pret(EmitterContext& context) {
+    Decoders::PushOpInfo& push = CurrentPush(context);
+    if (IsTakenReturnTarget(push)) {
+        Insts::Store(context, IR::StorageKind::LocalMemory, ReturnTargetVariable(context),
+                     OperandHelper::Constant(Low32(push.Op.Address)));
+    }
 }
 
 void Exit(EmitterContext& context) {

@@ -122,10 +122,6 @@ void Plongjmp(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::Plongjmp);
 }
 
-void Pret(Translation::EmitterContext& context) {
-    LogUnsupported(context, InstName::Pret);
-}
-
 void R2b(Translation::EmitterContext& context) {
     LogUnsupported(context, InstName::R2b);
 }

@@ -20,6 +20,7 @@ class Operation;
 
 namespace Shader::Decoders {
 class Block;
+class DecodedFunction;
 class DecodedProgram;
 } // namespace Shader::Decoders
 
@@ -79,6 +80,14 @@ public:
     // True for every function other than function 0.
     bool IsNonMain() const noexcept { return isNonMain_; }
 
+    // The function being emitted; null on a bare context.
+    Decoders::DecodedFunction* CurrentFunction() const noexcept { return currentFunction_; }
+    void SetCurrentFunction(Decoders::DecodedFunction* function) noexcept { currentFunction_ = function; }
+
+    // The local memory that holds the function's pending PRET target; -1 until it is declared.
+    std::int32_t ReturnTargetMemory() const noexcept { return returnTargetMemory_; }
+    void SetReturnTargetMemory(std::int32_t id) noexcept { returnTargetMemory_ = id; }
+
     Decoders::Block* CurrentBlock() const noexcept { return currentBlock_; }
     void SetCurrentBlock(Decoders::Block* block) noexcept { currentBlock_ = block; }
 
@@ -132,8 +141,10 @@ private:
     TranslatorContext* translatorContext_ = nullptr;
     ResourceManager* resourceManager_ = nullptr;
     Decoders::DecodedProgram* program_ = nullptr;
+    Decoders::DecodedFunction* currentFunction_ = nullptr;
     Decoders::Block* currentBlock_ = nullptr;
     Decoders::InstOp currentOp_;
+    std::int32_t returnTargetMemory_ = -1;
     bool vertexAsCompute_ = false;
     bool isNonMain_ = false;
     SharedOutputAccess sharedOutputs_;

@@ -8,6 +8,7 @@
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
 #include "Graphics.Shader/Decoders/Decoder.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
@@ -180,6 +181,8 @@ std::vector<Translator::FunctionCode> Translator::EmitShader(TranslatorContext& 
         }
 
         DecodedFunction* function = program.GetFunctionById(static_cast<std::int32_t>(id));
+        context.SetCurrentFunction(function);
+        Instructions::InstEmit::ClearReturnTargets(context);
         for (Block* block : function->Blocks()) {
             context.SetCurrentBlock(block);
             context.EnterBlock(block->Address());

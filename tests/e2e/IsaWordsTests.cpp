@@ -81,6 +81,8 @@ TEST(IsaWordsTest, MatchTheAssembledWords) {
         {"brx $r10 0x0", Brx(10), 0xE250000000070A0Full},
         {"ssy (no offset)", Ssy(), 0xE290000000000000ull},
         {"cal (no offset)", Cal(), 0xE260000000000040ull},
+        {"pret 0x4a0 (at 0x8)", Field(Pret(), 20, 24, 0x490), 0xE270000049000000ull},
+        {"$p0 ret", Guard(Ret(), 0), 0xE32000000000000Full},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.Built, c.Assembled) << c.Text;

@@ -367,6 +367,10 @@ constexpr std::uint64_t Pbk() {
 constexpr std::uint64_t Pcnt() {
     return Op("111000101011xx") & ~(0xFull << 16);
 }
+// PRET pushes its target as the place where the next RET goes.
+constexpr std::uint64_t Pret() {
+    return Op("111000100111xx") & ~(0xFull << 16);
+}
 constexpr std::uint64_t Cal() {
     return Field(Op("111000100110xx") & ~(0xFull << 16), 6, 1, 1);
 }

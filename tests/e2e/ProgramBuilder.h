@@ -6,7 +6,7 @@
 
 namespace E2e {
 
-// Collects instruction words and fills in the branch targets of BRA, SSY, PBK, PCNT and CAL from
+// Collects instruction words and fills in the branch targets of BRA, SSY, PBK, PCNT, PRET and CAL from
 // labels: the 24-bit field at bits 20-43 counts bytes from the instruction after the branch, with
 // the scheduling word before every three instructions counted in.
 class ProgramBuilder {

@@ -1016,6 +1016,56 @@ ProgramCase BitfieldEdges() {
     code.Add(Exit());
     program.Instructions = code.Finish();
     program.Loads = {{load, 4, 3, "src", 4}};
+// --- cs_pret_entry: the main function pushes a return target with PRET; threads whose bit 2 of x
+// is set take it with a RET from inside two SSY/SYNC ifs and skip the stores before it. The RET
+// that ends the program takes the target once more on the paths that did not, and a RET before
+// the PRET ends the invocation as EXIT does. Four words per thread: the accumulator at the target
+// and after each join.
+ProgramCase PretEntry() {
+    ProgramCase program = NewProgram("cs_pret_entry");
+    Numbers numbers;
+    const std::uint32_t srcAt = AddBuffer(program, "src", numbers.Words(Threads));
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(4 * Threads, Untouched));
+
+    ProgramBuilder code;
+    ProgramBuilder::Label target = code.NewLabel();
+    ProgramBuilder::Label outerJoin = code.NewLabel();
+    ProgramBuilder::Label innerJoin = code.NewLabel();
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 2);
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B32)); // x
+    AddressOf(code, 8, dstAt, 4);
+    code.Add(Lop32i(20, 4, 0x18, 0));
+    code.Add(IsetpI(3, 20, 0x18, Eq, false));
+    code.Add(Guard(Ret(), 3)); // nothing pushed yet: the thread ends
+    code.Add(Pret(), target);
+    code.Add(Mov32i(12, 0x100));
+    code.Add(LopI(RZ, 4, 1, 0, 3, 1)); // p1 = bit 0
+    code.Add(LopI(RZ, 4, 2, 0, 3, 2)); // p2 = bit 1
+    code.Add(LopI(RZ, 4, 4, 0, 3, 0)); // p0 = bit 2
+    code.Add(Ssy(), outerJoin);
+    code.Add(Guard(Sync(), 1, true));
+    code.Add(IaddI(12, 12, 1));
+    code.Add(Ssy(), innerJoin);
+    code.Add(Guard(Sync(), 2, true));
+    code.Add(IaddI(12, 12, 2));
+    code.Add(Guard(Ret(), 0));
+    code.Add(IaddI(12, 12, 4));
+    code.Add(Stg(12, 8, 4, B32));
+    code.Add(Sync());
+    code.Bind(innerJoin);
+    code.Add(IaddI(12, 12, 8));
+    code.Add(Stg(12, 8, 8, B32));
+    code.Add(Sync());
+    code.Bind(outerJoin);
+    code.Add(IaddI(12, 12, 16));
+    code.Add(Stg(12, 8, 12, B32));
+    code.Bind(target);
+    code.Add(IaddI(12, 12, 32));
+    code.Add(Stg(12, 8, 0, B32));
+    code.Add(Ret());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 1, "src", 1}};
 
     program.Reference = [](const ProgramCase& p, Buffers& buffers) {
         const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
@@ -1032,6 +1082,43 @@ ProgramCase BitfieldEdges() {
             out[5] = HardwareExtract(a, 32, 16, false);
             out[6] = HardwareExtract(a, 16, 33, true);
             out[7] = HardwareInsert(a, base, 32, 8);
+            const std::uint32_t x = in[gid];
+            std::uint32_t* out = &dst[4 * gid];
+            if ((x & 0x18) == 0x18) {
+                continue;
+            }
+            std::uint32_t acc = 0x100;
+            bool pending = true;
+            bool taken = false;
+            if ((x & 1) != 0) {
+                acc += 1;
+                if ((x & 2) != 0) {
+                    acc += 2;
+                    if ((x & 4) != 0) {
+                        pending = false;
+                        taken = true;
+                    } else {
+                        acc += 4;
+                        out[1] = acc;
+                    }
+                }
+                if (!taken) {
+                    acc += 8;
+                    out[2] = acc;
+                }
+            }
+            if (!taken) {
+                acc += 16;
+                out[3] = acc;
+            }
+            for (;;) {
+                acc += 32;
+                out[0] = acc;
+                if (!pending) {
+                    break;
+                }
+                pending = false;
+            }
         }
     };
     return program;
@@ -1242,6 +1329,105 @@ ProgramCase ConvertEdges() {
             out[21] = static_cast<std::uint32_t>(f2i(d, FmtS32, RoundCeil));
             out[22] = static_cast<std::uint32_t>(f2i(d, FmtS16, RoundFloor));
             out[23] = static_cast<std::uint32_t>(f2i(f, FmtU32, RoundNearest));
+// --- cs_pret_call: a called function pushes a return target with PRET (unless bit 4 of its
+// argument is set) and leaves its loop early with a RET that takes it; the normal path falls into
+// the target with the entry still pushed, so its last RET takes it once more before it returns.
+// Called twice per thread, on x and x + 3: the result and the number of times the code at the
+// target ran, per call.
+void PretCallee(std::uint32_t v, std::uint32_t& result, std::uint32_t& runs) {
+    bool pending = (v & 16) == 0;
+    bool early = false;
+    result = 0;
+    runs = 0;
+    for (std::uint32_t i = 0; i < 6; i++) {
+        result = 2 * result + i;
+        if (i == (v & 7) && (v & 8) != 0) {
+            result += 0x1000;
+            early = true;
+            break;
+        }
+    }
+    if (early) {
+        if (!pending) {
+            return;
+        }
+        pending = false;
+    }
+    for (;;) {
+        runs++;
+        result = (result << 4) + runs;
+        if (!pending) {
+            return;
+        }
+        pending = false;
+    }
+}
+
+ProgramCase PretCall() {
+    ProgramCase program = NewProgram("cs_pret_call");
+    Numbers numbers;
+    const std::uint32_t srcAt = AddBuffer(program, "src", numbers.Words(Threads));
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(4 * Threads, Untouched));
+
+    ProgramBuilder code;
+    ProgramBuilder::Label callee = code.NewLabel();
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 2);
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B32)); // x
+    AddressOf(code, 8, dstAt, 4);
+    code.Add(MovR(5, 4));
+    code.Add(Cal(), callee);
+    code.Add(Stg(6, 8, 0, B32));
+    code.Add(Stg(7, 8, 4, B32));
+    code.Add(IaddI(5, 4, 3));
+    code.Add(Cal(), callee);
+    code.Add(Stg(6, 8, 8, B32));
+    code.Add(Stg(7, 8, 12, B32));
+    code.Add(Exit());
+    // callee(r5) -> r6, r7
+    {
+        ProgramBuilder::Label body = code.NewLabel();
+        ProgramBuilder::Label head = code.NewLabel();
+        ProgramBuilder::Label next = code.NewLabel();
+        ProgramBuilder::Label target = code.NewLabel();
+        code.Bind(callee);
+        code.Add(LopI(RZ, 5, 16, 0, 3, 3)); // p3 = bit 4: no PRET
+        code.Add(Guard(Bra(), 3), body);
+        code.Add(Pret(), target);
+        code.Bind(body);
+        code.Add(Mov32i(6, 0));
+        code.Add(Mov32i(7, 0));
+        code.Add(Mov32i(21, 0));
+        code.Add(Lop32i(20, 5, 7, 0));
+        code.Bind(head);
+        code.Add(IscaddI(6, 6, 0, 1));
+        code.Add(IaddR(6, 6, 21));
+        code.Add(IsetpR(0, PT, 21, 20, Ne, false));
+        code.Add(Guard(Bra(), 0), next);
+        code.Add(LopI(RZ, 5, 8, 0, 2, 2)); // p2 = bit 3 clear
+        code.Add(Guard(Bra(), 2), next);
+        code.Add(IaddI(6, 6, 0x1000));
+        code.Add(Ret());
+        code.Bind(next);
+        code.Add(IaddI(21, 21, 1));
+        code.Add(IsetpI(1, 21, 6, Lt, true));
+        code.Add(Guard(Bra(), 1), head);
+        code.Bind(target);
+        code.Add(IaddI(7, 7, 1));
+        code.Add(ShlI(6, 6, 4));
+        code.Add(IaddR(6, 6, 7));
+        code.Add(Ret());
+    }
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 1, "src", 1}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            std::uint32_t* out = &dst[4 * gid];
+            PretCallee(in[gid], out[0], out[1]);
+            PretCallee(in[gid] + 3, out[2], out[3]);
         }
     };
     return program;
@@ -1260,6 +1446,8 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_bitfield_edges", BitfieldEdges, {0, 1, 7}},
         {"cs_convert_edges", ConvertEdges, {0, 1, 4, 16}},
         {"cs_float_edges", FloatEdges, {2, 18, 32, 45, 121, 122}},
+        {"cs_pret_entry", PretEntry, {2, 8, 19}},
+        {"cs_pret_call", PretCall, {0, 12, 18}},
     };
 }
 

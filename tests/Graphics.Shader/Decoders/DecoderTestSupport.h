@@ -52,6 +52,7 @@ constexpr std::uint64_t CalBase = 0xE260000000000040ull;
 constexpr std::uint64_t SsyBase = 0xE290000000000000ull;
 constexpr std::uint64_t PbkBase = 0xE2A0000000000000ull;
 constexpr std::uint64_t PcntBase = 0xE2B0000000000000ull;
+constexpr std::uint64_t PretBase = 0xE270000000000000ull;
 
 // Address of instruction i in code laid out by MaxwellCode.
 inline std::uint64_t At(std::size_t index) {
@@ -72,6 +73,9 @@ inline std::uint64_t Pbk(std::size_t from, std::size_t to) {
 }
 inline std::uint64_t Pcnt(std::size_t from, std::size_t to) {
     return Relative(PcntBase, At(from), At(to));
+}
+inline std::uint64_t Pret(std::size_t from, std::size_t to) {
+    return Relative(PretBase, At(from), At(to));
 }
 
 inline std::array<Shader::Translation::ImapPixelType, 32> NoImaps() {

@@ -263,6 +263,88 @@ TEST(DecoderTest, SyncReachedFromTwoSsysGetsOneIdentifierAndLocalPerPush) {
     EXPECT_EQ(Addresses(sync->Successors()), (Addrs{0x48, 0x50}));
 }
 
+TEST(DecoderTest, RetTakesThePretTargetPastTheJoinsPushedAboveIt) {
+    // 0x08: PRET 0x50; 0x10: SSY 0x48; 0x18: @P0 RET; 0x28: SYNC; 0x48: MOV; 0x50: RET. The RET
+    // inside the join and the last RET, which the normal path reaches with the entry still
+    // pushed, both take it; the SYNC still pairs with its SSY.
+    DecodeFixture f;
+    MaxwellCode code;
+    code.Add({Pret(0, 7), Ssy(1, 6), Ret & ~(0xFull << 16), Sync, Exit, Exit, Mov(0, 1), Ret, Exit});
+
+    auto program = f.Decode(code);
+    const auto* main = program->MainFunction();
+    Block* entry = BlockAt(main, 0x00);
+    Block* join = BlockAt(main, 0x20);
+    Block* target = BlockAt(main, 0x50);
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(entry->PushOpCodes().size(), 2u);
+    PushOpInfo* pret = entry->PushOpCodes()[0];
+    EXPECT_EQ(pret->Op.Name, InstName::Pret);
+
+    for (Block* ret : {entry, target}) {
+        ASSERT_EQ(ret->SyncTargets().size(), 1u);
+        EXPECT_EQ(ret->SyncTargets().at(0).first, 0x08u);
+        EXPECT_EQ(ret->SyncTargets().at(0).second.PushOp, pret);
+    }
+    EXPECT_EQ(pret->Consumers.size(), 2u);
+    EXPECT_EQ(Addresses(entry->Successors()), (Addrs{0x20, 0x50}));
+    EXPECT_EQ(Addresses(target->Successors()), (Addrs{0x50}));
+    EXPECT_EQ(Addresses(target->Predecessors()), (Addrs{0x48, 0x00, 0x50}));
+    ASSERT_EQ(join->SyncTargets().size(), 1u);
+    EXPECT_EQ(join->SyncTargets().at(0).first, 0x10u);
+}
+
+TEST(DecoderTest, RetThatTakesAPretInsideAJoinGoesOnToTheJoin) {
+    // 0x08: SSY 0x38; 0x10: PRET 0x30; 0x18: RET; 0x30: SYNC. On the SSY's walk the RET takes
+    // the PRET entry, and the SYNC at the PRET target finds the SSY below it.
+    DecodeFixture f;
+    MaxwellCode code;
+    code.Add({Ssy(0, 5), Pret(1, 4), Ret, Exit, Sync, Exit});
+
+    auto program = f.Decode(code);
+    const auto* main = program->MainFunction();
+    Block* entry = BlockAt(main, 0x00);
+    Block* sync = BlockAt(main, 0x30);
+    ASSERT_NE(sync, nullptr);
+    ASSERT_EQ(entry->SyncTargets().size(), 1u);
+    EXPECT_EQ(entry->SyncTargets().at(0).first, 0x10u);
+    ASSERT_EQ(sync->SyncTargets().size(), 1u);
+    EXPECT_EQ(sync->SyncTargets().at(0).first, 0x08u);
+    EXPECT_EQ(Addresses(sync->Successors()), (Addrs{0x38}));
+}
+
+TEST(DecoderTest, ReturnTargetPushedWhileAnotherIsPendingIsRefused) {
+    struct Case {
+        const char* Name;
+        std::vector<std::uint64_t> Words;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"a second PRET",
+         {Pret(0, 4), Pret(1, 5), Ret, Exit, Ret, Ret},
+         "The PRET at 0x10 runs while the return target of the PRET at 0x8 is still on the stack; nested return "
+         "targets cannot be translated."},
+        {"the same PRET in a loop",
+         {Mov(0, 1), Pret(1, 4), Bra(2, 0, Guard(0)), Ret, Exit},
+         "The PRET at 0x10 runs while the return target of the PRET at 0x10 is still on the stack; nested return "
+         "targets cannot be translated."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DecodeFixture f;
+        MaxwellCode code;
+        for (std::uint64_t word : c.Words) {
+            code.Add(word);
+        }
+        try {
+            f.Decode(code);
+            ADD_FAILURE() << "decoded";
+        } catch (const Common::NotImplementedException& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+    }
+}
+
 TEST(DecoderTest, SplitAfterPairingMovesTheFinalPopWithItsConsumer) {
     // The SYNC block is paired in the first round; a jump-table target found afterwards lands
     // inside it, and the pairing must follow the SYNC into the right part.
@@ -339,6 +421,9 @@ TEST(DecoderTest, RecursiveCallsFailNamingTheFunctionReachedAgain) {
                               "recursion, which cannot be translated.";
     const Case cases[] = {
         {"self", {Cal(0, 2), Exit, Cal(2, 2), Ret}, "The function at 0x000018" + recursion},
+        {"self behind a return target",
+         {Cal(0, 2), Exit, Pret(2, 5), Cal(3, 2), Ret, Ret},
+         "The function at 0x000018" + recursion},
         {"mutual", {Cal(0, 2), Exit, Cal(2, 4), Ret, Cal(4, 2), Ret}, "The function at 0x000018" + recursion},
         {"below a shared callee",
          {Cal(0, 3), Cal(1, 5), Exit, Cal(3, 5), Ret, Cal(5, 7), Ret, Cal(7, 5), Ret},
@@ -529,6 +614,12 @@ TEST(DecoderTest, PredicatesOfUnconditionalInstructions) {
     EXPECT_EQ(Decoder::GetMergeTypeFromPush(InstName::Pcnt), Decoder::MergeType::Cont);
     EXPECT_EQ(Decoder::GetMergeTypeFromPush(InstName::Ssy), Decoder::MergeType::Sync);
     EXPECT_EQ(Decoder::GetMergeTypeFromPop(InstName::Cont), Decoder::MergeType::Cont);
+    EXPECT_EQ(Decoder::GetMergeTypeFromPush(InstName::Pret), Decoder::MergeType::Ret);
+    EXPECT_EQ(Decoder::GetMergeTypeFromPop(InstName::Ret), Decoder::MergeType::Ret);
+    // RET pops the flow stack but guards itself as any instruction does, unlike the branches.
+    EXPECT_TRUE(Decoder::PopsFlowStack(InstName::Ret));
+    EXPECT_TRUE(Decoder::PopsFlowStack(InstName::Sync));
+    EXPECT_FALSE(Decoder::IsPopBranch(InstName::Ret));
 }
 
 TEST(DecoderTest, RegisterEqualityAndHash) {

@@ -273,13 +273,35 @@ TEST(FlowControlTest, CallsOfHelperAndDroppedFunctionsBecomeInstructionsOrNothin
     }
 }
 
-TEST(FlowControlTest, ExitInACalledFunctionAndRetInTheMainFunctionAreLoggedAndDropped) {
+TEST(FlowControlTest, ExitInACalledFunctionIsDroppedAndRetInTheMainFunctionEndsTheInvocation) {
+    {
+        Program program;
+        program.Emit({Cal(0, 4), Ret(), Exit(), Exit(), Exit()});
+        EXPECT_EQ(Count(program.Lines(0), "Return"), 1u);
+        EXPECT_EQ(Count(program.Lines(1), "Return"), 0u);
+        EXPECT_EQ(program.Accessor.LogLines,
+                  (Strings{"RET at 0x10 in the main function has no PRET target to take and ends the invocation, as "
+                           "EXIT does.",
+                           "EXIT at 0x30 inside a called function was ignored."}));
+    }
+    // 0: @P0 RET; 1: MOV32I R7, 1; 2: EXIT
     Program program;
-    program.Emit({Cal(0, 4), Ret(), Exit(), Exit(), Exit()});
-    EXPECT_EQ(Count(program.Lines(0), "Return"), 0u);
-    EXPECT_EQ(Count(program.Lines(1), "Return"), 0u);
-    EXPECT_EQ(program.Accessor.LogLines, (Strings{"RET at 0x10 in the main function was ignored.",
-                                                  "EXIT at 0x30 inside a called function was ignored."}));
+    program.Emit({Guarded(Ret(), 0), Mov32i(7, 1), Exit()});
+    for (bool p0 : {false, true}) {
+        Machine machine;
+        machine.SetPredicate(0, p0);
+        program.Run(machine);
+        EXPECT_EQ(machine.Gpr[7], p0 ? 0u : 1u);
+    }
+}
+
+TEST(FlowControlTest, PretThatNoRetTakesLeavesNoTrace) {
+    // 0: PRET 2; 1: MOV32I R7, 1; 2: EXIT
+    Program program;
+    program.Emit({Pret(0, 2), Mov32i(7, 1), Exit()});
+    EXPECT_TRUE(program.Resources().Properties().LocalMemories().empty());
+    EXPECT_EQ(Count(program.Lines(), "Store"), 0u);
+    EXPECT_TRUE(program.Accessor.LogLines.empty());
 }
 
 } // namespace

@@ -31,6 +31,10 @@ inline Word Pcnt(std::size_t from, std::size_t to) {
     return Push("111000101011xx", from, to);
 }
 
+inline Word Pret(std::size_t from, std::size_t to) {
+    return Push("111000100111xx", from, to);
+}
+
 inline Word Sync() {
     return Inst("1111000011111x").Set(0, 5, Always);
 }
