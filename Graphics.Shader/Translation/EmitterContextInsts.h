@@ -240,7 +240,8 @@ public:
     static Operand* UnpackDouble2x32(EmitterContext& context, Operand* a, std::int32_t word);
     static Operand* UnpackHalf2x16(EmitterContext& context, Operand* a, std::int32_t half);
 
-    // Clamp to [0, 1] in the precision of fpType.
+    // Clamp to [0, 1] in the precision of fpType. A NaN gives an undefined result here; the .SAT
+    // of the instructions is InstEmitHelper::Saturate.
     static Operand* FPSaturate(EmitterContext& context, Operand* a, Instruction fpType);
 
     // The label is the destination and is returned.
