@@ -3,16 +3,8 @@
 // with the inputs of one thread as immediates that the optimizer can fold; both in debug mode and
 // without it. Every run must give the words of the program's C++ reference.
 #include "Programs.h"
-#include "TestKit/GlslCompiler.h"
 #include "TestKit/SpirvValidator.h"
 #include "runner/VulkanCompute.h"
-
-#include "Common/Exception.h"
-#include "Graphics.Shader/ShaderProgram.h"
-#include "Graphics.Shader/Translation/TranslationOptions.h"
-#include "Graphics.Shader/Translation/Translator.h"
-#include "Graphics.Shader/Translation/TranslatorContext.h"
-#include "tool/Accessor.h"
 
 #include <gtest/gtest.h>
 
@@ -144,55 +136,6 @@ TEST(EdgeReferenceTest, GivesTheHardwareWords) {
     std::vector<StorageBuffer> expected = bitfields.Expected();
     EXPECT_EQ(WordsOf(expected, "dst").at(8), bitfields.Buffer("src").Words.at(4) >> 16);
 }
-
-// The GLSL text of a program, compiled for Vulkan by the reference compiler and bound as the
-// module is, must give the same words: for the programs whose flow is more than branches that a
-// structured text renders directly (return targets taken from inside nested joins, a target that
-// runs twice).
-class GlslExecutionTest : public ::testing::TestWithParam<RunParam> {};
-
-TEST_P(GlslExecutionTest, GivesTheReferenceWords) {
-    using namespace Shader::Translation;
-    const RunParam& run = GetParam();
-    ProgramCase program = EntryNamed(run.Program).Build();
-    nlohmann::json job = program.Job;
-    job["debug"] = run.Debug;
-
-    // The tool's translation of the same job tells how the resources are bound.
-    Translation translation = ShaderExecution::Translate(program.Code(), job);
-    const DromViruv::Json toolJob = DromViruv::Json::parse(job.dump());
-    const std::vector<std::uint8_t> code = program.Code();
-    DromViruv::Accessor accessor(code, toolJob);
-    TranslationFlags flags = TranslationFlags::Compute;
-    if (run.Debug) {
-        flags |= TranslationFlags::DebugMode;
-    }
-    std::string text;
-    try {
-        auto context = Translator::DecodeShader(
-            0, accessor, TranslationOptions(TargetLanguage::Glsl, TargetGraphicsApi::Vulkan, flags));
-        text = context->Translate().Code().value_or("");
-    } catch (const Common::Exception& e) {
-        FAIL() << e.Report();
-    }
-    ASSERT_EQ(TestKit::GlslCompiler::CompileModule(text, Shader::ShaderStage::Compute, translation.Module), "")
-        << text;
-    RequireDevice();
-    std::vector<StorageBuffer> actual = ShaderExecution::Run(translation, program.Input);
-    EXPECT_EQ(CompareBuffers(program, actual, program.Expected()), "") << text;
-}
-
-std::vector<RunParam> GlslRuns() {
-    std::vector<RunParam> runs;
-    for (const char* name : {"cs_pret_entry", "cs_pret_call"}) {
-        for (bool debug : {true, false}) {
-            runs.push_back({name, -1, debug});
-        }
-    }
-    return runs;
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, GlslExecutionTest, ::testing::ValuesIn(GlslRuns()), RunName);
 
 // The references are written independently of the fixture files; where a file records expected
 // words, both must agree, so that a slip in either shows here rather than as a driver failure.

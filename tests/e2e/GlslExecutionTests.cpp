@@ -15,11 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace E2e {
@@ -42,11 +39,16 @@ void PrintTo(const GlslRun& run, std::ostream* out) {
     *out << RunText(run);
 }
 
-// The programs of the execution table whose words depend on the edges of the float values.
+// The programs of the execution table whose words hang on an exact rule at the edges of an
+// instruction's range (float special values, bit fields past bit 31, conversions out of range), or
+// on flow that a structured text does not render directly (return targets taken from inside
+// nested joins, a target that runs twice).
 std::vector<GlslRun> Runs() {
+    static const std::set<std::string> names = {"cs_float_edges", "cs_bitfield_edges", "cs_convert_edges",
+                                                "cs_pret_entry", "cs_pret_call"};
     std::vector<GlslRun> runs;
     for (const ProgramEntry& entry : WrittenPrograms()) {
-        if (entry.Name != "cs_float_edges") {
+        if (names.count(entry.Name) == 0) {
             continue;
         }
         for (bool debug : {true, false}) {
@@ -66,46 +68,6 @@ ProgramCase Build(const std::string& name) {
         }
     }
     throw std::runtime_error("no program " + name);
-}
-
-// The SPIR-V that glslang makes of a compute shader's text, or the compiler's output as the error.
-std::vector<std::uint8_t> CompileToSpirv(const std::string& text, std::string& error) {
-    char pattern[] = "/tmp/morvane_glsl_runXXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd < 0) {
-        error = "cannot create a temporary file";
-        return {};
-    }
-    close(fd);
-    const std::string source = std::string(pattern) + ".comp";
-    const std::string binary = std::string(pattern) + ".spv";
-    std::rename(pattern, source.c_str());
-    {
-        std::ofstream file(source, std::ios::binary);
-        file << text;
-    }
-    const std::string command =
-        std::string(MORVANE_GLSLANG) + " -V --target-env vulkan1.1 -o " + binary + " " + source + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    int status = -1;
-    if (pipe != nullptr) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-            output += buffer;
-        }
-        status = pclose(pipe);
-    }
-    std::vector<std::uint8_t> module;
-    if (status == 0) {
-        std::ifstream in(binary, std::ios::binary);
-        module.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
-        error = output.empty() ? "cannot run the compiler" : output;
-    }
-    std::remove(source.c_str());
-    std::remove(binary.c_str());
-    return module;
 }
 
 class GlslExecutionTest : public ::testing::TestWithParam<GlslRun> {};
@@ -134,9 +96,7 @@ TEST_P(GlslExecutionTest, GivesTheReferenceWordsAsTheModuleDoes) {
     } catch (const Common::Exception& e) {
         FAIL() << e.Report();
     }
-    std::string error;
-    translation.Module = CompileToSpirv(text, error);
-    ASSERT_EQ(error, "") << text;
+    ASSERT_EQ(TestKit::GlslCompiler::CompileModule(text, Shader::ShaderStage::Compute, translation.Module), "") << text;
 
     VulkanCompute::Get();
     std::vector<StorageBuffer> actual = ShaderExecution::Run(translation, program.Input);

@@ -10,7 +10,6 @@
 #include "Graphics.Shader/Translation/Translator.h"
 #include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "TestKit/GlslCompiler.h"
-#include "runner/ShaderExecution.h"
 #include "tool/Accessor.h"
 
 #include <gtest/gtest.h>
@@ -100,44 +99,6 @@ TEST_P(GlslProgramsTest, TranslatesToGlslThatCompilesForBothApisInBothDebugModes
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GlslProgramsTest, ::testing::ValuesIn(AllPrograms()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
-
-// The GLSL of the programs whose results hang on the exact rule of an instruction at the edges
-// of its range, compiled for Vulkan and run on the device with the bindings of the tool's module:
-// it must give the reference words as the module does, debug mode on and off, also with the
-// inputs of a thread folded.
-class GlslExecutionTest : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(GlslExecutionTest, GivesTheReferenceWords) {
-    const ProgramCase built = Build(GetParam());
-    for (int foldThread : {-1, 0}) {
-        const ProgramCase program = foldThread < 0 ? built : built.Folded(static_cast<std::uint32_t>(foldThread));
-        for (bool debug : {true, false}) {
-            SCOPED_TRACE(std::string(foldThread < 0 ? "runtime" : "folded") + (debug ? ", debug" : ", no debug"));
-            nlohmann::json job = program.Job;
-            job["debug"] = debug;
-            Translation translation = ShaderExecution::Translate(program.Code(), job);
-
-            DromViruv::Json accessorJob = DromViruv::Json::parse(job.dump());
-            accessorJob["stage"] = "cs";
-            const std::vector<std::uint8_t> code = program.Code();
-            DromViruv::Accessor accessor(code, accessorJob);
-            TranslationFlags flags =
-                TranslationFlags::Compute | (debug ? TranslationFlags::DebugMode : TranslationFlags::None);
-            auto context = Translator::DecodeShader(
-                0, accessor, TranslationOptions(TargetLanguage::Glsl, TargetGraphicsApi::Vulkan, flags));
-            const std::string text = context->Translate().Code().value_or("");
-            std::vector<std::uint8_t> module;
-            ASSERT_EQ(TestKit::GlslCompiler::CompileModule(text, Shader::ShaderStage::Compute, module), "") << text;
-            translation.Module = module;
-
-            std::vector<StorageBuffer> actual = ShaderExecution::Run(translation, program.Input);
-            EXPECT_EQ(CompareBuffers(program, actual, program.Expected()), "") << text;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Programs, GlslExecutionTest, ::testing::Values("cs_bitfield_edges", "cs_convert_edges"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 std::vector<std::string> AllRenders() {

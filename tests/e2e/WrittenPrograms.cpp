@@ -1016,56 +1016,6 @@ ProgramCase BitfieldEdges() {
     code.Add(Exit());
     program.Instructions = code.Finish();
     program.Loads = {{load, 4, 3, "src", 4}};
-// --- cs_pret_entry: the main function pushes a return target with PRET; threads whose bit 2 of x
-// is set take it with a RET from inside two SSY/SYNC ifs and skip the stores before it. The RET
-// that ends the program takes the target once more on the paths that did not, and a RET before
-// the PRET ends the invocation as EXIT does. Four words per thread: the accumulator at the target
-// and after each join.
-ProgramCase PretEntry() {
-    ProgramCase program = NewProgram("cs_pret_entry");
-    Numbers numbers;
-    const std::uint32_t srcAt = AddBuffer(program, "src", numbers.Words(Threads));
-    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(4 * Threads, Untouched));
-
-    ProgramBuilder code;
-    ProgramBuilder::Label target = code.NewLabel();
-    ProgramBuilder::Label outerJoin = code.NewLabel();
-    ProgramBuilder::Label innerJoin = code.NewLabel();
-    Prologue(code);
-    AddressOf(code, 10, srcAt, 2);
-    const std::size_t load = code.Add(Ldg(4, 10, 0, B32)); // x
-    AddressOf(code, 8, dstAt, 4);
-    code.Add(Lop32i(20, 4, 0x18, 0));
-    code.Add(IsetpI(3, 20, 0x18, Eq, false));
-    code.Add(Guard(Ret(), 3)); // nothing pushed yet: the thread ends
-    code.Add(Pret(), target);
-    code.Add(Mov32i(12, 0x100));
-    code.Add(LopI(RZ, 4, 1, 0, 3, 1)); // p1 = bit 0
-    code.Add(LopI(RZ, 4, 2, 0, 3, 2)); // p2 = bit 1
-    code.Add(LopI(RZ, 4, 4, 0, 3, 0)); // p0 = bit 2
-    code.Add(Ssy(), outerJoin);
-    code.Add(Guard(Sync(), 1, true));
-    code.Add(IaddI(12, 12, 1));
-    code.Add(Ssy(), innerJoin);
-    code.Add(Guard(Sync(), 2, true));
-    code.Add(IaddI(12, 12, 2));
-    code.Add(Guard(Ret(), 0));
-    code.Add(IaddI(12, 12, 4));
-    code.Add(Stg(12, 8, 4, B32));
-    code.Add(Sync());
-    code.Bind(innerJoin);
-    code.Add(IaddI(12, 12, 8));
-    code.Add(Stg(12, 8, 8, B32));
-    code.Add(Sync());
-    code.Bind(outerJoin);
-    code.Add(IaddI(12, 12, 16));
-    code.Add(Stg(12, 8, 12, B32));
-    code.Bind(target);
-    code.Add(IaddI(12, 12, 32));
-    code.Add(Stg(12, 8, 0, B32));
-    code.Add(Ret());
-    program.Instructions = code.Finish();
-    program.Loads = {{load, 4, 1, "src", 1}};
 
     program.Reference = [](const ProgramCase& p, Buffers& buffers) {
         const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
@@ -1082,43 +1032,6 @@ ProgramCase PretEntry() {
             out[5] = HardwareExtract(a, 32, 16, false);
             out[6] = HardwareExtract(a, 16, 33, true);
             out[7] = HardwareInsert(a, base, 32, 8);
-            const std::uint32_t x = in[gid];
-            std::uint32_t* out = &dst[4 * gid];
-            if ((x & 0x18) == 0x18) {
-                continue;
-            }
-            std::uint32_t acc = 0x100;
-            bool pending = true;
-            bool taken = false;
-            if ((x & 1) != 0) {
-                acc += 1;
-                if ((x & 2) != 0) {
-                    acc += 2;
-                    if ((x & 4) != 0) {
-                        pending = false;
-                        taken = true;
-                    } else {
-                        acc += 4;
-                        out[1] = acc;
-                    }
-                }
-                if (!taken) {
-                    acc += 8;
-                    out[2] = acc;
-                }
-            }
-            if (!taken) {
-                acc += 16;
-                out[3] = acc;
-            }
-            for (;;) {
-                acc += 32;
-                out[0] = acc;
-                if (!pending) {
-                    break;
-                }
-                pending = false;
-            }
         }
     };
     return program;
@@ -1329,6 +1242,108 @@ ProgramCase ConvertEdges() {
             out[21] = static_cast<std::uint32_t>(f2i(d, FmtS32, RoundCeil));
             out[22] = static_cast<std::uint32_t>(f2i(d, FmtS16, RoundFloor));
             out[23] = static_cast<std::uint32_t>(f2i(f, FmtU32, RoundNearest));
+        }
+    };
+    return program;
+}
+
+// --- cs_pret_entry: the main function pushes a return target with PRET; threads whose bit 2 of x
+// is set take it with a RET from inside two SSY/SYNC ifs and skip the stores before it. The RET
+// that ends the program takes the target once more on the paths that did not, and a RET before
+// the PRET ends the invocation as EXIT does. Four words per thread: the accumulator at the target
+// and after each join.
+ProgramCase PretEntry() {
+    ProgramCase program = NewProgram("cs_pret_entry");
+    Numbers numbers;
+    const std::uint32_t srcAt = AddBuffer(program, "src", numbers.Words(Threads));
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(4 * Threads, Untouched));
+
+    ProgramBuilder code;
+    ProgramBuilder::Label target = code.NewLabel();
+    ProgramBuilder::Label outerJoin = code.NewLabel();
+    ProgramBuilder::Label innerJoin = code.NewLabel();
+    Prologue(code);
+    AddressOf(code, 10, srcAt, 2);
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B32)); // x
+    AddressOf(code, 8, dstAt, 4);
+    code.Add(Lop32i(20, 4, 0x18, 0));
+    code.Add(IsetpI(3, 20, 0x18, Eq, false));
+    code.Add(Guard(Ret(), 3)); // nothing pushed yet: the thread ends
+    code.Add(Pret(), target);
+    code.Add(Mov32i(12, 0x100));
+    code.Add(LopI(RZ, 4, 1, 0, 3, 1)); // p1 = bit 0
+    code.Add(LopI(RZ, 4, 2, 0, 3, 2)); // p2 = bit 1
+    code.Add(LopI(RZ, 4, 4, 0, 3, 0)); // p0 = bit 2
+    code.Add(Ssy(), outerJoin);
+    code.Add(Guard(Sync(), 1, true));
+    code.Add(IaddI(12, 12, 1));
+    code.Add(Ssy(), innerJoin);
+    code.Add(Guard(Sync(), 2, true));
+    code.Add(IaddI(12, 12, 2));
+    code.Add(Guard(Ret(), 0));
+    code.Add(IaddI(12, 12, 4));
+    code.Add(Stg(12, 8, 4, B32));
+    code.Add(Sync());
+    code.Bind(innerJoin);
+    code.Add(IaddI(12, 12, 8));
+    code.Add(Stg(12, 8, 8, B32));
+    code.Add(Sync());
+    code.Bind(outerJoin);
+    code.Add(IaddI(12, 12, 16));
+    code.Add(Stg(12, 8, 12, B32));
+    code.Bind(target);
+    code.Add(IaddI(12, 12, 32));
+    code.Add(Stg(12, 8, 0, B32));
+    code.Add(Ret());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 1, "src", 1}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t x = in[gid];
+            std::uint32_t* out = &dst[4 * gid];
+            if ((x & 0x18) == 0x18) {
+                continue;
+            }
+            std::uint32_t acc = 0x100;
+            bool pending = true;
+            bool taken = false;
+            if ((x & 1) != 0) {
+                acc += 1;
+                if ((x & 2) != 0) {
+                    acc += 2;
+                    if ((x & 4) != 0) {
+                        pending = false;
+                        taken = true;
+                    } else {
+                        acc += 4;
+                        out[1] = acc;
+                    }
+                }
+                if (!taken) {
+                    acc += 8;
+                    out[2] = acc;
+                }
+            }
+            if (!taken) {
+                acc += 16;
+                out[3] = acc;
+            }
+            for (;;) {
+                acc += 32;
+                out[0] = acc;
+                if (!pending) {
+                    break;
+                }
+                pending = false;
+            }
+        }
+    };
+    return program;
+}
+
 // --- cs_pret_call: a called function pushes a return target with PRET (unless bit 4 of its
 // argument is set) and leaves its loop early with a RET that takes it; the normal path falls into
 // the target with the entry still pushed, so its last RET takes it once more before it returns.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -148,7 +149,8 @@ Word Membar(int level) {
     return Inst("1110111110011x").Set(8, 2, static_cast<std::uint64_t>(level));
 }
 
-TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwiseAndTheModuleStaysValid) {
+// A row a test, so that each stays short on a loaded machine.
+std::vector<Form> FormsWithoutMeaning() {
     const std::string at = " at 0x0008 ";
     auto tex3dArray = [&at](const std::string& name) {
         return "Shader instruction " + name + at +
@@ -247,15 +249,34 @@ TEST(StageValidityModuleTest, FormsWithoutMeaningAreLeftOutOrCarriedOutOtherwise
         {"TXQ of the size of an array of 3D textures", ShaderStage::Compute, Txq(0, 4, 1, 0xF, 0x5A), tex3dArray("Txq"),
          Shader::TextureFormat::R8G8B8A8Unorm, Shader::SamplerType::Texture3D | Shader::SamplerType::Array},
     };
-    for (const Form& form : forms) {
-        ForEveryOutput(form.Name, [&](bool debug, Output output) {
-            const Result result =
-                Translate(form.Stage, {form.Instruction}, debug, form.ImageFormat, form.HostType, output);
-            EXPECT_EQ(result.Validation, "");
-            EXPECT_EQ(result.Log, form.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{form.Log});
-        });
-    }
+    return forms;
 }
+
+// The row's name as a test name: letters and digits, the rest as underscores.
+std::string RowName(const char* name) {
+    std::string text;
+    for (const char* c = name; *c != 0; c++) {
+        text += std::isalnum(static_cast<unsigned char>(*c)) != 0 ? *c : '_';
+    }
+    return text;
+}
+
+class FormWithoutMeaningTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FormWithoutMeaningTest, IsLeftOutOrCarriedOutOtherwiseAndTheModuleStaysValid) {
+    const Form form = FormsWithoutMeaning().at(GetParam());
+    ForEveryOutput(form.Name, [&](bool debug, Output output) {
+        const Result result = Translate(form.Stage, {form.Instruction}, debug, form.ImageFormat, form.HostType, output);
+        EXPECT_EQ(result.Validation, "");
+        EXPECT_EQ(result.Log, form.Log.empty() ? std::vector<std::string>{} : std::vector<std::string>{form.Log});
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(StageValidityModuleTest, FormWithoutMeaningTest,
+                         ::testing::Range<std::size_t>(0, FormsWithoutMeaning().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return RowName(FormsWithoutMeaning().at(info.param).Name);
+                         });
 
 // Instructions that reach one texture or image through the same handle with types that cannot
 // both be true: the texture is declared as the first exact access has it, and an access
@@ -267,7 +288,7 @@ struct SharedTexture {
     std::vector<std::string> Log;
 };
 
-TEST(StageValidityModuleTest, AnAccessThatCannotUseTheDeclaredTypeOfItsTextureIsLeftOutAndTheModuleStaysValid) {
+std::vector<SharedTexture> SharedTextures() {
     auto second = [](const std::string& name, const std::string& reason, const char* address = "0x0010") {
         return std::vector<std::string>{"Shader instruction " + name + " at " + address + " is left out: " + reason +
                                         "."};
@@ -358,15 +379,26 @@ TEST(StageValidityModuleTest, AnAccessThatCannotUseTheDeclaredTypeOfItsTextureIs
          {SuldD(0, 4, S2, 4, 0x5A), SustD(2, 4, SA2, 4, 0x5A)},
          second("SustD", "the program uses its image as type Texture2D, not Texture2D|Array")},
     };
-    for (const SharedTexture& form : cases) {
-        ForEveryOutput(form.Name, [&](bool debug, Output output) {
-            const Result result = Translate(form.Stage, form.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
-                                            Shader::SamplerType::Texture2D, output);
-            EXPECT_EQ(result.Validation, "");
-            EXPECT_EQ(result.Log, form.Log);
-        });
-    }
+    return cases;
 }
+
+class SharedTextureTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SharedTextureTest, AnAccessThatCannotUseTheDeclaredTypeIsLeftOutAndTheModuleStaysValid) {
+    const SharedTexture form = SharedTextures().at(GetParam());
+    ForEveryOutput(form.Name, [&](bool debug, Output output) {
+        const Result result = Translate(form.Stage, form.Program, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                                        Shader::SamplerType::Texture2D, output);
+        EXPECT_EQ(result.Validation, "");
+        EXPECT_EQ(result.Log, form.Log);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(StageValidityModuleTest, SharedTextureTest,
+                         ::testing::Range<std::size_t>(0, SharedTextures().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return RowName(SharedTextures().at(info.param).Name);
+                         });
 
 // An image atomic through a handle the program computes at run time reaches an array of images:
 // atomics need a 32-bit integer image, so that array is declared and reported as R32Sint.
