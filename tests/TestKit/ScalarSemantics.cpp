@@ -486,4 +486,36 @@ std::uint16_t ScalarSemantics::FloatToHalf(std::uint32_t floatBits) {
     return static_cast<std::uint16_t>(sign | (base + result));
 }
 
+std::uint64_t ScalarSemantics::F2iResult(double value, int destination) {
+    double min = 0.0, end = 4294967296.0;
+    std::uint64_t max = 0xFFFFFFFFu;
+    switch (destination) {
+    case 1:
+        end = 65536.0, max = 0xFFFFu;
+        break;
+    case 5:
+        min = -32768.0, end = 32768.0, max = 0x7FFFu;
+        break;
+    case 6:
+        min = -2147483648.0, end = 2147483648.0, max = 0x7FFFFFFFu;
+        break;
+    case 3:
+        end = 18446744073709551616.0, max = 0xFFFFFFFFFFFFFFFFu;
+        break;
+    case 7:
+        min = -9223372036854775808.0, end = 9223372036854775808.0, max = 0x7FFFFFFFFFFFFFFFu;
+        break;
+    default:
+        break;
+    }
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= end) {
+        return max;
+    }
+    value = std::max(value, min);
+    return value < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
+}
+
 } // namespace TestKit

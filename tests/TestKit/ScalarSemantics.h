@@ -29,6 +29,12 @@ public:
     // a NaN's payload with the quiet bit set.
     static std::uint32_t HalfToFloat(std::uint16_t half);
     static std::uint16_t FloatToHalf(std::uint32_t floatBits);
+
+    // What F2I gives for a value already rounded to an integral one (or infinite, or NaN), as the
+    // bits of its destination: NaN is 0, everything else saturates to the destination's range.
+    // The destination is the instruction's integer size field (1 U16, 2 U32, 3 U64, 5 S16, 6 S32,
+    // 7 S64).
+    static std::uint64_t F2iResult(double value, int destination);
 };
 
 } // namespace TestKit

@@ -8,6 +8,7 @@
 #include "ProgramBuilder.h"
 #include "Programs.h"
 #include "TestKit/ByteReference.h"
+#include "TestKit/ScalarSemantics.h"
 
 #include <algorithm>
 #include <bit>
@@ -1037,40 +1038,6 @@ ProgramCase BitfieldEdges() {
     return program;
 }
 
-// What F2I gives for a value already rounded to an integral one (or infinite, or NaN): NaN is 0,
-// everything else saturates to the destination's range.
-std::uint64_t F2iReference(double value, IntFormat dst) {
-    double min = 0.0, end = 4294967296.0;
-    std::uint64_t max = 0xFFFFFFFFu;
-    switch (dst) {
-    case FmtU16:
-        end = 65536.0, max = 0xFFFFu;
-        break;
-    case FmtS16:
-        min = -32768.0, end = 32768.0, max = 0x7FFFu;
-        break;
-    case FmtS32:
-        min = -2147483648.0, end = 2147483648.0, max = 0x7FFFFFFFu;
-        break;
-    case FmtU64:
-        end = 18446744073709551616.0, max = 0xFFFFFFFFFFFFFFFFu;
-        break;
-    case FmtS64:
-        min = -9223372036854775808.0, end = 9223372036854775808.0, max = 0x7FFFFFFFFFFFFFFFu;
-        break;
-    default:
-        break;
-    }
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= end) {
-        return max;
-    }
-    value = std::max(value, min);
-    return value < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
-}
-
 double RoundedAs(double value, IntRounding rounding) {
     switch (rounding) {
     case RoundNearest:
@@ -1222,7 +1189,7 @@ ProgramCase ConvertEdges() {
                 out[at + 1] = static_cast<std::uint32_t>(value >> 32);
             };
             auto f2i = [](double value, IntFormat format, IntRounding rounding) {
-                return F2iReference(RoundedAs(value, rounding), format);
+                return TestKit::ScalarSemantics::F2iResult(RoundedAs(value, rounding), format);
             };
             out[0] = static_cast<std::uint32_t>(f2i(f, FmtS32, RoundTrunc));
             out[1] = static_cast<std::uint32_t>(f2i(f, FmtU32, RoundTrunc));

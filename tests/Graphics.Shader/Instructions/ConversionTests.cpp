@@ -2,6 +2,8 @@
 // flags and the rejected formats, run against C++ references.
 #include "FloatEmitTestSupport.h"
 
+#include "TestKit/ScalarSemantics.h"
+
 #include "Common/Exception.h"
 
 #include <algorithm>
@@ -292,41 +294,6 @@ TEST_F(ConversionTest, F2iRoundsClampsAndConvertsBySignedness) {
     EXPECT_EQ(machine.Gpr[Rd], 6u);
 }
 
-// What the hardware's F2I gives for a value already rounded to an integral one (or infinite, or
-// NaN): NaN is 0, everything else saturates to the destination's range.
-std::uint64_t F2iReference(double value, int dst) {
-    constexpr int U16 = 1, U64 = 3, S16 = 5, S32 = 6, S64 = 7;
-    double min = 0.0, end = 4294967296.0;
-    std::uint64_t max = 0xFFFFFFFFu;
-    switch (dst) {
-    case U16:
-        end = 65536.0, max = 0xFFFFu;
-        break;
-    case S16:
-        min = -32768.0, end = 32768.0, max = 0x7FFFu;
-        break;
-    case S32:
-        min = -2147483648.0, end = 2147483648.0, max = 0x7FFFFFFFu;
-        break;
-    case U64:
-        end = 18446744073709551616.0, max = 0xFFFFFFFFFFFFFFFFu;
-        break;
-    case S64:
-        min = -9223372036854775808.0, end = 9223372036854775808.0, max = 0x7FFFFFFFFFFFFFFFu;
-        break;
-    default:
-        break;
-    }
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= end) {
-        return max;
-    }
-    value = std::max(value, min);
-    return value < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
-}
-
 double Rounded(double value, int rounding) {
     switch (rounding) {
     case 0:
@@ -404,7 +371,7 @@ TEST_F(ConversionTest, F2iSaturatesEveryDestinationFromEverySourceInEveryRoundin
                     }
                     machine.Gpr[Rd | 1] = 0x1234;
                     EmitAndRun(F2i(dst, src, rounding));
-                    const std::uint64_t expected = F2iReference(Rounded(value, rounding), dst);
+                    const std::uint64_t expected = TestKit::ScalarSemantics::F2iResult(Rounded(value, rounding), dst);
                     EXPECT_EQ(machine.Gpr[Rd], static_cast<std::uint32_t>(expected));
                     EXPECT_EQ(machine.Gpr[Rd | 1],
                               (dst & 3) == 3 ? static_cast<std::uint32_t>(expected >> 32) : 0x1234u);
