@@ -197,8 +197,7 @@ TEST(ModuleValidation, TheCapabilityAuditWantsTheCapabilitiesOfTheBuiltInsTheCod
         {"a clip distance without its capability", true, false,
          "built-in ClipDistance is used without capability ClipDistance\n"},
         {"a clip distance with its capability", true, true, ""},
-        {"the capability without a clip distance", false, true,
-         "capability ClipDistance is declared but not used\n"},
+        {"the capability without a clip distance", false, true, "capability ClipDistance is declared but not used\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -569,8 +569,9 @@ TEST(StageValidityModuleTest, AVertexRegisterGivesAVertexProgramsIdsNoOtherNumbe
             Regs(Inst("1110111111011x"), 4, 255, 0).Set(20, 10, c.Offset).Set(47, 2, c.Count - 1).Set(39, 8, 2);
         const Word store = Regs(Inst("1110111111110x"), 4, 255, 255).Set(20, 10, 0x70).Set(47, 2, c.Count - 1);
         ForEveryOutput(c.Name, [&](bool debug, Output output) {
-            const Result result = Translate(ShaderStage::Vertex, {load, store}, debug,
-                                            Shader::TextureFormat::R8G8B8A8Unorm, Shader::SamplerType::Texture2D, output);
+            const Result result =
+                Translate(ShaderStage::Vertex, {load, store}, debug, Shader::TextureFormat::R8G8B8A8Unorm,
+                          Shader::SamplerType::Texture2D, output);
             EXPECT_EQ(result.Validation, "");
             EXPECT_EQ(result.Log, c.Log);
         });

@@ -609,7 +609,7 @@ TEST_F(DeclarationsTest, BuiltInsOfEveryStageValidate) {
             // Clip distances take their capability only where they are read or written.
             if (variable == V::ClipDistance) {
                 Fill(Main(), {kind == K::Input ? static_cast<IAstNode*>(Assign(Local(AggregateType::FP32),
-                                                                                LoadInput(V::ClipDistance, {Const(0)})))
+                                                                               LoadInput(V::ClipDistance, {Const(0)})))
                                                : StoreOutput(V::ClipDistance, {Const(0)}, ConstF(0.0f))});
             }
         }
