@@ -11,7 +11,24 @@
 namespace IntegerEmitTest {
 namespace {
 
-class IntegerBitfieldTest : public EmitFixture {};
+class IntegerBitfieldTest : public EmitFixture {
+protected:
+    // BFI of insert a with a field and a base c in every form: r0 (R), r4 (I), r5 (C), r6 (Rc: the
+    // field from Rc (r2), the base from the constant buffer).
+    void RunBfiForms(std::uint32_t a, std::uint32_t field, std::uint32_t c) {
+        Fresh();
+        machine.Gpr[1] = a;
+        machine.Gpr[2] = field;
+        machine.Gpr[3] = c;
+        machine.ConstantBuffers[{1, 3}] = field;
+        machine.ConstantBuffers[{1, 4}] = c;
+        Emit(R(Pattern::BfiR, 0, 1, 2).Set(39, 8, 3));
+        Emit(I(Pattern::BfiI, 4, 1, static_cast<std::int32_t>(field)).Set(39, 8, 3));
+        Emit(C(Pattern::BfiC, 5, 1, 1, 3).Set(39, 8, 3));
+        Emit(C(Pattern::BfiRc, 6, 1, 1, 4).Set(39, 8, 2));
+        Run();
+    }
+};
 
 std::uint32_t Reverse(std::uint32_t value) {
     std::uint32_t result = 0;
@@ -67,18 +84,7 @@ TEST_F(IntegerBitfieldTest, BfiInsertsTheLowBitsOfAIntoC) {
     const std::uint32_t a = 0x0000ABCDu, c = 0x12345678u;
     for (auto [position, length] : Fields) {
         std::uint32_t field = position | (length << 8);
-        Fresh();
-        machine.Gpr[1] = a;
-        machine.Gpr[2] = field;
-        machine.Gpr[3] = c;
-        machine.ConstantBuffers[{1, 3}] = field;
-        machine.ConstantBuffers[{1, 4}] = c;
-        Emit(R(Pattern::BfiR, 0, 1, 2).Set(39, 8, 3));
-        Emit(I(Pattern::BfiI, 4, 1, static_cast<std::int32_t>(field)).Set(39, 8, 3));
-        Emit(C(Pattern::BfiC, 5, 1, 1, 3).Set(39, 8, 3));
-        // Rc: the field from Rc (r2), the base from the constant buffer.
-        Emit(C(Pattern::BfiRc, 6, 1, 1, 4).Set(39, 8, 2));
-        Run();
+        RunBfiForms(a, field, c);
         std::uint64_t mask = ((length >= 32 ? 0xFFFFFFFFull : (1ull << length) - 1) << position) & 0xFFFFFFFFull;
         auto expected = static_cast<std::uint32_t>((c & ~mask) | ((std::uint64_t{a} << position) & mask));
         EXPECT_EQ(machine.Gpr[0], expected) << position << "," << length;
@@ -177,17 +183,7 @@ TEST_F(IntegerBitfieldTest, BfiInsertsOnlyTheFieldBitsBelow32) {
     for (auto [position, length] : EdgeFields) {
         SCOPED_TRACE(std::to_string(position) + "," + std::to_string(length));
         std::uint32_t field = position | (length << 8) | 0x50000u;
-        Fresh();
-        machine.Gpr[1] = a;
-        machine.Gpr[2] = field;
-        machine.Gpr[3] = c;
-        machine.ConstantBuffers[{1, 3}] = field;
-        machine.ConstantBuffers[{1, 4}] = c;
-        Emit(R(Pattern::BfiR, 0, 1, 2).Set(39, 8, 3));
-        Emit(I(Pattern::BfiI, 4, 1, static_cast<std::int32_t>(field)).Set(39, 8, 3));
-        Emit(C(Pattern::BfiC, 5, 1, 1, 3).Set(39, 8, 3));
-        Emit(C(Pattern::BfiRc, 6, 1, 1, 4).Set(39, 8, 2));
-        Run();
+        RunBfiForms(a, field, c);
         const std::uint32_t expected = HardwareInsert(a, c, position, length);
         EXPECT_EQ(machine.Gpr[0], expected);
         EXPECT_EQ(machine.Gpr[4], expected);
