@@ -29,7 +29,6 @@
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TranslationOptions.h"
-#include "Graphics.Shader/Translation/TranslatorContext.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +44,6 @@ using IR::OperandHelper;
 using IR::StorageKind;
 using Translation::EmitterContext;
 using Translation::ShaderDefinitions;
-using Translation::TranslatorContext;
 using Insts = Translation::EmitterContextInsts;
 
 namespace {
@@ -53,10 +51,9 @@ namespace {
 // Workers of the attribute emitters.
 // Moves a colour, fog or texture coordinate offset to a free user attribute; other offsets
 // are returned unchanged.
-std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,
-                                      bool isOutput);
-std::int32_t FixedFuncToUserAttribute(Translation::TranslatorContext& translatorContext, std::int32_t attr,
-                                      std::int32_t baseAttr, std::int32_t baseIndex, bool isOutput);
+std::int32_t FixedFuncToUserAttribute(Translation::EmitterContext& context, std::int32_t attr, bool isOutput);
+std::int32_t FixedFuncToUserAttribute(Translation::EmitterContext& context, std::int32_t attr, std::int32_t baseAttr,
+                                      std::int32_t baseIndex, bool isOutput);
 // The input value for IPA; true when it came from a fixed-function attribute.
 bool TryFixedFuncToUserAttributeIpa(Translation::EmitterContext& context, std::int32_t attr,
                                     IR::Operand*& selectedAttr);
@@ -70,12 +67,12 @@ constexpr int RegisterZero = 255;
 // Fixed-function attributes take the user attributes left free, but only the first 16.
 constexpr std::int32_t FixedFuncUserAttributeCount = 16;
 
-TranslatorContext& RequireTranslatorContext(EmitterContext& context) {
-    TranslatorContext* translatorContext = context.GetTranslatorContext();
-    if (translatorContext == nullptr) {
+Decoders::DecodedProgram& RequireProgram(EmitterContext& context) {
+    Decoders::DecodedProgram* program = context.Program();
+    if (program == nullptr) {
         throw Common::InvalidOperationException("The emitter context has no translation.");
     }
-    return *translatorContext;
+    return *program;
 }
 
 bool IsUserAttribute(std::int32_t attr) {
@@ -241,7 +238,6 @@ void Al2p(EmitterContext& context) {
 
 void Ald(EmitterContext& context) {
     Decoders::InstAld op = context.GetOp<Decoders::InstAld>();
-    TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderDefinitions& definitions = context.Definitions();
     const ShaderStage stage = definitions.Stage();
     if (stage == ShaderStage::Compute) {
@@ -308,7 +304,7 @@ void Ald(EmitterContext& context) {
         Operand* elementVertex = InstEmit::HasPrimitiveVertex(offset) ? primVertex : nullptr;
         // The per-patch space has no fixed-function attributes to move.
         if (!perPatch) {
-            offset = FixedFuncToUserAttribute(translatorContext, offset, outputFlag);
+            offset = FixedFuncToUserAttribute(context, offset, outputFlag);
         }
         const bool isOutput =
             outputFlag && offset != AttributeOffsets::TessCoordX && offset != AttributeOffsets::TessCoordY;
@@ -342,7 +338,6 @@ void Ald(EmitterContext& context) {
 
 void Ast(EmitterContext& context) {
     Decoders::InstAst op = context.GetOp<Decoders::InstAst>();
-    TranslatorContext& translatorContext = RequireTranslatorContext(context);
     const ShaderStage stage = context.Definitions().Stage();
     if (stage == ShaderStage::Compute) {
         InstEmit::LogLeftOut(context, "compute programs have no attributes");
@@ -353,7 +348,7 @@ void Ast(EmitterContext& context) {
     const bool perPatch = op.Patch();
     const std::int32_t count = op.Size() + 1;
     const bool indexed = !perPatch && attr == 0 && op.Ra() != RegisterZero;
-    const Translation::AttributeUsage& attributeUsage = translatorContext.Program().AttributeUsage();
+    const Translation::AttributeUsage& attributeUsage = RequireProgram(context).AttributeUsage();
 
     if (indexed && stage == ShaderStage::Fragment) {
         // A fragment program's outputs are its colour registers; an indexed store would declare
@@ -376,7 +371,7 @@ void Ast(EmitterContext& context) {
             if (!attributeUsage.IsUsedOutputAttribute(offset)) {
                 continue;
             }
-            const std::int32_t target = perPatch ? offset : FixedFuncToUserAttribute(translatorContext, offset, true);
+            const std::int32_t target = perPatch ? offset : FixedFuncToUserAttribute(context, offset, true);
             if (sharesOutputs) {
                 OrderSharedOutputAccess(context, true);
             }
@@ -657,30 +652,30 @@ bool InstEmit::HasPrimitiveVertex(std::int32_t attr) {
 
 namespace {
 
-std::int32_t FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr, bool isOutput) {
+std::int32_t FixedFuncToUserAttribute(EmitterContext& context, std::int32_t attr, bool isOutput) {
     if (attr == AttributeOffsets::FogCoord) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::FogCoord, 0, isOutput);
+        return FixedFuncToUserAttribute(context, attr, AttributeOffsets::FogCoord, 0, isOutput);
     }
     if (attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::ColorEnd) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::FrontColorBase, 1, isOutput);
+        return FixedFuncToUserAttribute(context, attr, AttributeOffsets::FrontColorBase, 1, isOutput);
     }
     if (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd) {
-        return FixedFuncToUserAttribute(translatorContext, attr, AttributeOffsets::TexCoordBase, 5, isOutput);
+        return FixedFuncToUserAttribute(context, attr, AttributeOffsets::TexCoordBase, 5, isOutput);
     }
     return attr;
 }
 
-std::int32_t FixedFuncToUserAttribute(TranslatorContext& translatorContext, std::int32_t attr, std::int32_t baseAttr,
+std::int32_t FixedFuncToUserAttribute(EmitterContext& context, std::int32_t attr, std::int32_t baseAttr,
                                       std::int32_t baseIndex, bool isOutput) {
     const std::int32_t index = (attr - baseAttr) / 16 + baseIndex;
-    const std::int32_t userAttr = translatorContext.Program().AttributeUsage().GetFreeUserAttribute(isOutput, index);
+    const std::int32_t userAttr = RequireProgram(context).AttributeUsage().GetFreeUserAttribute(isOutput, index);
 
     if (userAttr >= 0 && userAttr < FixedFuncUserAttributeCount) {
         return AttributeOffsets::UserBase + userAttr * 16 + (attr & 0xF);
     }
 
-    translatorContext.GpuAccessor().Log("No enough user attributes for fixed attribute offset 0x" +
-                                        Common::StringFormat::Hex(static_cast<std::uint32_t>(attr)) + ".");
+    context.GpuAccessor().Log("No enough user attributes for fixed attribute offset 0x" +
+                              Common::StringFormat::Hex(static_cast<std::uint32_t>(attr)) + ".");
     return attr;
 }
 
@@ -688,7 +683,7 @@ bool TryFixedFuncToUserAttributeIpa(EmitterContext& context, std::int32_t attr, 
     if ((attr >= AttributeOffsets::FrontColorBase && attr < AttributeOffsets::BackColorBase) ||
         attr == AttributeOffsets::FogCoord ||
         (attr >= AttributeOffsets::TexCoordBase && attr < AttributeOffsets::TexCoordEnd)) {
-        const std::int32_t userAttr = FixedFuncToUserAttribute(RequireTranslatorContext(context), attr, false);
+        const std::int32_t userAttr = FixedFuncToUserAttribute(context, attr, false);
         selectedAttr = AttributeMap::GenerateAttributeLoad(context, nullptr, userAttr, false, false);
         return true;
     }

@@ -10,7 +10,7 @@
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
-#include "Graphics.Shader/Translation/TranslatorContext.h"
+#include "Graphics.Shader/Translation/TranslationOptions.h"
 
 #include <array>
 #include <bit>
@@ -59,28 +59,31 @@ constexpr std::int32_t BufferTextureSet = 2;
 
 EmitterContext::EmitterContext() = default;
 
-EmitterContext::EmitterContext(TranslatorContext& translatorContext, ResourceManager& resourceManager,
+EmitterContext::EmitterContext(const ShaderDefinitions& definitions, IGpuAccessor& gpuAccessor,
+                               const TranslationOptions& options, ResourceManager& resourceManager,
                                Decoders::DecodedProgram& program, bool vertexAsCompute, bool isNonMain)
-    : translatorContext_(&translatorContext), resourceManager_(&resourceManager), program_(&program),
-      vertexAsCompute_(vertexAsCompute), isNonMain_(isNonMain) {}
+    : definitions_(&definitions), gpuAccessor_(&gpuAccessor), options_(&options), resourceManager_(&resourceManager),
+      program_(&program), vertexAsCompute_(vertexAsCompute), isNonMain_(isNonMain) {}
 
-TranslatorContext& EmitterContext::RequireTranslatorContext() const {
-    if (translatorContext_ == nullptr) {
+void EmitterContext::RequireTranslation() const {
+    if (definitions_ == nullptr) {
         throw Common::InvalidOperationException("The emitter context has no translation behind it.");
     }
-    return *translatorContext_;
 }
 
 const ShaderDefinitions& EmitterContext::Definitions() const {
-    return RequireTranslatorContext().Definitions();
+    RequireTranslation();
+    return *definitions_;
 }
 
 IGpuAccessor& EmitterContext::GpuAccessor() const {
-    return RequireTranslatorContext().GpuAccessor();
+    RequireTranslation();
+    return *gpuAccessor_;
 }
 
 const TranslationOptions& EmitterContext::Options() const {
-    return RequireTranslatorContext().Options();
+    RequireTranslation();
+    return *options_;
 }
 
 void EmitterContext::Add(Operation* operation) {
@@ -209,15 +212,17 @@ bool EmitterContext::PrepareForReturn() {
         GenerateAlphaToCoverageDitherDiscard();
 
         std::int32_t omapTargets = definitions.OmapTargets();
+        // The depth follows the enabled colour components.
+        const std::int32_t depthRegister = std::popcount(static_cast<std::uint32_t>(omapTargets)) + 1;
 
         // The sample mask sits in the register between the colours and the depth.
         if (definitions.OmapSampleMask()) {
-            Operand* sampleMask = Gpr(RequireTranslatorContext().GetDepthRegister() - 1);
+            Operand* sampleMask = Gpr(depthRegister - 1);
             Insts::Store(*this, StorageKind::Output, IoVariable::SampleMask, nullptr, Const(0), sampleMask);
         }
 
         if (definitions.OmapDepth()) {
-            Operand* depth = Gpr(RequireTranslatorContext().GetDepthRegister());
+            Operand* depth = Gpr(depthRegister);
             Insts::Store(*this, StorageKind::Output, IoVariable::FragmentOutputDepth, nullptr, depth);
         }
 

@@ -28,7 +28,6 @@ namespace Shader::Translation {
 
 class ResourceManager;
 class ShaderDefinitions;
-class TranslatorContext;
 struct TranslationOptions;
 
 // The IR builder of one function: the growing operation list, the labels of the function's
@@ -60,18 +59,18 @@ public:
     };
 
     EmitterContext();
-    EmitterContext(TranslatorContext& translatorContext, ResourceManager& resourceManager,
-                   Decoders::DecodedProgram& program, bool vertexAsCompute, bool isNonMain);
+    EmitterContext(const ShaderDefinitions& definitions, IGpuAccessor& gpuAccessor, const TranslationOptions& options,
+                   ResourceManager& resourceManager, Decoders::DecodedProgram& program, bool vertexAsCompute,
+                   bool isNonMain);
 
     EmitterContext(const EmitterContext&) = delete;
     EmitterContext& operator=(const EmitterContext&) = delete;
 
     // Null on a bare context.
-    TranslatorContext* GetTranslatorContext() const noexcept { return translatorContext_; }
     ResourceManager* GetResourceManager() const noexcept { return resourceManager_; }
     Decoders::DecodedProgram* Program() const noexcept { return program_; }
 
-    // Reached through the translator context.
+    // Those of the translation.
     const ShaderDefinitions& Definitions() const;
     IGpuAccessor& GpuAccessor() const;
     const TranslationOptions& Options() const;
@@ -129,7 +128,7 @@ public:
     void GenerateAlphaToCoverageDitherDiscard();
 
 private:
-    TranslatorContext& RequireTranslatorContext() const;
+    void RequireTranslation() const;
     ResourceManager& RequireResourceManager() const;
     void EmitVertexAsComputeStart();
     void EmitVertexAsComputeReturn();
@@ -138,7 +137,9 @@ private:
     // A fresh label L; BranchIfFalse(L, condition); Return; MarkLabel(L).
     void ReturnIf(IR::Operand* condition);
 
-    TranslatorContext* translatorContext_ = nullptr;
+    const ShaderDefinitions* definitions_ = nullptr;
+    IGpuAccessor* gpuAccessor_ = nullptr;
+    const TranslationOptions* options_ = nullptr;
     ResourceManager* resourceManager_ = nullptr;
     Decoders::DecodedProgram* program_ = nullptr;
     Decoders::DecodedFunction* currentFunction_ = nullptr;

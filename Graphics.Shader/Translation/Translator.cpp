@@ -170,7 +170,8 @@ std::vector<Translator::FunctionCode> Translator::EmitShader(TranslatorContext& 
     std::vector<FunctionCode> code(emitted.size());
 
     for (std::size_t id = 0; id < code.size(); id++) {
-        EmitterContext context(translatorContext, resourceManager, program, vertexAsCompute, id != 0);
+        EmitterContext context(translatorContext.Definitions(), translatorContext.GpuAccessor(),
+                               translatorContext.Options(), resourceManager, program, vertexAsCompute, id != 0);
 
         context.EmitStart();
 

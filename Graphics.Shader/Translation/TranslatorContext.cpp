@@ -40,7 +40,6 @@
 #include "Graphics.Shader/Translation/Transforms/VertexToCompute.h"
 #include "Graphics.Shader/VertexInfoBuffer.h"
 
-#include <bit>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,10 +58,6 @@ TranslatorContext::TranslatorContext(std::unique_ptr<Common::Arena> arena,
 // A program built by hand may keep its blocks and functions in this arena; they go before it.
 TranslatorContext::~TranslatorContext() {
     program_.reset();
-}
-
-std::int32_t TranslatorContext::GetDepthRegister() const noexcept {
-    return std::popcount(static_cast<std::uint32_t>(definitions_->OmapTargets())) + 1;
 }
 
 void TranslatorContext::MarkTranslated() {

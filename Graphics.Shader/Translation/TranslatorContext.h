@@ -70,9 +70,6 @@ public:
 
     const TranslationOptions& Options() const noexcept { return options_; }
 
-    // The register that holds the fragment depth: the number of enabled colour components plus 1.
-    std::int32_t GetDepthRegister() const noexcept;
-
     // Runs the whole translation: resources, emission, SSA, optimizer, transform passes, the
     // motion-previous pass of a vertex shader, structuring and code generation. A context is
     // translated once; a second call fails with InvalidOperationException. Failures of any step

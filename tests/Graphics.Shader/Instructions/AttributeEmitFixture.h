@@ -84,7 +84,8 @@ protected:
         resources_ = std::make_unique<Shader::Translation::ResourceManager>(
             setup.Stage, accessor, Shader::Translation::ResourceReservations(false, false));
         context_ = std::make_unique<Shader::Translation::EmitterContext>(
-            *translator_, *resources_, translator_->Program(), setup.AsCompute, false);
+            translator_->Definitions(), translator_->GpuAccessor(), translator_->Options(), *resources_,
+            translator_->Program(), setup.AsCompute, false);
     }
 
     Shader::Translation::EmitterContext& Context() { return *context_; }

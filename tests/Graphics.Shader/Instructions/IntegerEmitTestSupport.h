@@ -188,8 +188,9 @@ protected:
                                                     Shader::Translation::TranslationFlags::Compute));
         resources_ = std::make_unique<Shader::Translation::ResourceManager>(
             Shader::ShaderStage::Compute, accessor, Shader::Translation::ResourceReservations(false, false));
-        context_ = std::make_unique<Shader::Translation::EmitterContext>(*translator_, *resources_,
-                                                                         translator_->Program(), false, false);
+        context_ = std::make_unique<Shader::Translation::EmitterContext>(
+            translator_->Definitions(), translator_->GpuAccessor(), translator_->Options(), *resources_,
+            translator_->Program(), false, false);
     }
 
     Shader::Translation::EmitterContext& Context() { return *context_; }

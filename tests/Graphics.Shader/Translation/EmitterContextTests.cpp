@@ -73,7 +73,8 @@ protected:
 
         resources_ = std::make_unique<ResourceManager>(setup.Stage, accessor,
                                                        ResourceReservations(false, setup.VertexAsCompute));
-        context_ = std::make_unique<EmitterContext>(*translator_, *resources_, translator_->Program(),
+        context_ = std::make_unique<EmitterContext>(translator_->Definitions(), translator_->GpuAccessor(),
+                                                    translator_->Options(), *resources_, translator_->Program(),
                                                     setup.VertexAsCompute, setup.NonMain);
         return *context_;
     }
@@ -314,7 +315,6 @@ TEST_F(EmitterContextTest, BareContextBuildsIrButRefusesTranslationQueries) {
     Common::Arena arena;
     IrArena::Scope scope(arena);
     EmitterContext context;
-    EXPECT_EQ(context.GetTranslatorContext(), nullptr);
     EXPECT_EQ(context.Program(), nullptr);
 
     Operand* sum = EmitterContextInsts::IAdd(context, OperandHelper::Constant(1), OperandHelper::Constant(2));
@@ -323,6 +323,7 @@ TEST_F(EmitterContextTest, BareContextBuildsIrButRefusesTranslationQueries) {
 
     EXPECT_THROW(context.Definitions(), Common::InvalidOperationException);
     EXPECT_THROW(context.GpuAccessor(), Common::InvalidOperationException);
+    EXPECT_THROW(context.Options(), Common::InvalidOperationException);
     EXPECT_THROW(context.EmitStart(), Common::InvalidOperationException);
     EXPECT_THROW(context.PrepareForReturn(), Common::InvalidOperationException);
 }

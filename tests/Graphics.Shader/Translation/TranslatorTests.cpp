@@ -127,7 +127,9 @@ protected:
     ResourceManager& Resources() { return *resources_; }
 
     EmitterContext& Context() {
-        context_ = std::make_unique<EmitterContext>(*translator_, *resources_, translator_->Program(), false, false);
+        context_ =
+            std::make_unique<EmitterContext>(translator_->Definitions(), translator_->GpuAccessor(),
+                                             translator_->Options(), *resources_, translator_->Program(), false, false);
         return *context_;
     }
 
