@@ -90,25 +90,6 @@ std::string VertexHeader() {
     return header;
 }
 
-// The tool with the shader library: skipped while the library's translator is not linked in.
-bool TranslatorAvailable() {
-    static const bool available = [] {
-        TempFolder temp;
-        WriteFile(temp / "cs.bin", MinimalCode());
-        Outcome outcome =
-            RunTool(temp.Path(), {"--serve"},
-                    "{\"job\": {\"key\": \"cs\", \"code\": \"cs.bin\", \"stage\": \"cs\"}, \"out\": \"o\"}\n");
-        return outcome.out.find("NotImplementedException: The shader translator is not part of this build") ==
-               std::string::npos;
-    }();
-    return available;
-}
-
-#define REQUIRE_TRANSLATOR()                                                                                           \
-    if (!TranslatorAvailable()) {                                                                                      \
-        GTEST_SKIP() << "the shader library's translator is not linked into morvane yet";                              \
-    }
-
 std::string ResultFile(const std::string& key, const std::string& stage, const std::string& tail = "") {
     return "{\r\n"
            "  \"key\": " +
@@ -204,7 +185,6 @@ TEST(EndToEndTest, StackTraceOfTheFailurePointUnderZorvStack) {
 }
 
 TEST(EndToEndTest, MinimalComputeAndVertexJobsWriteExactResultFiles) {
-    REQUIRE_TRANSLATOR();
     TempFolder temp;
     WriteFile(temp / "cs.bin", MinimalCode());
     WriteFile(temp / "vs.bin", VertexHeader() + MinimalCode());
@@ -228,7 +208,6 @@ TEST(EndToEndTest, MinimalComputeAndVertexJobsWriteExactResultFiles) {
 }
 
 TEST(EndToEndTest, ServeAnswersOkAloneForAKeylessJob) {
-    REQUIRE_TRANSLATOR();
     TempFolder temp;
     WriteFile(temp / "cs.bin", MinimalCode());
     Outcome outcome =
@@ -240,7 +219,6 @@ TEST(EndToEndTest, ServeAnswersOkAloneForAKeylessJob) {
 }
 
 TEST(EndToEndTest, BatchOfThreeJobsTwoFailing) {
-    REQUIRE_TRANSLATOR();
     TempFolder temp;
     WriteFile(temp / "cs.bin", MinimalCode());
     WriteFile(temp / "short.bin", VertexHeader().substr(0, 40));
@@ -258,7 +236,6 @@ TEST(EndToEndTest, BatchOfThreeJobsTwoFailing) {
 }
 
 TEST(EndToEndTest, KeysAndNotesAreEscapedInTheResultFile) {
-    REQUIRE_TRANSLATOR();
     TempFolder temp;
     // The size query of this program asks the host for the texture's type; a plain 2D sample does not.
     std::filesystem::copy_file(DataFolder + "/fs_gather_size.bin", temp / "fs.bin");
@@ -280,7 +257,6 @@ TEST(EndToEndTest, KeysAndNotesAreEscapedInTheResultFile) {
 }
 
 TEST(EndToEndTest, LibraryMessagesReachTheNotesInBatchAndServeAlike) {
-    REQUIRE_TRANSLATOR();
     TempFolder temp;
     // VABSDIFF twice and CCTL: instructions the translator leaves out, saying so each time.
     TestKit::MaxwellCode code;
@@ -308,7 +284,6 @@ TEST(EndToEndTest, LibraryMessagesReachTheNotesInBatchAndServeAlike) {
 
 // Programs and sizes no module can be made of fail their jobs with what went wrong.
 TEST(EndToEndTest, RecursionAndSizesOutOfRangeFailTheirJobs) {
-    REQUIRE_TRANSLATOR();
     TempFolder temp;
     auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
         WriteFile(temp / name, std::string(bytes.begin(), bytes.end()));
@@ -355,7 +330,6 @@ TEST(EndToEndTest, RecursionAndSizesOutOfRangeFailTheirJobs) {
 }
 
 TEST(EndToEndTest, MotionPreviousOfATransformedPosition) {
-    REQUIRE_TRANSLATOR();
     TempFolder temp;
     std::filesystem::copy_file(DataFolder + "/vs_transform.bin", temp / "vs.bin");
     WriteFile(temp / "jobs.json", R"([{"key": "vs", "code": "vs.bin", "stage": "vs", "mvprev": true}])");
@@ -369,7 +343,6 @@ TEST(EndToEndTest, MotionPreviousOfATransformedPosition) {
 }
 
 TEST(EndToEndTest, ProgramsOfEveryStageTranslateToValidModules) {
-    REQUIRE_TRANSLATOR();
     TempFolder temp;
     const char* jobs = R"([
         {"key": "cs_bitfield", "code": "@/cs_bitfield.bin", "stage": "cs", "local": [64, 1, 1]},

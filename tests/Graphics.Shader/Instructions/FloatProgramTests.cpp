@@ -164,7 +164,7 @@ TEST(FloatFormsProgramTest, EveryFormTranslatesToAValidModule) {
     accessor.Code = code.Build();
     accessor.LocalSize = {32, 1, 1};
     accessor.ComputeSharedMemorySize = 4 * slot;
-    ASSERT_TRUE(RecordedProgramTest::RecordedProgram::TranslatesToValidModules(accessor));
+    RecordedProgramTest::RecordedProgram::ExpectValidModules(accessor);
 }
 
 } // namespace

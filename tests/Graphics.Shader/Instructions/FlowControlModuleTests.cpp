@@ -1,6 +1,5 @@
 #include "FlowMemoryWords.h"
 
-#include "Common/Exception.h"
 #include "Graphics.Shader/ShaderProgram.h"
 #include "Graphics.Shader/Translation/TranslationOptions.h"
 #include "Graphics.Shader/Translation/Translator.h"
@@ -111,16 +110,7 @@ TEST(ModuleTest, SmallSharedStoresTranslateToValidModules) {
     }
     TestKit::FakeGpuAccessor accessor;
     accessor.Code = code.Build();
-    std::string result;
-    try {
-        result = TranslateAndValidate(accessor, false);
-    } catch (const Common::Exception& e) {
-        if (e.Message().starts_with("Invalid storage kind SharedMemory")) {
-            GTEST_SKIP() << "the small shared store pass is not there yet: " << e.Message();
-        }
-        throw;
-    }
-    EXPECT_EQ(result, "");
+    EXPECT_EQ(TranslateAndValidate(accessor, false), "");
 }
 
 } // namespace

@@ -89,18 +89,19 @@ void Configure(Program& program, const Expectation& e) {
     }
 }
 
-// Runs every invocation of the dispatch on the emitted IR, the invocations of a workgroup in step
-// from barrier to barrier, and returns the storage buffers' words afterwards. Skips the test when
-// an instruction of the program has no emitter yet.
-std::vector<std::vector<std::uint32_t>> Dispatch(Program& program, const Expectation& e, bool& skipped) {
-    skipped = false;
+// The log line of an instruction of the program that has no emitter; empty when every one has.
+std::string MissingEmitter(const Program& program) {
     for (const std::string& line : program.Accessor.LogLines) {
         if (line.find("is not implemented") != std::string::npos) {
-            skipped = true;
-            return {};
+            return line;
         }
     }
+    return "";
+}
 
+// Runs every invocation of the dispatch on the emitted IR, the invocations of a workgroup in step
+// from barrier to barrier, and returns the storage buffers' words afterwards.
+std::vector<std::vector<std::uint32_t>> Dispatch(Program& program, const Expectation& e) {
     Machine memory;
     for (const Buffer& buffer : e.Buffers) {
         for (std::size_t i = 0; i < buffer.Initial.size(); i++) {
@@ -194,12 +195,8 @@ TEST_P(ProgramRunTest, EveryInvocationWritesTheExpectedWords) {
     program.DebugMode = std::get<1>(GetParam());
     Configure(program, e);
     program.EmitImage(ReadBytes(name + ".bin"));
-    bool skipped = false;
-    std::vector<std::vector<std::uint32_t>> results = Dispatch(program, e, skipped);
-    if (skipped) {
-        GTEST_SKIP() << name << " uses an instruction that has no emitter yet";
-    }
-    ExpectResults(results, e);
+    ASSERT_EQ(MissingEmitter(program), "");
+    ExpectResults(Dispatch(program, e), e);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramRunTest,
@@ -248,12 +245,8 @@ TEST(ProgramRunTest, IndirectBranchLadderMatchesTheChain) {
                 }
             }
         }
-        bool skipped = false;
-        std::vector<std::vector<std::uint32_t>> results = Dispatch(program, e, skipped);
-        if (skipped) {
-            GTEST_SKIP() << "cs_brx uses an instruction that has no emitter yet";
-        }
-        ExpectResults(results, e);
+        ASSERT_EQ(MissingEmitter(program), "");
+        ExpectResults(Dispatch(program, e), e);
     }
 }
 

@@ -122,7 +122,7 @@ TEST(IntegerFormsProgramTest, EveryFormTranslatesToAValidModule) {
     accessor.Code = code.Build();
     accessor.LocalSize = {32, 1, 1};
     accessor.ComputeSharedMemorySize = 4 * slot;
-    ASSERT_TRUE(RecordedProgramTest::RecordedProgram::TranslatesToValidModules(accessor));
+    RecordedProgramTest::RecordedProgram::ExpectValidModules(accessor);
 }
 
 } // namespace

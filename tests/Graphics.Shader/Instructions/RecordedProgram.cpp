@@ -1,6 +1,5 @@
 #include "RecordedProgram.h"
 
-#include "Common/Exception.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -17,7 +16,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <vector>
 
 namespace RecordedProgramTest {
@@ -119,27 +117,18 @@ RecordedProgram::Memory RecordedProgram::RunEveryInvocation() {
     return memory;
 }
 
-bool RecordedProgram::TranslatesToValidModules(const TestKit::FakeGpuAccessor& accessor) {
+void RecordedProgram::ExpectValidModules(const TestKit::FakeGpuAccessor& accessor) {
     for (bool debug : {true, false}) {
         SCOPED_TRACE(debug ? "debug" : "optimized");
         TestKit::FakeGpuAccessor fresh = accessor;
         auto context = Translator::DecodeShader(0, fresh, Options(debug));
-        std::optional<ShaderProgram> program;
-        try {
-            program.emplace(context->Translate(false));
-        } catch (const Common::Exception& error) {
-            if (error.Message() == "Invalid storage kind GlobalMemory.") {
-                return false;
-            }
-            throw;
-        }
-        EXPECT_TRUE(program->BinaryCode().has_value());
-        if (program->BinaryCode().has_value()) {
-            EXPECT_EQ(TestKit::SpirvValidator::Validate(*program->BinaryCode()), "");
+        const ShaderProgram program = context->Translate(false);
+        EXPECT_TRUE(program.BinaryCode().has_value());
+        if (program.BinaryCode().has_value()) {
+            EXPECT_EQ(TestKit::SpirvValidator::Validate(*program.BinaryCode()), "");
         }
         EXPECT_TRUE(fresh.LogLines.empty()) << fresh.LogLines.front();
     }
-    return true;
 }
 
 } // namespace RecordedProgramTest

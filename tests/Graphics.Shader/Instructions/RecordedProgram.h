@@ -28,9 +28,8 @@ public:
     // after the other in dispatch order. Failures are reported to the running test.
     Memory RunEveryInvocation();
 
-    // Translates in debug mode and optimized, expecting valid modules and no log line; false
-    // when the pipeline cannot take global memory yet.
-    static bool TranslatesToValidModules(const TestKit::FakeGpuAccessor& accessor);
+    // Translates in debug mode and optimized, expecting valid modules and no log line.
+    static void ExpectValidModules(const TestKit::FakeGpuAccessor& accessor);
 };
 
 } // namespace RecordedProgramTest

@@ -77,9 +77,7 @@ TEST_P(RecordedProgramTest, EveryInvocationStoresTheRecordedResults) {
 }
 
 TEST_P(RecordedProgramTest, TranslatesToAValidModule) {
-    if (!RecordedProgram::TranslatesToValidModules(program.Accessor)) {
-        GTEST_SKIP() << "global memory does not reach storage buffers yet";
-    }
+    RecordedProgram::ExpectValidModules(program.Accessor);
 }
 
 // The integer, floating-point, conversion, multi-function, double- and half-precision families.
