@@ -3,6 +3,7 @@
 #include "Common/Exception.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
 #include "Graphics.Shader/StructuredIr/AstHelper.h"
+#include "Graphics.Shader/Translation/AggregateTypeExtensions.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,17 +59,8 @@ void AstOperation::SetSource(std::int32_t index, IAstNode* source) {
 }
 
 Translation::AggregateType AstOperation::GetVectorType(Translation::AggregateType scalarType) const noexcept {
-    using Translation::AggregateType;
-    switch (std::popcount(static_cast<std::uint32_t>(index_))) {
-    case 2:
-        return scalarType | AggregateType::Vector2;
-    case 3:
-        return scalarType | AggregateType::Vector3;
-    case 4:
-        return scalarType | AggregateType::Vector4;
-    default:
-        return scalarType;
-    }
+    return Translation::AggregateTypeExtensions::VectorOf(scalarType,
+                                                          std::popcount(static_cast<std::uint32_t>(index_)));
 }
 
 } // namespace Shader::StructuredIr

@@ -24,4 +24,17 @@ std::int32_t AggregateTypeExtensions::GetSizeInBytes(AggregateType type) {
     return elementSize * count;
 }
 
+AggregateType AggregateTypeExtensions::VectorOf(AggregateType element, std::int32_t count) noexcept {
+    switch (count) {
+    case 2:
+        return element | AggregateType::Vector2;
+    case 3:
+        return element | AggregateType::Vector3;
+    case 4:
+        return element | AggregateType::Vector4;
+    default:
+        return element;
+    }
+}
+
 } // namespace Shader::Translation

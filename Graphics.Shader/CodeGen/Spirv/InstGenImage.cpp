@@ -8,6 +8,7 @@
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/StructuredIr/AstTextureOperation.h"
 #include "Graphics.Shader/TextureFormatExtensions.h"
+#include "Graphics.Shader/Translation/AggregateTypeExtensions.h"
 
 #include <array>
 #include <cstdint>
@@ -21,25 +22,13 @@ using Spv::LiteralInteger;
 using StructuredIr::AstOperation;
 using StructuredIr::AstTextureOperation;
 using Translation::AggregateType;
+using Translation::AggregateTypeExtensions;
 namespace E = Spv::Enums;
 
 namespace {
 
 constexpr std::uint32_t ScopeDevice = 1;
 constexpr std::uint32_t SemanticsNone = 0;
-
-AggregateType VectorOf(AggregateType element, std::int32_t count) {
-    switch (count) {
-    case 2:
-        return element | AggregateType::Vector2;
-    case 3:
-        return element | AggregateType::Vector3;
-    case 4:
-        return element | AggregateType::Vector4;
-    default:
-        return element;
-    }
-}
 
 // One running source index over a texture operation.
 struct SourceReader {
@@ -58,7 +47,7 @@ struct SourceReader {
         for (std::int32_t i = 0; i < count; i++) {
             elems[i] = Src(type);
         }
-        Instruction* vectorType = Context.GetType(VectorOf(type, count));
+        Instruction* vectorType = Context.GetType(AggregateTypeExtensions::VectorOf(type, count));
         return Context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
     }
 };
@@ -144,7 +133,7 @@ OperationResult GenerateTextureQuerySizePerElement(CodeGenContext& context, AstT
     SourceReader reader{context, texOp, srcIndex};
     Instruction* lod = !levels && hasLod ? reader.Src(AggregateType::S32) : nullptr;
     Instruction* intType = context.TypeS32();
-    Instruction* sizeType = context.GetType(VectorOf(AggregateType::S32, components));
+    Instruction* sizeType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::S32, components));
 
     ElementSwitch cases(context, index, declaration.Length);
     while (cases.NextCase()) {
@@ -418,7 +407,7 @@ OperationResult Instructions::GenerateTextureQuerySize(CodeGenContext& context, 
     std::int32_t components =
         (kind == SamplerType::TextureCube ? 2 : SamplerTypeExtensions::get_Dimensions(declaredType)) +
         (Common::HasFlag(declaredType, SamplerType::Array) ? 1 : 0);
-    Instruction* sizeType = context.GetType(VectorOf(AggregateType::S32, components));
+    Instruction* sizeType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::S32, components));
 
     Instruction* size;
     if (hasLod) {

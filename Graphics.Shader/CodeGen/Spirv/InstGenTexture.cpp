@@ -10,6 +10,7 @@
 #include "Graphics.Shader/ShaderStage.h"
 #include "Graphics.Shader/StructuredIr/AstTextureOperation.h"
 #include "Graphics.Shader/SupportBuffer.h"
+#include "Graphics.Shader/Translation/AggregateTypeExtensions.h"
 #include "Graphics.Shader/Translation/HostCapabilities.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 
@@ -27,6 +28,7 @@ using Spv::LiteralInteger;
 using StructuredIr::AstOperation;
 using StructuredIr::AstTextureOperation;
 using Translation::AggregateType;
+using Translation::AggregateTypeExtensions;
 namespace E = Spv::Enums;
 
 namespace {
@@ -52,19 +54,6 @@ constexpr std::uint32_t OperandConstOffset = 0x8;
 constexpr std::uint32_t OperandOffset = 0x10;
 constexpr std::uint32_t OperandConstOffsets = 0x20;
 constexpr std::uint32_t OperandSample = 0x40;
-
-AggregateType VectorOf(AggregateType element, std::int32_t count) {
-    switch (count) {
-    case 2:
-        return element | AggregateType::Vector2;
-    case 3:
-        return element | AggregateType::Vector3;
-    case 4:
-        return element | AggregateType::Vector4;
-    default:
-        return element;
-    }
-}
 
 bool IsConstant(const Instruction* value) {
     E::Op op = value->Opcode();
@@ -272,7 +261,7 @@ OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, Ast
                 elems[i] = Src(coordType);
             }
         }
-        Instruction* vectorType = context.GetType(VectorOf(coordType, count));
+        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(coordType, count));
         return context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
     };
 
@@ -284,7 +273,7 @@ OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, Ast
         for (std::int32_t i = 0; i < count; i++) {
             elems[i] = Src(AggregateType::FP32);
         }
-        Instruction* vectorType = context.GetType(VectorOf(AggregateType::FP32, count));
+        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::FP32, count));
         return context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
     };
 
@@ -302,7 +291,7 @@ OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, Ast
             elems[i] = Src(AggregateType::S32);
             isConstant &= IsConstant(elems[i]);
         }
-        Instruction* vectorType = context.GetType(VectorOf(AggregateType::S32, count));
+        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::S32, count));
         std::span<Instruction* const> constituents(elems.data(), count);
         return isConstant ? context.ConstantComposite(vectorType, constituents)
                           : context.CompositeConstruct(vectorType, constituents);
@@ -313,16 +302,16 @@ OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, Ast
     Instruction* coordinates = AssemblePVector(pCount);
 
     if (!intCoords) {
-        AggregateType boolType = VectorOf(AggregateType::Bool, pCount);
+        AggregateType boolType = AggregateTypeExtensions::VectorOf(AggregateType::Bool, pCount);
         Instruction* boolTypeInst = context.GetType(boolType);
         Instruction* isNan = context.IsNan(boolTypeInst, coordinates);
         Instruction* zero = context.ConstantFP32(0.0f);
         if (pCount > 1) {
             std::array<Instruction*, 4> zeros{zero, zero, zero, zero};
-            Instruction* vectorType = context.GetType(VectorOf(AggregateType::FP32, pCount));
+            Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::FP32, pCount));
             zero = context.ConstantComposite(vectorType, std::span<Instruction* const>(zeros.data(), pCount));
         }
-        Instruction* vectorType = context.GetType(VectorOf(AggregateType::FP32, pCount));
+        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::FP32, pCount));
         coordinates = context.Select(vectorType, isNan, zero, coordinates);
     }
 
@@ -412,7 +401,7 @@ OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, Ast
             throw Common::NotImplementedException("Texture offsets that are not constant are only supported by "
                                                   "gathers and fetches.");
         }
-        Instruction* coordVectorType = context.GetType(VectorOf(AggregateType::S32, pCount));
+        Instruction* coordVectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::S32, pCount));
         if (pCount > dimensions) {
             Instruction* zero = context.ConstantS32(0);
             offset = context.CompositeConstruct(coordVectorType, {offset, zero});

@@ -35,6 +35,27 @@ bool IsShape(Operation* operation, Instruction inst, std::int32_t count) {
     return operation != nullptr && operation->Inst() == inst && operation->SourcesCount() == count;
 }
 
+// Both sequences end in an Add of a high and a low term. matchTerms checks the rest of the sequence
+// from the two terms and finds the factors and the addend; a, b and c are those when it matches,
+// null otherwise.
+template <typename MatchTerms>
+bool MatchFinalAdd(Operation* operation, Operand*& a, Operand*& b, Operand*& c, MatchTerms matchTerms) {
+    a = nullptr;
+    b = nullptr;
+    c = nullptr;
+    Operand* x = nullptr;
+    Operand* y = nullptr;
+    Operand* addend = nullptr;
+    if (!IsShape(operation, Instruction::Add, 2) ||
+        !matchTerms(operation->GetSource(0), operation->GetSource(1), x, y, addend)) {
+        return false;
+    }
+    a = x;
+    b = y;
+    c = addend;
+    return true;
+}
+
 } // namespace
 
 void XmadOptimizer::RunPass(BasicBlock* block) {
@@ -71,86 +92,45 @@ void XmadOptimizer::RunPass(BasicBlock* block) {
 }
 
 bool XmadOptimizer::TryMatchXmad32x32Pattern(Operation* operation, Operand*& a, Operand*& b, Operand*& c) {
-    a = nullptr;
-    b = nullptr;
-    c = nullptr;
-    if (!IsShape(operation, Instruction::Add, 2)) {
-        return false;
-    }
-    Operand* r0 = operation->GetSource(0);
-    Operand* r1 = operation->GetSource(1);
+    return MatchFinalAdd(operation, a, b, c, [](Operand* r0, Operand* r1, Operand*& x, Operand*& y, Operand*& addend) {
+        Operation* sum = AssignedBy(r1, Instruction::Add, 2);
+        if (sum == nullptr || !TryMatchLowTimesLow(sum->GetSource(0), x, y, addend)) {
+            return false;
+        }
 
-    Operation* sum = AssignedBy(r1, Instruction::Add, 2);
-    if (sum == nullptr) {
-        return false;
-    }
-    Operand* t0 = sum->GetSource(0);
-    Operand* t1 = sum->GetSource(1);
+        Operand* shifted = GetShifted16Source(sum->GetSource(1), Instruction::ShiftLeft);
+        if (shifted == nullptr) {
+            return false;
+        }
+        Operand* merge = GetCopySource(shifted);
+        Operation* lowTimesHigh = Utils::AssigningOperation(merge);
+        if (lowTimesHigh == nullptr || !TryMatchLowTimesHigh(lowTimesHigh, x, y)) {
+            return false;
+        }
 
-    Operation* lowTimesLow = Utils::AssigningOperation(GetCopySource(t0));
-    Operand* x = nullptr;
-    Operand* y = nullptr;
-    Operand* addend = nullptr;
-    if (lowTimesLow == nullptr || !TryMatchLowTimesLow(lowTimesLow, x, y, addend)) {
-        return false;
-    }
-
-    Operand* shifted = GetShifted16Source(t1, Instruction::ShiftLeft);
-    if (shifted == nullptr) {
-        return false;
-    }
-    Operand* merge = GetCopySource(shifted);
-    Operation* lowTimesHigh = Utils::AssigningOperation(merge);
-    if (lowTimesHigh == nullptr || !TryMatchLowTimesHigh(lowTimesHigh, x, y)) {
-        return false;
-    }
-
-    Operation* highTimesHigh = Utils::AssigningOperation(r0);
-    if (highTimesHigh == nullptr || !TryMatchHighTimesHigh(highTimesHigh, x, merge)) {
-        return false;
-    }
-
-    a = x;
-    b = y;
-    c = addend;
-    return true;
+        Operation* highTimesHigh = Utils::AssigningOperation(r0);
+        return highTimesHigh != nullptr && TryMatchHighTimesHigh(highTimesHigh, x, merge);
+    });
 }
 
 bool XmadOptimizer::TryMatchXmad32x16Pattern(Operation* operation, Operand*& a, Operand*& b, Operand*& c) {
-    a = nullptr;
-    b = nullptr;
-    c = nullptr;
-    if (!IsShape(operation, Instruction::Add, 2)) {
-        return false;
-    }
-    Operand* r0 = operation->GetSource(0);
-    Operand* r1 = operation->GetSource(1);
+    return MatchFinalAdd(operation, a, b, c, [](Operand* r0, Operand* r1, Operand*& x, Operand*& y, Operand*& addend) {
+        if (!TryMatchLowTimesLow(r1, x, y, addend)) {
+            return false;
+        }
 
-    Operation* lowTimesLow = Utils::AssigningOperation(GetCopySource(r1));
-    Operand* x = nullptr;
-    Operand* y = nullptr;
-    Operand* addend = nullptr;
-    if (lowTimesLow == nullptr || !TryMatchLowTimesLow(lowTimesLow, x, y, addend)) {
-        return false;
-    }
+        Operation* highTimesLow = Utils::AssigningOperation(r0);
+        if (highTimesLow == nullptr || !TryMatchHighTimesLow(highTimesLow, x, y)) {
+            return false;
+        }
 
-    Operation* highTimesLow = Utils::AssigningOperation(r0);
-    if (highTimesLow == nullptr || !TryMatchHighTimesLow(highTimesLow, x, y)) {
-        return false;
-    }
-
-    // Only a constant factor below 2^16 makes the high half of b zero, which the sequence assumes.
-    if (y->Type() != OperandType::Constant || (static_cast<std::uint32_t>(y->Value()) & 0xFFFF0000u) != 0) {
-        return false;
-    }
-
-    a = x;
-    b = y;
-    c = addend;
-    return true;
+        // Only a constant factor below 2^16 makes the high half of b zero, which the sequence assumes.
+        return y->Type() == OperandType::Constant && (static_cast<std::uint32_t>(y->Value()) & 0xFFFF0000u) == 0;
+    });
 }
 
-bool XmadOptimizer::TryMatchLowTimesLow(Operation* operation, Operand*& a, Operand*& b, Operand*& c) {
+bool XmadOptimizer::TryMatchLowTimesLow(Operand* product, Operand*& a, Operand*& b, Operand*& c) {
+    Operation* operation = Utils::AssigningOperation(GetCopySource(product));
     Operand* addend = nullptr;
     if (IsShape(operation, Instruction::Add, 2)) {
         addend = operation->GetSource(1);
@@ -189,14 +169,8 @@ bool XmadOptimizer::TryMatchLowTimesHigh(Operation* operation, Operand* x, Opera
 }
 
 bool XmadOptimizer::TryMatchHighTimesLow(Operation* operation, Operand* x, Operand* y) {
-    if (!IsShape(operation, Instruction::ShiftLeft, 2) || !Utils::IsConstant(operation->GetSource(1), 16)) {
-        return false;
-    }
-    Operation* multiply = AssignedBy(operation->GetSource(0), Instruction::Multiply, 2);
+    Operation* multiply = ShiftedProductOfHighX(operation, x);
     if (multiply == nullptr) {
-        return false;
-    }
-    if (GetShifted16Source(multiply->GetSource(0), Instruction::ShiftRightU32) != x) {
         return false;
     }
     // y is a constant here, and every constant read is its own object: compare kind and value.
@@ -205,18 +179,23 @@ bool XmadOptimizer::TryMatchHighTimesLow(Operation* operation, Operand* x, Opera
 }
 
 bool XmadOptimizer::TryMatchHighTimesHigh(Operation* operation, Operand* x, Operand* y) {
-    if (!IsShape(operation, Instruction::ShiftLeft, 2) || !Utils::IsConstant(operation->GetSource(1), 16)) {
-        return false;
-    }
-    Operation* multiply = AssignedBy(operation->GetSource(0), Instruction::Multiply, 2);
+    Operation* multiply = ShiftedProductOfHighX(operation, x);
     if (multiply == nullptr) {
-        return false;
-    }
-    if (GetShifted16Source(multiply->GetSource(0), Instruction::ShiftRightU32) != x) {
         return false;
     }
     Operand* high = GetShifted16Source(multiply->GetSource(1), Instruction::ShiftRightU32);
     return high != nullptr && GetCopySource(high) == y;
+}
+
+Operation* XmadOptimizer::ShiftedProductOfHighX(Operation* operation, Operand* x) {
+    if (!IsShape(operation, Instruction::ShiftLeft, 2) || !Utils::IsConstant(operation->GetSource(1), 16)) {
+        return nullptr;
+    }
+    Operation* multiply = AssignedBy(operation->GetSource(0), Instruction::Multiply, 2);
+    if (multiply == nullptr || GetShifted16Source(multiply->GetSource(0), Instruction::ShiftRightU32) != x) {
+        return nullptr;
+    }
+    return multiply;
 }
 
 bool XmadOptimizer::IsCopy(Operation* operation) {

@@ -21,10 +21,14 @@ public:
     static bool TryMatchXmad32x16Pattern(IR::Operation* operation, IR::Operand*& a, IR::Operand*& b, IR::Operand*& c);
 
 private:
-    static bool TryMatchLowTimesLow(IR::Operation* operation, IR::Operand*& a, IR::Operand*& b, IR::Operand*& c);
+    // The factors and the addend of the low-halves product that the operand holds, through copies.
+    static bool TryMatchLowTimesLow(IR::Operand* product, IR::Operand*& a, IR::Operand*& b, IR::Operand*& c);
     static bool TryMatchLowTimesHigh(IR::Operation* operation, IR::Operand* x, IR::Operand* y);
     static bool TryMatchHighTimesLow(IR::Operation* operation, IR::Operand* x, IR::Operand* y);
     static bool TryMatchHighTimesHigh(IR::Operation* operation, IR::Operand* x, IR::Operand* y);
+    // The multiply behind a product shifted left by 16 whose first factor is the high half of x;
+    // null when the operation is no such shift. Both high-half products start so.
+    static IR::Operation* ShiftedProductOfHighX(IR::Operation* operation, IR::Operand* x);
 
     static bool IsCopy(IR::Operation* operation);
     static IR::Operand* GetCopySource(IR::Operand* operand);

@@ -100,16 +100,8 @@ NodeCell* GeometryToCompute::RunPass(TransformContext& context, NodeCell* node) 
                 break;
             }
         }
-    } else if ((operation->Inst() == Instruction::Load || operation->Inst() == Instruction::Store) &&
-               operation->StorageKind() == StorageKind::Output) {
-        last = VtgAsCompute::RedirectOutput(resourceManager, context.GpuAccessor, node, operation);
     }
-
-    if (last == nullptr) {
-        return node;
-    }
-    Optimizations::Utils::DeleteNode(node, operation);
-    return last;
+    return VtgAsCompute::FinishNode(resourceManager, context.GpuAccessor, node, operation, last);
 }
 
 NodeCell* GeometryToCompute::GenerateEmitVertex(const ShaderDefinitions& definitions, ResourceManager& resourceManager,

@@ -154,16 +154,8 @@ NodeCell* VertexToCompute::RunPass(TransformContext& context, NodeCell* node) {
             }
             break;
         }
-    } else if ((operation->Inst() == Instruction::Load || operation->Inst() == Instruction::Store) &&
-               operation->StorageKind() == StorageKind::Output) {
-        last = VtgAsCompute::RedirectOutput(resourceManager, context.GpuAccessor, node, operation);
     }
-
-    if (last == nullptr) {
-        return node;
-    }
-    Optimizations::Utils::DeleteNode(node, operation);
-    return last;
+    return VtgAsCompute::FinishNode(resourceManager, context.GpuAccessor, node, operation, last);
 }
 
 NodeCell* VertexToCompute::GenerateBaseVertexLoad(ResourceManager& resourceManager, NodeCell* node, Operand* dest) {

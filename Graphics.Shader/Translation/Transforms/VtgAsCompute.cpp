@@ -4,6 +4,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/StructuredIr/IoDefinition.h"
+#include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/Transforms/NodeInserter.h"
 
@@ -34,6 +35,19 @@ NodeCell* VtgAsCompute::RedirectOutput(ResourceManager& resourceManager, IGpuAcc
     }
     return NodeInserter::BeforeInto(node, Instruction::Load, StorageKind::LocalMemory, operation->Dest(),
                                     {memoryId, offsetOperand});
+}
+
+NodeCell* VtgAsCompute::FinishNode(ResourceManager& resourceManager, IGpuAccessor& gpuAccessor, NodeCell* node,
+                                   Operation* operation, NodeCell* last) {
+    if ((operation->Inst() == Instruction::Load || operation->Inst() == Instruction::Store) &&
+        operation->StorageKind() == StorageKind::Output) {
+        last = RedirectOutput(resourceManager, gpuAccessor, node, operation);
+    }
+    if (last == nullptr) {
+        return node;
+    }
+    Optimizations::Utils::DeleteNode(node, operation);
+    return last;
 }
 
 bool VtgAsCompute::IsComputeInput(IoVariable variable) {

@@ -29,6 +29,11 @@ public:
     // word of its own.
     static IR::NodeCell* RedirectOutput(ResourceManager& resourceManager, IGpuAccessor& gpuAccessor, IR::NodeCell* node,
                                         IR::Operation* operation);
+    // Ends a stage's rewrite of the node: a load or store of an output goes to local vertex data,
+    // and the operation goes once something stands in its place. last is the last cell the stage
+    // inserted for it, null for none; the walk goes on from the cell returned.
+    static IR::NodeCell* FinishNode(ResourceManager& resourceManager, IGpuAccessor& gpuAccessor, IR::NodeCell* node,
+                                    IR::Operation* operation, IR::NodeCell* last);
     // Built-ins a compute shader has as they are, so their loads stay.
     static bool IsComputeInput(IR::IoVariable variable);
     // Logs a load or store ("input" or "output" side) that cannot be rewritten.
