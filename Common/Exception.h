@@ -41,13 +41,13 @@ private:
     static inline thread_local RaiseObserver raiseObserver_ = nullptr;
 };
 
-#define MORVANE_EXCEPTION_KIND(Name, Base, DefaultMessage)                                \
-    class Name : public Base {                                                            \
-    public:                                                                               \
-        explicit Name(std::string message = DefaultMessage) : Base(#Name, std::move(message)) {} \
-                                                                                          \
-    protected:                                                                            \
-        Name(std::string_view kind, std::string message) : Base(kind, std::move(message)) {} \
+#define MORVANE_EXCEPTION_KIND(Name, Base, DefaultMessage)                                                             \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        explicit Name(std::string message = DefaultMessage) : Base(#Name, std::move(message)) {}                       \
+                                                                                                                       \
+    protected:                                                                                                         \
+        Name(std::string_view kind, std::string message) : Base(kind, std::move(message)) {}                           \
     };
 
 MORVANE_EXCEPTION_KIND(SystemException, Exception, "System error.")

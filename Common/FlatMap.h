@@ -20,8 +20,7 @@ namespace Common {
 // pointers and `end()` is null; a slot pointer is valid only until the map next changes (growing
 // and erasing move entries). The zero key (a null pointer, integer 0) marks free slots in the
 // array, so its entry is kept beside it.
-template <typename Key, typename Value>
-class FlatMap {
+template <typename Key, typename Value> class FlatMap {
     static_assert(std::is_pointer_v<Key> || std::is_integral_v<Key>);
 
 public:

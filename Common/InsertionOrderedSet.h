@@ -11,8 +11,7 @@
 namespace Common {
 
 // A set that enumerates in first-insertion order; see InsertionOrderedMap.
-template <typename T, typename Hash = std::hash<T>, typename Eq = std::equal_to<T>>
-class InsertionOrderedSet {
+template <typename T, typename Hash = std::hash<T>, typename Eq = std::equal_to<T>> class InsertionOrderedSet {
 public:
     using const_iterator = typename std::vector<T>::const_iterator;
 
@@ -55,8 +54,7 @@ public:
 
     // Removes every item the predicate selects, in one pass: the others keep their order, and
     // their index entries are updated in place rather than rebuilt. Returns how many went.
-    template <typename Predicate>
-    std::size_t removeIf(Predicate predicate) {
+    template <typename Predicate> std::size_t removeIf(Predicate predicate) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < items_.size(); i++) {
             if (predicate(static_cast<const T&>(items_[i]))) {

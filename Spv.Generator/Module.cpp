@@ -116,8 +116,8 @@ void Module::SetMemoryModel(Enums::AddressingModel addressingModel, Enums::Memor
     memoryModel_ = memoryModel;
 }
 
-Instruction* Module::AddEntryPoint(Enums::ExecutionModel executionModel, Instruction* function,
-                                   std::string_view name, Args<Instruction*> interfaces) {
+Instruction* Module::AddEntryPoint(Enums::ExecutionModel executionModel, Instruction* function, std::string_view name,
+                                   Args<Instruction*> interfaces) {
     Instruction* entryPoint = NewInstruction(Op::OpEntryPoint, Instruction::InvalidId, nullptr);
     entryPoint->AddOperand(IOperand(LiteralInteger::FromEnum(executionModel)));
     entryPoint->AddOperand(IOperand(function));
@@ -127,8 +127,7 @@ Instruction* Module::AddEntryPoint(Enums::ExecutionModel executionModel, Instruc
     return entryPoint;
 }
 
-Instruction* Module::AddExecutionMode(Instruction* function, Enums::ExecutionMode mode,
-                                      Args<IOperand> parameters) {
+Instruction* Module::AddExecutionMode(Instruction* function, Enums::ExecutionMode mode, Args<IOperand> parameters) {
     Instruction* executionMode = NewInstruction(Op::OpExecutionMode, Instruction::InvalidId, nullptr);
     executionMode->AddOperand(IOperand(function));
     executionMode->AddOperand(IOperand(LiteralInteger::FromEnum(mode)));
@@ -295,8 +294,7 @@ Instruction* Module::Decorate(Instruction* target, Enums::Decoration decoration,
     return instruction;
 }
 
-Instruction* Module::MemberDecorate(Instruction* structureType, LiteralInteger member,
-                                    Enums::Decoration decoration) {
+Instruction* Module::MemberDecorate(Instruction* structureType, LiteralInteger member, Enums::Decoration decoration) {
     Instruction* instruction = NewInstruction(Op::OpMemberDecorate, Instruction::InvalidId, nullptr);
     instruction->AddOperand(IOperand(structureType));
     instruction->AddOperand(IOperand(member));
@@ -305,8 +303,8 @@ Instruction* Module::MemberDecorate(Instruction* structureType, LiteralInteger m
     return instruction;
 }
 
-Instruction* Module::MemberDecorate(Instruction* structureType, LiteralInteger member,
-                                    Enums::Decoration decoration, IOperand parameter) {
+Instruction* Module::MemberDecorate(Instruction* structureType, LiteralInteger member, Enums::Decoration decoration,
+                                    IOperand parameter) {
     Instruction* instruction = MemberDecorate(structureType, member, decoration);
     instruction->AddOperand(parameter);
     return instruction;
@@ -334,9 +332,9 @@ Instruction* Module::TypeVector(Instruction* componentType, LiteralInteger compo
     return NewType(Op::OpTypeVector, {componentType, componentCount}, forceIdAllocation);
 }
 
-Instruction* Module::TypeImage(Instruction* sampledType, Enums::Dim dim, LiteralInteger depth,
-                               LiteralInteger arrayed, LiteralInteger multisampled, LiteralInteger sampled,
-                               Enums::ImageFormat imageFormat, bool forceIdAllocation) {
+Instruction* Module::TypeImage(Instruction* sampledType, Enums::Dim dim, LiteralInteger depth, LiteralInteger arrayed,
+                               LiteralInteger multisampled, LiteralInteger sampled, Enums::ImageFormat imageFormat,
+                               bool forceIdAllocation) {
     return NewType(Op::OpTypeImage,
                    {sampledType, LiteralInteger::FromEnum(dim), depth, arrayed, multisampled, sampled,
                     LiteralInteger::FromEnum(imageFormat)},
@@ -576,8 +574,7 @@ Instruction* Module::ImageSampleExplicitLod(Instruction* resultType, Instruction
 
 Instruction* Module::ImageSampleDrefImplicitLod(Instruction* resultType, Instruction* sampledImage,
                                                 Instruction* coordinate, Instruction* depthReference,
-                                                Enums::ImageOperandsMask imageOperands,
-                                                Args<IOperand> operands) {
+                                                Enums::ImageOperandsMask imageOperands, Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageSampleDrefImplicitLod, id, resultType);
     instruction->AddOperand(IOperand(sampledImage));
@@ -588,8 +585,7 @@ Instruction* Module::ImageSampleDrefImplicitLod(Instruction* resultType, Instruc
 
 Instruction* Module::ImageSampleDrefExplicitLod(Instruction* resultType, Instruction* sampledImage,
                                                 Instruction* coordinate, Instruction* depthReference,
-                                                Enums::ImageOperandsMask imageOperands,
-                                                Args<IOperand> operands) {
+                                                Enums::ImageOperandsMask imageOperands, Args<IOperand> operands) {
     std::uint32_t id = NextId();
     Instruction* instruction = NewInstruction(Op::OpImageSampleDrefExplicitLod, id, resultType);
     instruction->AddOperand(IOperand(sampledImage));

@@ -32,8 +32,7 @@ class Module {
 public:
     // The mask value that means "no image operands at all" (no mask word is written either,
     // except by the explicit-LOD forms, which always write it).
-    static constexpr Enums::ImageOperandsMask ImageOperandsAbsent =
-        static_cast<Enums::ImageOperandsMask>(0x7FFFFFFFu);
+    static constexpr Enums::ImageOperandsMask ImageOperandsAbsent = static_cast<Enums::ImageOperandsMask>(0x7FFFFFFFu);
 
     // A null pool is replaced by one the module makes (and owns) itself.
     explicit Module(std::uint32_t version, GeneratorPool<Instruction>* instructionPool = nullptr,
@@ -52,10 +51,9 @@ public:
     // The OpExtInstImport of the set, made (and given the next id) the first time it is asked for.
     Instruction* AddExtInstImport(std::string_view name);
     void SetMemoryModel(Enums::AddressingModel addressingModel, Enums::MemoryModel memoryModel);
-    Instruction* AddEntryPoint(Enums::ExecutionModel executionModel, Instruction* function,
-                               std::string_view name, Args<Instruction*> interfaces);
-    Instruction* AddExecutionMode(Instruction* function, Enums::ExecutionMode mode,
-                                  Args<IOperand> parameters = {});
+    Instruction* AddEntryPoint(Enums::ExecutionModel executionModel, Instruction* function, std::string_view name,
+                               Args<Instruction*> interfaces);
+    Instruction* AddExecutionMode(Instruction* function, Enums::ExecutionMode mode, Args<IOperand> parameters = {});
 
     // Binding: these decide the ids of types, constants, labels and variables.
     // Gives the type its own id, or, unless forced, the id of an equal type declared before.
@@ -84,8 +82,7 @@ public:
     Instruction* MemberName(Instruction* type, LiteralInteger member, std::string_view name);
     Instruction* Decorate(Instruction* target, Enums::Decoration decoration);
     Instruction* Decorate(Instruction* target, Enums::Decoration decoration, IOperand parameter);
-    Instruction* MemberDecorate(Instruction* structureType, LiteralInteger member,
-                                Enums::Decoration decoration);
+    Instruction* MemberDecorate(Instruction* structureType, LiteralInteger member, Enums::Decoration decoration);
     Instruction* MemberDecorate(Instruction* structureType, LiteralInteger member, Enums::Decoration decoration,
                                 IOperand parameter);
 
@@ -95,16 +92,15 @@ public:
     Instruction* TypeInt(LiteralInteger width, LiteralInteger signedness, bool forceIdAllocation = false);
     Instruction* TypeFloat(LiteralInteger width, bool forceIdAllocation = false);
     Instruction* TypeVector(Instruction* componentType, LiteralInteger componentCount, bool forceIdAllocation = false);
-    Instruction* TypeImage(Instruction* sampledType, Enums::Dim dim, LiteralInteger depth,
-                           LiteralInteger arrayed, LiteralInteger multisampled, LiteralInteger sampled,
-                           Enums::ImageFormat imageFormat, bool forceIdAllocation = false);
+    Instruction* TypeImage(Instruction* sampledType, Enums::Dim dim, LiteralInteger depth, LiteralInteger arrayed,
+                           LiteralInteger multisampled, LiteralInteger sampled, Enums::ImageFormat imageFormat,
+                           bool forceIdAllocation = false);
     Instruction* TypeSampler(bool forceIdAllocation = false);
     Instruction* TypeSampledImage(Instruction* imageType, bool forceIdAllocation = false);
     Instruction* TypeArray(Instruction* elementType, Instruction* length, bool forceIdAllocation = false);
     Instruction* TypeRuntimeArray(Instruction* elementType, bool forceIdAllocation = false);
     Instruction* TypeStruct(bool forceIdAllocation, Args<Instruction*> memberTypes);
-    Instruction* TypePointer(Enums::StorageClass storageClass, Instruction* type,
-                             bool forceIdAllocation = false);
+    Instruction* TypePointer(Enums::StorageClass storageClass, Instruction* type, bool forceIdAllocation = false);
     Instruction* TypeFunction(Instruction* returnType, Args<Instruction*> parameterTypes,
                               bool forceIdAllocation = false);
 
@@ -171,11 +167,9 @@ public:
                                             Instruction* depthReference, Enums::ImageOperandsMask imageOperands,
                                             Args<IOperand> operands = {});
     Instruction* ImageFetch(Instruction* resultType, Instruction* image, Instruction* coordinate,
-                            Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent,
-                            Args<IOperand> operands = {});
+                            Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent, Args<IOperand> operands = {});
     Instruction* ImageGather(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
-                             Instruction* component,
-                             Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent,
+                             Instruction* component, Enums::ImageOperandsMask imageOperands = ImageOperandsAbsent,
                              Args<IOperand> operands = {});
     Instruction* ImageDrefGather(Instruction* resultType, Instruction* sampledImage, Instruction* coordinate,
                                  Instruction* depthReference,
@@ -192,8 +186,7 @@ public:
     Instruction* ImageQuerySamples(Instruction* resultType, Instruction* image);
 
     // Control flow and barriers.
-    Instruction* LoopMerge(Instruction* mergeBlock, Instruction* continueTarget,
-                           Enums::LoopControlMask loopControl);
+    Instruction* LoopMerge(Instruction* mergeBlock, Instruction* continueTarget, Enums::LoopControlMask loopControl);
     Instruction* SelectionMerge(Instruction* mergeBlock, Enums::SelectionControlMask selectionControl);
     Instruction* Branch(Instruction* targetLabel);
     Instruction* BranchConditional(Instruction* condition, Instruction* trueLabel, Instruction* falseLabel,

@@ -53,8 +53,8 @@ void PhiNode::AddSource(BasicBlock* block, Operand* operand) {
     if (count_ == capacity_) {
         // The outgrown array goes back to the arena for the next phi that grows.
         std::uint32_t capacity = capacity_ == 0 ? 2 : capacity_ * 2;
-        auto* grown = static_cast<PhiSource*>(
-            IrArenaStorage::Allocate(sizeof(PhiSource) * capacity, alignof(PhiSource)));
+        auto* grown =
+            static_cast<PhiSource*>(IrArenaStorage::Allocate(sizeof(PhiSource) * capacity, alignof(PhiSource)));
         std::copy(sources_, sources_ + count_, grown);
         if (sources_ != nullptr) {
             IrArenaStorage::Release(sources_, sizeof(PhiSource) * capacity_);

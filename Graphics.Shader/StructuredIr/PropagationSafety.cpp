@@ -403,7 +403,8 @@ AstBlock* PropagationSafety::CommonAncestor(AstBlock* a, AstBlock* b) const {
 }
 
 PropagationSafety::Summary PropagationSafety::Summarize(IAstNode* source) {
-    if (const NodeFacts* cached = source != nullptr ? FindFacts(source) : nullptr; cached != nullptr && cached->Summarized) {
+    if (const NodeFacts* cached = source != nullptr ? FindFacts(source) : nullptr;
+        cached != nullptr && cached->Summarized) {
         return cached->Reads;
     }
 

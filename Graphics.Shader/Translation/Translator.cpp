@@ -254,8 +254,8 @@ void Translator::InitializeOutputComponent(EmitterContext& context, std::int32_t
         // indexed store addresses them (a single flat index would point into a vector).
         if (perInvocation) {
             Operand* invocationId = Insts::Load(context, StorageKind::Input, IoVariable::InvocationId);
-            Insts::Store(context, storageKind, IoVariable::UserDefined, invocationId, Const(location),
-                         Const(component), value);
+            Insts::Store(context, storageKind, IoVariable::UserDefined, invocationId, Const(location), Const(component),
+                         value);
         } else {
             Insts::Store(context, storageKind, IoVariable::UserDefined, Const(location), Const(component), value);
         }

@@ -1,6 +1,6 @@
+#include "Common/FlatMap.h"
 #include "Common/InsertionOrderedMap.h"
 #include "Common/InsertionOrderedSet.h"
-#include "Common/FlatMap.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-template <typename Map>
-std::vector<int> Keys(const Map& map) {
+template <typename Map> std::vector<int> Keys(const Map& map) {
     std::vector<int> keys;
     for (const auto& [k, v] : map) {
         keys.push_back(k);
@@ -63,11 +62,8 @@ TEST(InsertionOrderedSet, RemoveIfKeepsTheOrderAndPositionsOfTheRest) {
         std::vector<int> left;
     };
     const Case cases[] = {
-        {{5, 3, 9, 4, 1}, {3, 4}, {5, 9, 1}},
-        {{5, 3, 9}, {5}, {3, 9}},
-        {{5, 3, 9}, {9}, {5, 3}},
-        {{5, 3, 9}, {5, 3, 9}, {}},
-        {{5, 3, 9}, {}, {5, 3, 9}},
+        {{5, 3, 9, 4, 1}, {3, 4}, {5, 9, 1}}, {{5, 3, 9}, {5}, {3, 9}},   {{5, 3, 9}, {9}, {5, 3}},
+        {{5, 3, 9}, {5, 3, 9}, {}},           {{5, 3, 9}, {}, {5, 3, 9}},
     };
     for (const Case& c : cases) {
         Common::InsertionOrderedSet<int> set;

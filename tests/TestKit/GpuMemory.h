@@ -43,7 +43,8 @@ public:
     std::uint32_t Load(const IrMachine& machine, Shader::IR::StorageKind kind, const Address& address) const;
     void Store(Shader::IR::StorageKind kind, const Address& address, std::uint32_t value);
     // Swaps a pair of words; returns the old pair, high word above.
-    std::uint64_t CompareAndSwap64(IrMachine& machine, Shader::IR::StorageKind kind, std::span<const std::uint64_t> sources);
+    std::uint64_t CompareAndSwap64(IrMachine& machine, Shader::IR::StorageKind kind,
+                                   std::span<const std::uint64_t> sources);
 };
 
 } // namespace TestKit

@@ -204,8 +204,9 @@ Instruction* CodeGenContext::GetArgument(AggregateType type, const AstOperand& o
 Instruction* CodeGenContext::GetType(AggregateType type, std::int32_t length) {
     auto element = static_cast<std::uint32_t>(type & AggregateType::ElementTypeMask);
     auto count = static_cast<std::uint32_t>(type & AggregateType::ElementCountMask) >> 8;
-    bool cacheable = element < kElementTypes &&
-                     (type & ~(AggregateType::ElementTypeMask | AggregateType::ElementCountMask)) == AggregateType::Invalid;
+    bool cacheable =
+        element < kElementTypes &&
+        (type & ~(AggregateType::ElementTypeMask | AggregateType::ElementCountMask)) == AggregateType::Invalid;
     if (cacheable) {
         Instruction*& slot = types_[count * kElementTypes + element];
         if (slot == nullptr) {

@@ -67,8 +67,8 @@ void Optimizer::RunPass(TransformContext& context) {
             DoubleToFloat::RunPass(context.Hfm, block);
         }
     }
-    IR::IrVerifier::AfterPass(blocks,
-                              "BindlessToArray, BindlessElimination, EliminateMultiplyByFragmentCoordW or DoubleToFloat");
+    IR::IrVerifier::AfterPass(
+        blocks, "BindlessToArray, BindlessElimination, EliminateMultiplyByFragmentCoordW or DoubleToFloat");
 
     RunOptimizationPasses(blocks, context.ResourceManager);
     IR::IrVerifier::AfterPass(blocks, "the final optimization sweeps");

@@ -654,7 +654,9 @@ TEST_F(AttributeEmitTest, PixldReadsTheSampleIdCoverageAndSampleOffset) {
          "%9 = ShiftLeft %7, 0x10\n%10 = BitwiseOr %8, %9\nr4 = Copy %10\n"},
         {"count", Pixld(4, 0), "", {"PIXLD mode 0 is not supported."}},
         {"centroid offset", Pixld(4, 4), "", {"PIXLD mode 4 is not supported."}},
-        {"a predicate destination is noted", Pixld(3, 5, 2), "%0 = Load<Input> 0x2A\nr3 = Copy %0\n",
+        {"a predicate destination is noted",
+         Pixld(3, 5, 2),
+         "%0 = Load<Input> 0x2A\nr3 = Copy %0\n",
          {"PIXLD predicate destination P2 is not supported; it is left unchanged."}},
     };
     for (const Case& c : cases) {

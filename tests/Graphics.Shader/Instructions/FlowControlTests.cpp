@@ -208,8 +208,8 @@ TEST(FlowControlTest, ExitInAFragmentShaderStoresTheOutputsBeforeReturning) {
 }
 
 TEST(FlowControlTest, KilDiscards) {
-    WordsRun run = RunWords({Guarded(Kil(), 0), Mov32i(1, 1)}, [](Machine& m) { m.SetPredicate(0, true); },
-                            Shader::ShaderStage::Fragment);
+    WordsRun run = RunWords(
+        {Guarded(Kil(), 0), Mov32i(1, 1)}, [](Machine& m) { m.SetPredicate(0, true); }, Shader::ShaderStage::Fragment);
     EXPECT_TRUE(run.State.Discarded);
     EXPECT_EQ(run.State.Gpr[1], 0u);
     EXPECT_EQ(Count(run.Lines, "Discard"), 1u);

@@ -125,7 +125,8 @@ TEST_F(EmitterContextTest, FragmentReturnWritesDepthFromPopcountPlusOneThenColou
 }
 
 TEST_F(EmitterContextTest, FragmentReturnWritesTheSampleMaskFromTheRegisterBeforeDepth) {
-    const std::string colours = ColourStore(0, 0, 0) + ColourStore(0, 1, 1) + ColourStore(0, 2, 2) + ColourStore(0, 3, 3);
+    const std::string colours =
+        ColourStore(0, 0, 0) + ColourStore(0, 1, 1) + ColourStore(0, 2, 2) + ColourStore(0, 3, 3);
     EXPECT_TRUE(Make({.OmapTargets = 0xF, .OmapDepth = true, .OmapSampleMask = true}).PrepareForReturn());
     EXPECT_EQ(Dump(), "Store<Output> 0x2B, 0x0, r4\nStore<Output> 0xB, r5\n" + colours);
     EXPECT_TRUE(Make({.OmapTargets = 0xF, .OmapSampleMask = true}).PrepareForReturn());

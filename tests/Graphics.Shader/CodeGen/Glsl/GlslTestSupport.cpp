@@ -16,17 +16,16 @@ using namespace Shader::StructuredIr;
 using Translation::AggregateType;
 
 GlslGeneratorTest::ContextHolder::ContextHolder(GlslGeneratorTest& test)
-    : Capabilities{
-          .UseReducedPrecision = test.reducedPrecision,
-          .HasFragmentInterlock = test.fragmentInterlock,
-          .HasFragmentOrderingIntel = false,
-          .HasGeometryPassthrough = false,
-          .HasBallot = test.ballot,
-          .HasBarrierDivergence = test.barrierDivergence,
-          .HasFloat64 = true,
-          .HasDescriptorIndexing = true,
-          .HasShadowTextureLod = test.shadowLod,
-          .HasViewportMask = false},
+    : Capabilities{.UseReducedPrecision = test.reducedPrecision,
+                   .HasFragmentInterlock = test.fragmentInterlock,
+                   .HasFragmentOrderingIntel = false,
+                   .HasGeometryPassthrough = false,
+                   .HasBallot = test.ballot,
+                   .HasBarrierDivergence = test.barrierDivergence,
+                   .HasFloat64 = true,
+                   .HasDescriptorIndexing = true,
+                   .HasShadowTextureLod = test.shadowLod,
+                   .HasViewportMask = false},
       Parameters{test.attributeUsage, *test.definitions, test.properties, Capabilities, test.accessor, test.targetApi},
       Context(test.info, Parameters) {
     if (!test.info.Functions.empty()) {

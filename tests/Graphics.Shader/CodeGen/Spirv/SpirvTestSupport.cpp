@@ -362,17 +362,16 @@ void SpirvGeneratorTest::UseIo(IR::StorageKind kind, IR::IoVariable variable, st
 }
 
 SpirvGeneratorTest::ContextHolder::ContextHolder(SpirvGeneratorTest& test)
-    : Capabilities{
-          .UseReducedPrecision = test.reducedPrecision,
-          .HasFragmentInterlock = test.fragmentInterlock,
-          .HasFragmentOrderingIntel = false,
-          .HasGeometryPassthrough = test.geometryPassthrough,
-          .HasBallot = true,
-          .HasBarrierDivergence = test.barrierDivergence,
-          .HasFloat64 = test.float64,
-          .HasDescriptorIndexing = test.descriptorIndexing,
-          .HasShadowTextureLod = true,
-          .HasViewportMask = true},
+    : Capabilities{.UseReducedPrecision = test.reducedPrecision,
+                   .HasFragmentInterlock = test.fragmentInterlock,
+                   .HasFragmentOrderingIntel = false,
+                   .HasGeometryPassthrough = test.geometryPassthrough,
+                   .HasBallot = true,
+                   .HasBarrierDivergence = test.barrierDivergence,
+                   .HasFloat64 = test.float64,
+                   .HasDescriptorIndexing = test.descriptorIndexing,
+                   .HasShadowTextureLod = true,
+                   .HasViewportMask = true},
       Parameters{test.attributeUsage, *test.definitions, test.properties, Capabilities, test.accessor, test.targetApi},
       Context(test.info, Parameters, nullptr, nullptr) {}
 
