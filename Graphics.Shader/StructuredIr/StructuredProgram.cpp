@@ -88,6 +88,211 @@ void AddIoDefinition(StructuredProgramContext& context, IR::Operation* operation
     context.Info().IoDefinitions.add(IoDefinition(storageKind, ioVariable, location, component));
 }
 
+// What an operation tells the program's declarations: the inputs and outputs it reaches, the
+// constant buffers it reads, and the storage buffers that need 64-bit access.
+void RecordDeclarations(StructuredProgramContext& context, IR::Operation* operation) {
+    const Instruction inst = operation->Inst();
+    const StorageKind storageKind = operation->StorageKind();
+
+    if (inst == Instruction::Load || inst == Instruction::Store || inst == Instruction::InterpolateAtCentroid ||
+        inst == Instruction::InterpolateAtOffset) {
+        if (storageKind == StorageKind::Input || storageKind == StorageKind::InputPerPatch ||
+            storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch) {
+            AddIoDefinition(context, operation);
+        } else if (storageKind == StorageKind::ConstantBuffer &&
+                   operation->GetSource(0)->Type() == OperandType::Constant) {
+            context.ResourceManager().MarkConstantBufferBindingUsed(operation->GetSource(0)->Value());
+        }
+    }
+
+    if (IR::InstructionExtensions::IsCompareAndSwap64(inst, operation->Index())) {
+        if (storageKind != StorageKind::StorageBuffer || operation->SourcesCount() != 7 ||
+            operation->DestsCount() != 2 || operation->GetSource(0)->Type() != OperandType::Constant) {
+            throw Common::InvalidOperationException("A 64-bit compare-and-swap needs a storage buffer element.");
+        }
+        context.Info().StorageBuffers64.add(operation->GetSource(0)->Value());
+    }
+}
+
+void GatherSpirvCallArguments(StructuredProgramContext& context, IR::Operation* operation,
+                              std::span<IR::Function* const> functions, std::span<IAstNode*> sources) {
+    std::int32_t functionId = operation->GetSource(0)->Value();
+    if (functionId < 0 || static_cast<std::size_t>(functionId) >= functions.size() ||
+        functions[static_cast<std::size_t>(functionId)] == nullptr) {
+        throw Common::IndexOutOfRangeException();
+    }
+    std::int32_t inArgumentsCount = functions[static_cast<std::size_t>(functionId)]->InArgumentsCount();
+
+    sources[0] = AstOperand::Constant(functionId);
+
+    // SPIR-V passes arguments by pointer, so every in-argument is first stored to a variable.
+    for (std::int32_t index = 1; index < operation->SourcesCount(); index++) {
+        IAstNode* node = context.GetOperandOrCbLoad(operation->GetSource(index));
+        if (index - 1 < inArgumentsCount) {
+            AstOperand* temp = context.NewTemp(AggregateType::S32);
+            context.AddNode(IrArena::New<AstAssignment>(temp, node));
+            node = temp;
+        }
+        sources[static_cast<std::size_t>(index)] = node;
+    }
+}
+
+// The destinations after the first are out-arguments: they follow the sources.
+void GatherOutArguments(StructuredProgramContext& context, IR::Operation* operation, std::int32_t outDestsCount,
+                        std::span<IAstNode*> sources) {
+    const std::int32_t sourcesCount = operation->SourcesCount();
+    for (std::int32_t index = 0; index < outDestsCount; index++) {
+        AstOperand* outArgument = context.GetOperand(operation->GetDest(1 + index));
+        if (outArgument != nullptr) {
+            outArgument->SetVarType(InstructionInfo::GetSrcVarType(operation->Inst(), sourcesCount + index));
+        }
+        sources[static_cast<std::size_t>(sourcesCount + index)] = outArgument;
+    }
+}
+
+// Several components in one value: assigned to a vector temporary, and each destination takes its
+// component from there.
+void AddVectorAssignment(StructuredProgramContext& context, IR::Operation* operation, std::int32_t componentsCount,
+                         std::span<IAstNode* const> sources) {
+    const Instruction inst = operation->Inst();
+    IR::TextureOperation* texOp = operation->AsTextureOperation();
+    AggregateType destType = InstructionInfo::GetDestVarType(inst);
+    IAstNode* source;
+
+    if (texOp != nullptr) {
+        if (Opcode(inst) == Instruction::ImageLoad) {
+            destType = TextureFormatExtensions::GetComponentType(texOp->Format());
+        }
+        source = MakeTextureNode(inst, texOp, sources);
+    } else {
+        source = MakeOperation(inst, operation, sources);
+    }
+
+    AggregateType destElemType = destType;
+    switch (componentsCount) {
+    case 2:
+        destType |= AggregateType::Vector2;
+        break;
+    case 3:
+        destType |= AggregateType::Vector3;
+        break;
+    default:
+        destType |= AggregateType::Vector4;
+        break;
+    }
+
+    AstOperand* destVec = context.NewTemp(destType);
+    context.AddNode(IrArena::New<AstAssignment>(destVec, source));
+
+    for (std::int32_t index = 0; index < operation->DestsCount(); index++) {
+        AstOperand* dest = context.GetOperand(operation->GetDest(index));
+        if (dest == nullptr) {
+            continue;
+        }
+        dest->SetVarType(destElemType);
+
+        AstOperation* extract = IrArena::New<AstOperation>(
+            Instruction::VectorExtract, std::initializer_list<IAstNode*>{destVec, AstOperand::Constant(index)});
+        context.AddNode(IrArena::New<AstAssignment>(dest, extract));
+    }
+}
+
+// One destination: its type comes from the instruction, or for a copy or a selection (which take
+// any type) from the value's uses.
+void AddScalarAssignment(StructuredProgramContext& context, IR::Operation* operation,
+                         std::span<IAstNode* const> sources) {
+    Instruction inst = operation->Inst();
+    IR::TextureOperation* texOp = operation->AsTextureOperation();
+    AstOperand* dest = context.GetOperand(operation->Dest());
+
+    // A bitwise operation over Bool values is the logical one; the code generators need the
+    // logical form for booleans.
+    if (IsBitwiseInst(inst) && StructuredProgram::AreAllSourceTypesEqual(sources, AggregateType::Bool)) {
+        inst = StructuredProgram::GetLogicalFromBitwiseInst(inst);
+    }
+
+    bool isCondSel = Opcode(inst) == Instruction::ConditionalSelect;
+    bool isCopy = Opcode(inst) == Instruction::Copy;
+
+    AggregateType destType;
+    if (isCondSel || isCopy) {
+        destType = StructuredProgram::GetVarTypeFromUses(operation->Dest());
+        if (isCondSel && destType == AggregateType::FP32) {
+            inst |= Instruction::FP32;
+        } else if (isCondSel && destType == AggregateType::FP64) {
+            // A selection between doubles (DMNMX) must select 64-bit values, not words.
+            inst |= Instruction::FP64;
+        }
+    } else {
+        destType = InstructionInfo::GetDestVarType(inst);
+    }
+    dest->SetVarType(destType);
+
+    IAstNode* source;
+    if (texOp != nullptr) {
+        if (Opcode(inst) == Instruction::ImageLoad) {
+            dest->SetVarType(TextureFormatExtensions::GetComponentType(texOp->Format()));
+        }
+        source = MakeTextureNode(inst, texOp, sources);
+    } else if (isCopy) {
+        if (sources.empty()) {
+            throw Common::IndexOutOfRangeException();
+        }
+        source = sources[0];
+    } else {
+        source = MakeOperation(inst, operation, sources);
+    }
+
+    context.AddNode(IrArena::New<AstAssignment>(dest, source));
+}
+
+// An operation without a destination stands as a statement of its own.
+void AddStatement(StructuredProgramContext& context, IR::Operation* operation, std::span<IAstNode* const> sources) {
+    const Instruction inst = operation->Inst();
+    IR::TextureOperation* texOp = operation->AsTextureOperation();
+    if (inst == Instruction::Comment) {
+        IR::CommentNode* comment = operation->AsComment();
+        if (comment == nullptr) {
+            throw Common::InvalidCastException();
+        }
+        context.AddNode(IrArena::New<AstComment>(static_cast<const IR::CommentNode*>(comment)));
+    } else if (texOp != nullptr) {
+        context.AddNode(MakeTextureNode(inst, texOp, sources));
+    } else {
+        context.AddNode(MakeOperation(inst, operation, sources));
+    }
+}
+
+// The generated helper functions the code generators will have to emit for this operation.
+void MarkHelperFunctions(StructuredProgramContext& context, IR::Operation* operation) {
+    HelperFunctionUsage& helpers = context.Info().HelperFunctionsMask;
+    switch (operation->Inst()) {
+    case Instruction::MultiplyHighS32:
+        helpers |= HelperFunctionUsage::MultiplyHighS32;
+        break;
+    case Instruction::MultiplyHighU32:
+        helpers |= HelperFunctionUsage::MultiplyHighU32;
+        break;
+    case Instruction::SwizzleAdd:
+        helpers |= HelperFunctionUsage::SwizzleAdd;
+        break;
+    case Instruction::FSIBegin:
+    case Instruction::FSIEnd:
+        helpers |= HelperFunctionUsage::FSI;
+        break;
+    default:
+        break;
+    }
+    const Instruction opcode = operation->Inst() & Instruction::Mask;
+    if (opcode == Instruction::Minimum || opcode == Instruction::Maximum) {
+        if ((operation->Inst() & Instruction::FP64) != static_cast<Instruction>(0)) {
+            helpers |= HelperFunctionUsage::DoubleMinMax;
+        } else if ((operation->Inst() & Instruction::FP32) != static_cast<Instruction>(0)) {
+            helpers |= HelperFunctionUsage::FloatMinMax;
+        }
+    }
+}
+
 } // namespace
 
 StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Function* const> functions,
@@ -150,31 +355,15 @@ StructuredProgramInfo StructuredProgram::MakeStructuredProgram(std::span<IR::Fun
 
 void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Operation* operation,
                                      TargetLanguage targetLanguage, std::span<IR::Function* const> functions) {
-    Instruction inst = operation->Inst();
-    StorageKind storageKind = operation->StorageKind();
+    const Instruction inst = operation->Inst();
 
-    if (inst == Instruction::Load || inst == Instruction::Store || inst == Instruction::InterpolateAtCentroid ||
-        inst == Instruction::InterpolateAtOffset) {
-        if (storageKind == StorageKind::Input || storageKind == StorageKind::InputPerPatch ||
-            storageKind == StorageKind::Output || storageKind == StorageKind::OutputPerPatch) {
-            AddIoDefinition(context, operation);
-        } else if (storageKind == StorageKind::ConstantBuffer &&
-                   operation->GetSource(0)->Type() == OperandType::Constant) {
-            context.ResourceManager().MarkConstantBufferBindingUsed(operation->GetSource(0)->Value());
-        }
-    }
+    RecordDeclarations(context, operation);
 
     // A 64-bit compare-and-swap yields its two old words as one two-component value.
-    bool vectorDest = IsVectorDestInst(inst) || IR::InstructionExtensions::IsCompareAndSwap64(inst, operation->Index());
-    if (IR::InstructionExtensions::IsCompareAndSwap64(inst, operation->Index())) {
-        if (storageKind != StorageKind::StorageBuffer || operation->SourcesCount() != 7 ||
-            operation->DestsCount() != 2 || operation->GetSource(0)->Type() != OperandType::Constant) {
-            throw Common::InvalidOperationException("A 64-bit compare-and-swap needs a storage buffer element.");
-        }
-        context.Info().StorageBuffers64.add(operation->GetSource(0)->Value());
-    }
-    std::int32_t sourcesCount = operation->SourcesCount();
-    std::int32_t outDestsCount = operation->DestsCount() != 0 && !vectorDest ? operation->DestsCount() - 1 : 0;
+    const bool vectorDest =
+        IsVectorDestInst(inst) || IR::InstructionExtensions::IsCompareAndSwap64(inst, operation->Index());
+    const std::int32_t sourcesCount = operation->SourcesCount();
+    const std::int32_t outDestsCount = operation->DestsCount() != 0 && !vectorDest ? operation->DestsCount() - 1 : 0;
 
     // Nearly every operation has a handful of sources; those sit on the stack, not on the heap.
     constexpr std::size_t InlineSources = 8;
@@ -188,162 +377,24 @@ void StructuredProgram::AddOperation(StructuredProgramContext& context, IR::Oper
     }
 
     if (Opcode(inst) == Instruction::Call && targetLanguage == TargetLanguage::Spirv) {
-        std::int32_t functionId = operation->GetSource(0)->Value();
-        if (functionId < 0 || static_cast<std::size_t>(functionId) >= functions.size() ||
-            functions[static_cast<std::size_t>(functionId)] == nullptr) {
-            throw Common::IndexOutOfRangeException();
-        }
-        std::int32_t inArgumentsCount = functions[static_cast<std::size_t>(functionId)]->InArgumentsCount();
-
-        sources[0] = AstOperand::Constant(functionId);
-
-        // SPIR-V passes arguments by pointer, so every in-argument is first stored to a variable.
-        for (std::int32_t index = 1; index < sourcesCount; index++) {
-            IAstNode* node = context.GetOperandOrCbLoad(operation->GetSource(index));
-            if (index - 1 < inArgumentsCount) {
-                AstOperand* temp = context.NewTemp(AggregateType::S32);
-                context.AddNode(IrArena::New<AstAssignment>(temp, node));
-                node = temp;
-            }
-            sources[static_cast<std::size_t>(index)] = node;
-        }
+        GatherSpirvCallArguments(context, operation, functions, sources);
     } else {
         for (std::int32_t index = 0; index < sourcesCount; index++) {
             sources[static_cast<std::size_t>(index)] = context.GetOperandOrCbLoad(operation->GetSource(index));
         }
     }
+    GatherOutArguments(context, operation, outDestsCount, sources);
 
-    for (std::int32_t index = 0; index < outDestsCount; index++) {
-        AstOperand* outArgument = context.GetOperand(operation->GetDest(1 + index));
-        if (outArgument != nullptr) {
-            outArgument->SetVarType(InstructionInfo::GetSrcVarType(inst, sourcesCount + index));
-        }
-        sources[static_cast<std::size_t>(sourcesCount + index)] = outArgument;
-    }
-
-    std::int32_t componentsCount = std::popcount(static_cast<std::uint32_t>(operation->Index()));
-    IR::TextureOperation* texOp = operation->AsTextureOperation();
-
+    const std::int32_t componentsCount = std::popcount(static_cast<std::uint32_t>(operation->Index()));
     if (vectorDest && componentsCount > 1) {
-        AggregateType destType = InstructionInfo::GetDestVarType(inst);
-        IAstNode* source;
-
-        if (texOp != nullptr) {
-            if (Opcode(inst) == Instruction::ImageLoad) {
-                destType = TextureFormatExtensions::GetComponentType(texOp->Format());
-            }
-            source = MakeTextureNode(inst, texOp, sources);
-        } else {
-            source = MakeOperation(inst, operation, sources);
-        }
-
-        AggregateType destElemType = destType;
-        switch (componentsCount) {
-        case 2:
-            destType |= AggregateType::Vector2;
-            break;
-        case 3:
-            destType |= AggregateType::Vector3;
-            break;
-        default:
-            destType |= AggregateType::Vector4;
-            break;
-        }
-
-        AstOperand* destVec = context.NewTemp(destType);
-        context.AddNode(IrArena::New<AstAssignment>(destVec, source));
-
-        for (std::int32_t index = 0; index < operation->DestsCount(); index++) {
-            AstOperand* dest = context.GetOperand(operation->GetDest(index));
-            if (dest == nullptr) {
-                continue;
-            }
-            dest->SetVarType(destElemType);
-
-            AstOperation* extract = IrArena::New<AstOperation>(
-                Instruction::VectorExtract, std::initializer_list<IAstNode*>{destVec, AstOperand::Constant(index)});
-            context.AddNode(IrArena::New<AstAssignment>(dest, extract));
-        }
+        AddVectorAssignment(context, operation, componentsCount, sources);
     } else if (operation->Dest() != nullptr) {
-        AstOperand* dest = context.GetOperand(operation->Dest());
-
-        // A bitwise operation over Bool values is the logical one; the code generators need the
-        // logical form for booleans.
-        if (IsBitwiseInst(inst) && AreAllSourceTypesEqual(sources, AggregateType::Bool)) {
-            inst = GetLogicalFromBitwiseInst(inst);
-        }
-
-        bool isCondSel = Opcode(inst) == Instruction::ConditionalSelect;
-        bool isCopy = Opcode(inst) == Instruction::Copy;
-
-        AggregateType destType;
-        if (isCondSel || isCopy) {
-            destType = GetVarTypeFromUses(operation->Dest());
-            if (isCondSel && destType == AggregateType::FP32) {
-                inst |= Instruction::FP32;
-            } else if (isCondSel && destType == AggregateType::FP64) {
-                // A selection between doubles (DMNMX) must select 64-bit values, not words.
-                inst |= Instruction::FP64;
-            }
-        } else {
-            destType = InstructionInfo::GetDestVarType(inst);
-        }
-        dest->SetVarType(destType);
-
-        IAstNode* source;
-        if (texOp != nullptr) {
-            if (Opcode(inst) == Instruction::ImageLoad) {
-                dest->SetVarType(TextureFormatExtensions::GetComponentType(texOp->Format()));
-            }
-            source = MakeTextureNode(inst, texOp, sources);
-        } else if (isCopy) {
-            if (sources.empty()) {
-                throw Common::IndexOutOfRangeException();
-            }
-            source = sources[0];
-        } else {
-            source = MakeOperation(inst, operation, sources);
-        }
-
-        context.AddNode(IrArena::New<AstAssignment>(dest, source));
-    } else if (inst == Instruction::Comment) {
-        IR::CommentNode* comment = operation->AsComment();
-        if (comment == nullptr) {
-            throw Common::InvalidCastException();
-        }
-        context.AddNode(IrArena::New<AstComment>(static_cast<const IR::CommentNode*>(comment)));
-    } else if (texOp != nullptr) {
-        context.AddNode(MakeTextureNode(inst, texOp, sources));
+        AddScalarAssignment(context, operation, sources);
     } else {
-        context.AddNode(MakeOperation(inst, operation, sources));
+        AddStatement(context, operation, sources);
     }
 
-    HelperFunctionUsage& helpers = context.Info().HelperFunctionsMask;
-    switch (operation->Inst()) {
-    case Instruction::MultiplyHighS32:
-        helpers |= HelperFunctionUsage::MultiplyHighS32;
-        break;
-    case Instruction::MultiplyHighU32:
-        helpers |= HelperFunctionUsage::MultiplyHighU32;
-        break;
-    case Instruction::SwizzleAdd:
-        helpers |= HelperFunctionUsage::SwizzleAdd;
-        break;
-    case Instruction::FSIBegin:
-    case Instruction::FSIEnd:
-        helpers |= HelperFunctionUsage::FSI;
-        break;
-    default:
-        break;
-    }
-    const Instruction opcode = operation->Inst() & Instruction::Mask;
-    if (opcode == Instruction::Minimum || opcode == Instruction::Maximum) {
-        if ((operation->Inst() & Instruction::FP64) != static_cast<Instruction>(0)) {
-            helpers |= HelperFunctionUsage::DoubleMinMax;
-        } else if ((operation->Inst() & Instruction::FP32) != static_cast<Instruction>(0)) {
-            helpers |= HelperFunctionUsage::FloatMinMax;
-        }
-    }
+    MarkHelperFunctions(context, operation);
 }
 
 AggregateType StructuredProgram::GetVarTypeFromUses(IR::Operand* dest) {
