@@ -1,6 +1,5 @@
 #include "Graphics.Shader/Translation/Transforms/MotionPrevious.h"
 
-#include "Common/InsertionOrderedSet.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
@@ -110,18 +109,46 @@ std::int32_t MotionPrevious::Run(std::span<BasicBlock* const> blocks, ResourceMa
                                  AttributeUsage& attributeUsage, std::int32_t& bankMask) {
     bankMask = 0;
 
-    std::int32_t attribute = -1;
-    for (std::int32_t index = MaxAttribute; index >= 0; index--) {
-        if ((attributeUsage.UsedOutputAttributes() & (1u << index)) == 0) {
-            attribute = index;
-            break;
-        }
-    }
+    const std::int32_t attribute = HighestFreeAttribute(attributeUsage);
     if (attribute < 0) {
         return -1;
     }
 
-    // The slice: every node the stored position values are computed from.
+    const NodeSet slice = PositionSlice(blocks);
+    if (slice.empty()) {
+        return -1;
+    }
+
+    BindingMap bindingRemap;
+    const std::uint32_t mask = MapBanks(slice, resourceManager, bindingRemap);
+    if (mask == 0) {
+        return -1;
+    }
+
+    const OperandSet tainted = TaintBankReaders(slice, bindingRemap);
+
+    OperandMap operandMap;
+    const CloneList clones = CloneTainted(blocks, slice, tainted, operandMap);
+    RedirectClones(clones, operandMap, bindingRemap);
+    StorePreviousPosition(blocks, attribute, operandMap);
+
+    attributeUsage.SetOutputUserAttribute(attribute);
+    bankMask = static_cast<std::int32_t>(mask);
+    return attribute;
+}
+
+std::int32_t MotionPrevious::HighestFreeAttribute(const AttributeUsage& attributeUsage) {
+    for (std::int32_t index = MaxAttribute; index >= 0; index--) {
+        if ((attributeUsage.UsedOutputAttributes() & (1u << index)) == 0) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+// Every node the stored position values are computed from; empty when nothing stores the position.
+MotionPrevious::NodeSet MotionPrevious::PositionSlice(std::span<BasicBlock* const> blocks) {
+    NodeSet slice;
     std::vector<Operand*> stack;
     for (BasicBlock* block : blocks) {
         for (INode* node : block->Operations()) {
@@ -130,11 +157,7 @@ std::int32_t MotionPrevious::Run(std::span<BasicBlock* const> blocks, ResourceMa
             }
         }
     }
-    if (stack.empty()) {
-        return -1;
-    }
 
-    Common::InsertionOrderedSet<INode*> slice;
     while (!stack.empty()) {
         Operand* operand = stack.back();
         stack.pop_back();
@@ -146,11 +169,14 @@ std::int32_t MotionPrevious::Run(std::span<BasicBlock* const> blocks, ResourceMa
             stack.push_back(node->GetSource(i));
         }
     }
+    return slice;
+}
 
-    // Banks the slice reads. The previous-frame buffers are declared (and take their bindings) in
-    // the order the slice meets them.
+// The banks the slice reads, as a slot mask. The previous-frame buffers are declared (and take
+// their bindings) in the order the slice meets them.
+std::uint32_t MotionPrevious::MapBanks(const NodeSet& slice, ResourceManager& resourceManager,
+                                       BindingMap& bindingRemap) {
     std::uint32_t mask = 0;
-    BindingMap bindingRemap;
     for (INode* node : slice) {
         std::int32_t slot;
         Operation* operation = node->AsOperation();
@@ -168,12 +194,12 @@ std::int32_t MotionPrevious::Run(std::span<BasicBlock* const> blocks, ResourceMa
             }
         }
     }
-    if (mask == 0) {
-        return -1;
-    }
+    return mask;
+}
 
-    // Taint: the values of the slice that depend on a bank. A node is tainted once it reads a bank
-    // or a tainted value, so tainting a value revisits its readers in the slice.
+// The values of the slice that depend on a bank. A node is tainted once it reads a bank or a
+// tainted value, so tainting a value revisits its readers in the slice.
+MotionPrevious::OperandSet MotionPrevious::TaintBankReaders(const NodeSet& slice, const BindingMap& bindingRemap) {
     OperandSet tainted;
     std::vector<INode*> work;
     auto taint = [&](INode* node) {
@@ -202,59 +228,72 @@ std::int32_t MotionPrevious::Run(std::span<BasicBlock* const> blocks, ResourceMa
         work.pop_back();
         taint(node);
     }
+    return tainted;
+}
 
-    // Clone the tainted nodes, each directly after its original.
-    std::unordered_map<Operand*, Operand*> operandMap;
-    std::vector<std::pair<INode*, INode*>> clones;
+// Clones the tainted nodes, each directly after its original, in program order. The clones still
+// read what their originals read until RedirectClones points them elsewhere.
+MotionPrevious::CloneList MotionPrevious::CloneTainted(std::span<BasicBlock* const> blocks, const NodeSet& slice,
+                                                       const OperandSet& tainted, OperandMap& operandMap) {
+    CloneList clones;
     for (BasicBlock* block : blocks) {
         for (NodeCell* cell = block->Operations().First(); cell != nullptr; cell = cell->Next()) {
             INode* node = cell->Value();
             if (node->DestsCount() == 0 || !slice.contains(node) || !IsTainted(node, tainted)) {
                 continue;
             }
-
-            INode* clone = nullptr;
-            if (PhiNode* phi = node->AsPhi()) {
-                Operand* dest = OperandHelper::Local();
-                operandMap[phi->Dest()] = dest;
-                clone = IrArena::New<PhiNode>(dest);
-            } else if (Operation* operation = node->AsOperation();
-                       node->Kind() == NodeKind::Operation && operation->Inst() != Instruction::Store &&
-                       !IR::InstructionExtensions::IsAtomic(operation->Inst())) {
-                // An atomic is not repeated: the copy reads the value it returned this frame
-                // rather than changing memory a second time.
-                std::vector<Operand*> dests;
-                dests.reserve(static_cast<std::size_t>(operation->DestsCount()));
-                for (Operand* dest : operation->Dests()) {
-                    if (IsLocal(dest)) {
-                        Operand* copy = OperandHelper::Local();
-                        operandMap[dest] = copy;
-                        dests.push_back(copy);
-                    } else {
-                        dests.push_back(dest);
-                    }
-                }
-
-                Operation* copy;
-                if (operation->StorageKind() != StorageKind::None && dests.size() == 1) {
-                    copy = IrArena::New<Operation>(operation->Inst(), operation->StorageKind(), dests[0],
-                                                   operation->Sources());
-                } else {
-                    copy = IrArena::New<Operation>(operation->Inst(), operation->Index(), Operation::Operands(dests),
-                                                   operation->Sources());
-                }
-                copy->SetForcePrecise(operation->ForcePrecise());
-                clone = copy;
-            }
-
-            if (clone != nullptr) {
+            if (INode* clone = Clone(node, operandMap)) {
                 cell = NodeInserter::After(cell, clone);
                 clones.emplace_back(node, clone);
             }
         }
     }
+    return clones;
+}
 
-    // Point the copies at the copied values and the previous-frame banks.
+// A copy of the node with fresh local destinations (recorded in operandMap), or null for a node
+// that is not repeated.
+INode* MotionPrevious::Clone(INode* node, OperandMap& operandMap) {
+    if (PhiNode* phi = node->AsPhi()) {
+        Operand* dest = OperandHelper::Local();
+        operandMap[phi->Dest()] = dest;
+        return IrArena::New<PhiNode>(dest);
+    }
+
+    Operation* operation = node->AsOperation();
+    // An atomic is not repeated: the copy reads the value it returned this frame rather than
+    // changing memory a second time.
+    if (node->Kind() != NodeKind::Operation || operation->Inst() == Instruction::Store ||
+        IR::InstructionExtensions::IsAtomic(operation->Inst())) {
+        return nullptr;
+    }
+
+    std::vector<Operand*> dests;
+    dests.reserve(static_cast<std::size_t>(operation->DestsCount()));
+    for (Operand* dest : operation->Dests()) {
+        if (IsLocal(dest)) {
+            Operand* copy = OperandHelper::Local();
+            operandMap[dest] = copy;
+            dests.push_back(copy);
+        } else {
+            dests.push_back(dest);
+        }
+    }
+
+    Operation* copy;
+    if (operation->StorageKind() != StorageKind::None && dests.size() == 1) {
+        copy = IrArena::New<Operation>(operation->Inst(), operation->StorageKind(), dests[0], operation->Sources());
+    } else {
+        copy = IrArena::New<Operation>(operation->Inst(), operation->Index(), Operation::Operands(dests),
+                                       operation->Sources());
+    }
+    copy->SetForcePrecise(operation->ForcePrecise());
+    return copy;
+}
+
+// Points the copies at the copied values and the previous-frame banks.
+void MotionPrevious::RedirectClones(const CloneList& clones, const OperandMap& operandMap,
+                                    const BindingMap& bindingRemap) {
     for (const auto& [original, clone] : clones) {
         if (PhiNode* phi = original->AsPhi()) {
             PhiNode* phiClone = clone->AsPhi();
@@ -284,8 +323,11 @@ std::int32_t MotionPrevious::Run(std::span<BasicBlock* const> blocks, ResourceMa
             clone->SetSource(j, replacement);
         }
     }
+}
 
-    // Write the copy next to every position store.
+// Writes the copied position to the attribute next to every position store.
+void MotionPrevious::StorePreviousPosition(std::span<BasicBlock* const> blocks, std::int32_t attribute,
+                                           const OperandMap& operandMap) {
     for (BasicBlock* block : blocks) {
         for (NodeCell* cell = block->Operations().First(); cell != nullptr; cell = cell->Next()) {
             INode* node = cell->Value();
@@ -300,10 +342,6 @@ std::int32_t MotionPrevious::Run(std::span<BasicBlock* const> blocks, ResourceMa
             cell = NodeInserter::After(cell, store);
         }
     }
-
-    attributeUsage.SetOutputUserAttribute(attribute);
-    bankMask = static_cast<std::int32_t>(mask);
-    return attribute;
 }
 
 } // namespace Shader::Translation::Transforms

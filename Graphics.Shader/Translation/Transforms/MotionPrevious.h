@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Common/InsertionOrderedSet.h"
+
 #include <cstdint>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace Shader::IR {
 class BasicBlock;
@@ -35,6 +39,23 @@ private:
     // Looked up only, never iterated.
     using OperandSet = std::unordered_set<IR::Operand*>;
     using BindingMap = std::unordered_map<std::int32_t, std::int32_t>;
+    using OperandMap = std::unordered_map<IR::Operand*, IR::Operand*>;
+
+    using NodeSet = Common::InsertionOrderedSet<IR::INode*>;
+    // Original and copy, in program order.
+    using CloneList = std::vector<std::pair<IR::INode*, IR::INode*>>;
+
+    // The steps of Run, in order.
+    static std::int32_t HighestFreeAttribute(const AttributeUsage& attributeUsage);
+    static NodeSet PositionSlice(std::span<IR::BasicBlock* const> blocks);
+    static std::uint32_t MapBanks(const NodeSet& slice, ResourceManager& resourceManager, BindingMap& bindingRemap);
+    static OperandSet TaintBankReaders(const NodeSet& slice, const BindingMap& bindingRemap);
+    static CloneList CloneTainted(std::span<IR::BasicBlock* const> blocks, const NodeSet& slice,
+                                  const OperandSet& tainted, OperandMap& operandMap);
+    static IR::INode* Clone(IR::INode* node, OperandMap& operandMap);
+    static void RedirectClones(const CloneList& clones, const OperandMap& operandMap, const BindingMap& bindingRemap);
+    static void StorePreviousPosition(std::span<IR::BasicBlock* const> blocks, std::int32_t attribute,
+                                      const OperandMap& operandMap);
 
     static bool IsPositionStore(IR::INode* node);
     static bool IsBankLoad(IR::Operation* operation, const ResourceManager& resourceManager, std::int32_t& slot);
