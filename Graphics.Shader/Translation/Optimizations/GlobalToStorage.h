@@ -29,6 +29,10 @@ namespace Shader::Translation::Optimizations {
 // An access whose buffer cannot be reserved (all 16 storage buffers are taken) is logged
 // through the accessor and dropped: a load or atomic reads 0, a store does nothing. An atomic
 // on 8- or 16-bit global memory fails with NotImplementedException.
+//
+// The pass walks and rewrites the accesses; BaseAddressSearch finds their buffers,
+// StorageOpGenerator builds the helper functions, and GlobalToStorageContext holds what one run
+// remembers.
 class GlobalToStorage {
 public:
     static void RunPass(HelperFunctionManager& hfm, std::span<IR::BasicBlock* const> blocks,
