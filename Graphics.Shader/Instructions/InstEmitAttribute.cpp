@@ -14,7 +14,6 @@
 #include "Graphics.Shader/Decoders/InstOutR.h"
 #include "Graphics.Shader/Decoders/InstPixld.h"
 #include "Graphics.Shader/IGpuAccessor.h"
-#include "Graphics.Shader/Instructions/AttributeMap.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"
@@ -24,6 +23,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/SupportBuffer.h"
+#include "Graphics.Shader/Translation/AttributeMap.h"
 #include "Graphics.Shader/Translation/AttributeUsage.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -42,6 +42,7 @@ using IR::IoVariable;
 using IR::Operand;
 using IR::OperandHelper;
 using IR::StorageKind;
+using Translation::AttributeMap;
 using Translation::EmitterContext;
 using Translation::ShaderDefinitions;
 using Insts = Translation::EmitterContextInsts;

@@ -5,6 +5,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/INode.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrPrinter.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -41,7 +42,8 @@ std::int32_t ReadsOf(const INode* node, const Operand* operand) {
 // block and list order, so the same IR always gets the same message.
 class Checker {
 public:
-    Checker(std::span<BasicBlock* const> blocks, std::string_view pass) : blocks_(blocks), pass_(pass) {}
+    Checker(std::span<BasicBlock* const> blocks, std::string_view pass, IrVerifier::Report report)
+        : blocks_(blocks), pass_(pass), report_(report) {}
 
     void Run() {
         if (const Common::Arena* arena = IrArena::Current()) {
@@ -64,7 +66,11 @@ private:
     };
 
     [[noreturn]] void Fail(const std::string& what) const {
-        throw Common::InvalidOperationException("The IR is broken after " + std::string(pass_) + ": " + what + ".");
+        std::string message = "The IR is broken after " + std::string(pass_) + ": " + what + ".";
+        if (report_ == IrVerifier::Report::FaultAndFunction) {
+            message += "\nThe function after " + std::string(pass_) + ":\n" + IrPrinter::Print(blocks_);
+        }
+        throw Common::InvalidOperationException(message);
     }
 
     static std::string NodeName(const INode* node) {
@@ -505,6 +511,7 @@ private:
 
     std::span<BasicBlock* const> blocks_;
     std::string_view pass_;
+    IrVerifier::Report report_;
     bool checkArena_ = false;
     std::vector<Common::Arena::Range> ranges_;
     std::unordered_map<const BasicBlock*, std::int32_t> blockPositions_;
@@ -524,8 +531,8 @@ private:
 
 } // namespace
 
-void IrVerifier::Verify(std::span<BasicBlock* const> blocks, std::string_view pass) {
-    Checker(blocks, pass).Run();
+void IrVerifier::Verify(std::span<BasicBlock* const> blocks, std::string_view pass, Report report) {
+    Checker(blocks, pass, report).Run();
 }
 
 } // namespace Shader::IR

@@ -16,7 +16,7 @@ class BasicBlock;
 //   phi, the end of the source's block);
 // - every use set holds exactly the live nodes that read its operand, each counted per read;
 // - every block, node and operand comes from the arena of the running translation.
-// The passes never call this themselves; the pass drivers do, after every pass, in builds
+// The passes never call this themselves; the pass list's driver does, after every pass, in builds
 // configured with MORVANE_VERIFY_IR (the test builds), so a fault is named at the pass that made
 // it rather than far downstream.
 class IrVerifier {
@@ -27,13 +27,22 @@ public:
     static constexpr bool Enabled = false;
 #endif
 
-    // Fails with InvalidOperationException naming the pass and the first fault found.
-    static void Verify(std::span<BasicBlock* const> blocks, std::string_view pass);
+    // What a failure says after its first line, which names the pass and the first fault found.
+    enum class Report {
+        Fault,
+        // The function as the IR printer writes it follows on the next lines, where the place the
+        // first line names ("block 2, node 5") can be read off. The tool shows the first line only.
+        FaultAndFunction,
+    };
 
-    // Verify, in builds that check the IR after every pass; nothing otherwise.
+    // Fails with InvalidOperationException naming the pass and the first fault found.
+    static void Verify(std::span<BasicBlock* const> blocks, std::string_view pass, Report report = Report::Fault);
+
+    // Verify with the function printed, in builds that check the IR after every pass; nothing
+    // otherwise.
     static void AfterPass(std::span<BasicBlock* const> blocks, std::string_view pass) {
         if constexpr (Enabled) {
-            Verify(blocks, pass);
+            Verify(blocks, pass, Report::FaultAndFunction);
         }
     }
 };

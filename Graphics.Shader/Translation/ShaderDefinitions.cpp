@@ -4,7 +4,7 @@
 #include "Common/StringFormat.h"
 #include "Graphics.Shader/AttributeTypeExtensions.h"
 #include "Graphics.Shader/InputTopologyExtensions.h"
-#include "Graphics.Shader/Instructions/AttributeMap.h"
+#include "Graphics.Shader/Translation/AttributeMap.h"
 
 namespace Shader::Translation {
 
@@ -100,7 +100,7 @@ void ShaderDefinitions::PopulateTransformFeedbackDefinitions(std::uint64_t trans
             }
 
             std::int32_t location = 0;
-            IR::IoVariable ioVariable = Instructions::AttributeMap::GetIoVariable(*this, index * 4, location);
+            IR::IoVariable ioVariable = AttributeMap::GetIoVariable(*this, index * 4, location);
             // Components captured as one vector share the key of its first component.
             std::int32_t keyComponent = 0;
             if (ioVariable == IR::IoVariable::UserDefined && HasTransformFeedbackOutputs(true) &&

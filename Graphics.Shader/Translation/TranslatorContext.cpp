@@ -10,7 +10,6 @@
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
-#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgram.h"
 #include "Graphics.Shader/StructuredIr/StructuredProgramInfo.h"
 #include "Graphics.Shader/Translation/AttributeUsage.h"
@@ -19,25 +18,12 @@
 #include "Graphics.Shader/Translation/Dominance.h"
 #include "Graphics.Shader/Translation/HelperFunctionManager.h"
 #include "Graphics.Shader/Translation/HostCapabilities.h"
-#include "Graphics.Shader/Translation/Optimizations/Optimizer.h"
 #include "Graphics.Shader/Translation/RegisterUsage.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
-#include "Graphics.Shader/Translation/Ssa.h"
 #include "Graphics.Shader/Translation/TextureTypeCheck.h"
-#include "Graphics.Shader/Translation/TransformContext.h"
-#include "Graphics.Shader/Translation/Transforms/ConstantIndexBounds.h"
-#include "Graphics.Shader/Translation/Transforms/DrawParametersReplace.h"
-#include "Graphics.Shader/Translation/Transforms/ForcePreciseEnable.h"
-#include "Graphics.Shader/Translation/Transforms/GeometryToCompute.h"
-#include "Graphics.Shader/Translation/Transforms/MotionPrevious.h"
-#include "Graphics.Shader/Translation/Transforms/SharedAtomicSignedCas.h"
-#include "Graphics.Shader/Translation/Transforms/SharedStoreSmallIntCas.h"
-#include "Graphics.Shader/Translation/Transforms/ShufflePass.h"
-#include "Graphics.Shader/Translation/Transforms/TexturePass.h"
+#include "Graphics.Shader/Translation/Transforms/Pass.h"
 #include "Graphics.Shader/Translation/Transforms/TransformPasses.h"
-#include "Graphics.Shader/Translation/Transforms/VectorComponentSelect.h"
-#include "Graphics.Shader/Translation/Transforms/VertexToCompute.h"
 #include "Graphics.Shader/VertexInfoBuffer.h"
 
 #include <functional>
@@ -174,41 +160,12 @@ std::vector<IR::Function*> TranslatorContext::TranslateFunctions(std::vector<Tra
             Dominance::FindDominators(graph);
             Dominance::FindDominanceFrontiers(blocks);
 
-            Ssa::Rename(blocks);
-            IR::IrVerifier::AfterPass(blocks, "Ssa");
-
-            TransformContext context{hfm,
-                                     blocks,
-                                     *definitions_,
-                                     resourceManager,
-                                     *gpuAccessor_,
-                                     options_.TargetLanguage,
-                                     options_.TargetApi,
-                                     definitions_->Stage(),
-                                     usedFeatures};
-
-            Optimizations::Optimizer::RunPass(context);
-            // Before the passes that turn shared accesses into helper calls, whose bodies no
-            // longer show the constant.
-            Transforms::ConstantIndexBounds::Run(context);
-
-            TransformPasses::RunPass<Transforms::DrawParametersReplace>(context);
-            TransformPasses::RunPass<Transforms::ForcePreciseEnable>(context);
-            TransformPasses::RunPass<Transforms::VectorComponentSelect>(context);
-            TransformPasses::RunPass<Transforms::TexturePass>(context);
-            TransformPasses::RunPass<Transforms::SharedStoreSmallIntCas>(context);
-            TransformPasses::RunPass<Transforms::SharedAtomicSignedCas>(context);
-            TransformPasses::RunPass<Transforms::ShufflePass>(context);
-            TransformPasses::RunPass<Transforms::VertexToCompute>(context);
-            TransformPasses::RunPass<Transforms::GeometryToCompute>(context);
-
-            if (i == 0 && definitions_->Stage() == ShaderStage::Vertex && gpuAccessor_->QueryMotionPrevious()) {
-                std::int32_t bankMask = 0;
-                std::int32_t attribute =
-                    Transforms::MotionPrevious::Run(blocks, resourceManager, program_->AttributeUsage(), bankMask);
-                IR::IrVerifier::AfterPass(blocks, "MotionPrevious");
-                gpuAccessor_->StoreMotionPreviousResult(attribute, bankMask);
-            }
+            Transforms::PassContext context{{hfm, blocks, *definitions_, resourceManager, *gpuAccessor_,
+                                             options_.TargetLanguage, options_.TargetApi, definitions_->Stage(),
+                                             usedFeatures},
+                                            program_->AttributeUsage(),
+                                            i};
+            TransformPasses::Run(TransformPasses::FunctionPasses(), context);
         }
 
         functions[i] = IR::IrArena::New<IR::Function>(std::move(blocks),

@@ -4,7 +4,6 @@
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionEffect.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
-#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -15,10 +14,8 @@
 #include "Graphics.Shader/Translation/Optimizations/BranchElimination.h"
 #include "Graphics.Shader/Translation/Optimizations/ConstantFolding.h"
 #include "Graphics.Shader/Translation/Optimizations/DoubleToFloat.h"
-#include "Graphics.Shader/Translation/Optimizations/GlobalToStorage.h"
 #include "Graphics.Shader/Translation/Optimizations/Simplification.h"
 #include "Graphics.Shader/Translation/Optimizations/Utils.h"
-#include "Graphics.Shader/Translation/Optimizations/XmadOptimizer.h"
 #include "Graphics.Shader/Translation/ResourceManager.h"
 #include "Graphics.Shader/Translation/TargetGraphicsApi.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
@@ -36,23 +33,10 @@ using IR::OperandType;
 using IR::Operation;
 using IR::PhiNode;
 
-void Optimizer::RunPass(TransformContext& context) {
-    std::span<BasicBlock* const> blocks = context.Blocks;
-
-    for (BasicBlock* block : blocks) {
-        XmadOptimizer::RunPass(block);
-    }
-    IR::IrVerifier::AfterPass(blocks, "XmadOptimizer");
-
-    RunOptimizationPasses(blocks, context.ResourceManager);
-    IR::IrVerifier::AfterPass(blocks, "the optimization sweeps");
-
-    GlobalToStorage::RunPass(context.Hfm, blocks, context.ResourceManager, context.GpuAccessor, context.TargetLanguage);
-    IR::IrVerifier::AfterPass(blocks, "GlobalToStorage");
-
+void Optimizer::RunBlockRewrites(TransformContext& context) {
     bool hostSupportsShaderFloat64 = context.GpuAccessor.QueryHostSupportsShaderFloat64();
 
-    for (BasicBlock* block : blocks) {
+    for (BasicBlock* block : context.Blocks) {
         if (context.TargetApi != TargetGraphicsApi::OpenGL) {
             BindlessToArray::RunPass(block, context.ResourceManager, context.GpuAccessor);
         } else {
@@ -67,11 +51,6 @@ void Optimizer::RunPass(TransformContext& context) {
             DoubleToFloat::RunPass(context.Hfm, block);
         }
     }
-    IR::IrVerifier::AfterPass(
-        blocks, "BindlessToArray, BindlessElimination, EliminateMultiplyByFragmentCoordW or DoubleToFloat");
-
-    RunOptimizationPasses(blocks, context.ResourceManager);
-    IR::IrVerifier::AfterPass(blocks, "the final optimization sweeps");
 }
 
 void Optimizer::RunOptimizationPasses(std::span<BasicBlock* const> blocks, ResourceManager& resourceManager) {

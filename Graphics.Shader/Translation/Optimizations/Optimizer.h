@@ -20,11 +20,15 @@ struct TransformContext;
 
 namespace Shader::Translation::Optimizations {
 
-// Optimizes one IR function in SSA form in place: XMAD fusion, then sweeps of local rewrites
-// until nothing changes, the global-memory and bindless rewrites, and the sweeps again.
+// The optimizer's steps over one IR function in SSA form, in place: the sweeps of local rewrites
+// and the rewrites that go block by block. The pass list (Transforms/TransformPasses.cpp) runs
+// them between XMAD fusion and the global-memory rewrite and the transforms.
 class Optimizer {
 public:
-    static void RunPass(TransformContext& context);
+    // Per block, in turn: bindless accesses to arrays or known bindings, the fragment coordinate's
+    // w multiplied out, doubles lowered to floats when the host has none. One block gets all four
+    // before the next, so that resources and helpers are handed out in that order.
+    static void RunBlockRewrites(TransformContext& context);
 
     // Repeats sweeps over the blocks until a sweep changes nothing.
     static void RunOptimizationPasses(std::span<IR::BasicBlock* const> blocks, ResourceManager& resourceManager);

@@ -6,7 +6,6 @@
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/IoVariable.h"
-#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
@@ -151,7 +150,6 @@ void ConstantIndexBounds::Run(TransformContext& context) {
             }
         }
     }
-    IR::IrVerifier::AfterPass(context.Blocks, "ConstantIndexBounds");
 }
 
 std::optional<ConstantIndexBounds::Finding> ConstantIndexBounds::FindOutOfBounds(const TransformContext& context,

@@ -2,25 +2,36 @@
 
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/INode.h"
-#include "Graphics.Shader/IntermediateRepresentation/IrVerifier.h"
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
-#include "Graphics.Shader/Translation/TransformContext.h"
+#include "Graphics.Shader/Translation/Transforms/Pass.h"
 
-#include <string_view>
+#include <span>
 
 namespace Shader::Translation::Transforms {
 
-// Drives one transform pass over one function. A pass is a static class with
-//
-//   static bool IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags);
-//   static IR::NodeCell* RunPass(TransformContext&, IR::NodeCell* node);
-//
-// RunPass gets every operation's cell and returns the cell the walk goes on after: the same
-// cell when nothing changed, else the cell of what replaced it. Code a pass inserts before the
-// returned cell is not revisited; code after it is.
+// The passes a function goes through between emission and structuring, and the one place that
+// runs them. The order of the list is part of the output: a pass sees what the earlier ones
+// left, resources are handed out in the order passes meet them, and helpers are appended in the
+// order passes ask for them.
 class TransformPasses {
 public:
-    template <typename T> static void RunPass(TransformContext& context) {
+    // From SSA construction over the optimizer's steps to the transforms for the target.
+    static std::span<const Pass> FunctionPasses() noexcept;
+
+    // Runs each pass once, in order. In builds configured with MORVANE_VERIFY_IR the IR is
+    // checked after each, and a failure names the pass and prints the function.
+    static void Run(std::span<const Pass> passes, PassContext& context);
+
+    // The run of a pass that rewrites operations one at a time. Such a pass is a static class with
+    //
+    //   static bool IsEnabled(IGpuAccessor&, ShaderStage, TargetLanguage, FeatureFlags);
+    //   static IR::NodeCell* RunPass(TransformContext&, IR::NodeCell* node);
+    //
+    // RunPass gets every operation's cell and returns the cell the walk goes on after: the same
+    // cell when nothing changed, else the cell of what replaced it. Code a pass inserts before the
+    // returned cell is not revisited; code after it is. IsEnabled is asked when the pass's turn
+    // comes, so it sees the features the passes before it added.
+    template <typename T> static void Walk(PassContext& context) {
         if (!T::IsEnabled(context.GpuAccessor, context.Stage, context.TargetLanguage, context.UsedFeatures)) {
             return;
         }
@@ -32,24 +43,6 @@ public:
                 }
             }
         }
-        if constexpr (IR::IrVerifier::Enabled) {
-            IR::IrVerifier::Verify(context.Blocks, PassName<T>());
-        }
-    }
-
-private:
-    // The pass's class name, from the signature the compiler spells out for this instantiation
-    // ("... [with T = Namespace::Name]"), so that passes need no name member of their own.
-    template <typename T> static std::string_view PassName() {
-        std::string_view signature = __PRETTY_FUNCTION__;
-        std::size_t start = signature.find("T = ");
-        if (start == std::string_view::npos) {
-            return "a transform pass";
-        }
-        start += 4;
-        std::string_view type = signature.substr(start, signature.find_first_of(";]", start) - start);
-        std::size_t colon = type.rfind("::");
-        return colon == std::string_view::npos ? type : type.substr(colon + 2);
     }
 };
 

@@ -1,10 +1,10 @@
 #include "AttributeEmitFixture.h"
 
 #include "Common/Exception.h"
-#include "Graphics.Shader/Instructions/AttributeMap.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/Translation/AttributeMap.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@ namespace AttributeEmitTest {
 namespace {
 
 using Shader::ShaderStage;
-using Shader::Instructions::AttributeMap;
 using Shader::IR::IoVariable;
 using Shader::IR::Operand;
 using Shader::IR::OperandHelper;
 using Shader::IR::RegisterType;
 using Shader::Translation::AggregateType;
+using Shader::Translation::AttributeMap;
 using Strings = std::vector<std::string>;
 
 struct Row {

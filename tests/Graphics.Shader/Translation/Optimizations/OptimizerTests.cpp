@@ -1,13 +1,19 @@
 #include "Graphics.Shader/Translation/Optimizations/Optimizer.h"
 
 #include "Graphics.Shader/IntermediateRepresentation/Function.h"
+#include "Graphics.Shader/Translation/AttributeUsage.h"
 #include "Graphics.Shader/Translation/FeatureFlags.h"
 #include "Graphics.Shader/Translation/HelperFunctionManager.h"
 #include "Graphics.Shader/Translation/Optimizations/BranchElimination.h"
 #include "Graphics.Shader/Translation/Optimizations/DoubleToFloat.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
-#include "Graphics.Shader/Translation/TransformContext.h"
+#include "Graphics.Shader/Translation/Transforms/Pass.h"
+#include "Graphics.Shader/Translation/Transforms/TransformPasses.h"
 #include "OptimizerFixture.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
 
 namespace OptimizerTest {
 namespace {
@@ -18,10 +24,12 @@ using Shader::Translation::HelperFunctionManager;
 using Shader::Translation::ShaderDefinitions;
 using Shader::Translation::TargetGraphicsApi;
 using Shader::Translation::TargetLanguage;
-using Shader::Translation::TransformContext;
 using Shader::Translation::Optimizations::BranchElimination;
 using Shader::Translation::Optimizations::DoubleToFloat;
 using Shader::Translation::Optimizations::Optimizer;
+using Shader::Translation::Transforms::Pass;
+using Shader::Translation::Transforms::PassContext;
+using Shader::Translation::Transforms::TransformPasses;
 
 class OptimizerTest : public OptimizerFixture {
 public:
@@ -29,13 +37,27 @@ public:
     HelperFunctionManager hfm{functions, ShaderStage::Compute};
     ShaderDefinitions definitions{ShaderStage::Compute, 1, 1, 1};
     FeatureFlags usedFeatures = FeatureFlags::None;
+    Shader::Translation::AttributeUsage attributeUsage{accessor};
 
     void Sweeps() { Optimizer::RunOptimizationPasses(blocks, resources); }
 
+    // The optimizer's steps of the pass list: those after SSA and before the transforms.
     void RunPass(ShaderStage stage, TargetGraphicsApi api = TargetGraphicsApi::Vulkan) {
-        TransformContext context{hfm, blocks, definitions, resources, accessor, TargetLanguage::Spirv,
-                                 api, stage,  usedFeatures};
-        Optimizer::RunPass(context);
+        std::span<const Pass> passes = TransformPasses::FunctionPasses();
+        auto position = [&](std::string_view name) {
+            return static_cast<std::size_t>(
+                std::find_if(passes.begin(), passes.end(), [&](const Pass& pass) { return pass.Name == name; }) -
+                passes.begin());
+        };
+        const std::size_t first = position("XmadOptimizer");
+        ASSERT_LT(first, passes.size());
+        const std::size_t end = position("ConstantIndexBounds");
+        ASSERT_LT(end, passes.size());
+        PassContext context{
+            {hfm, blocks, definitions, resources, accessor, TargetLanguage::Spirv, api, stage, usedFeatures},
+            attributeUsage,
+            0};
+        TransformPasses::Run(passes.subspan(first, end - first), context);
     }
 
     std::vector<Instruction> Instructions(BasicBlock* block) {

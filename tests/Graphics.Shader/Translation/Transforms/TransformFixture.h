@@ -15,6 +15,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Graphics.Shader/OutputTopology.h"
 #include "Graphics.Shader/ShaderStage.h"
+#include "Graphics.Shader/Translation/AttributeUsage.h"
 #include "Graphics.Shader/Translation/FeatureFlags.h"
 #include "Graphics.Shader/Translation/HelperFunctionManager.h"
 #include "Graphics.Shader/Translation/ImapPixelType.h"
@@ -22,6 +23,7 @@
 #include "Graphics.Shader/Translation/ResourceReservations.h"
 #include "Graphics.Shader/Translation/ShaderDefinitions.h"
 #include "Graphics.Shader/Translation/TransformContext.h"
+#include "Graphics.Shader/Translation/Transforms/Pass.h"
 #include "Graphics.Shader/Translation/Transforms/TransformPasses.h"
 #include "TestKit/Failure.h"
 #include "TestKit/FakeGpuAccessor.h"
@@ -36,7 +38,9 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TransformTest {
@@ -64,6 +68,8 @@ using Shader::Translation::ShaderDefinitions;
 using Shader::Translation::TargetGraphicsApi;
 using Shader::Translation::TargetLanguage;
 using Shader::Translation::TransformContext;
+using Shader::Translation::Transforms::Pass;
+using Shader::Translation::Transforms::PassContext;
 using Shader::Translation::Transforms::TransformPasses;
 
 using TestKit::FailureOf;
@@ -82,6 +88,7 @@ public:
     std::vector<Shader::IR::Function*> functions{nullptr};
     std::unique_ptr<HelperFunctionManager> hfm;
     FeatureFlags usedFeatures = FeatureFlags::None;
+    Shader::Translation::AttributeUsage attributeUsage{accessor};
 
     TransformFixture() { SetStage(ShaderStage::Compute); }
 
@@ -107,9 +114,25 @@ public:
             *hfm, blocks, *definitions, *resources, accessor, language, TargetGraphicsApi::Vulkan, stage, usedFeatures};
     }
 
+    // Runs the walk of T the way the pass list does, checked after it under the list's name.
     template <typename T> void Run(TargetLanguage language = TargetLanguage::Spirv) {
-        TransformContext context = Context(language);
-        TransformPasses::RunPass<T>(context);
+        const Pass pass{NameInList(&TransformPasses::Walk<T>), &TransformPasses::Walk<T>};
+        RunPasses({&pass, 1}, language);
+    }
+
+    void RunPasses(std::span<const Pass> passes, TargetLanguage language = TargetLanguage::Spirv) {
+        PassContext context{Context(language), attributeUsage, 0};
+        TransformPasses::Run(passes, context);
+    }
+
+    // Passes that only a test defines are not in the list.
+    static std::string_view NameInList(void (*run)(PassContext&)) {
+        for (const Pass& pass : TransformPasses::FunctionPasses()) {
+            if (pass.Run == run) {
+                return pass.Name;
+            }
+        }
+        return "a pass of the test";
     }
 
     Operand* Load(StorageKind kind, std::initializer_list<Operand*> sources) {

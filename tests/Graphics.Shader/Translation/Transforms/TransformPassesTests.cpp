@@ -13,6 +13,10 @@
 #include "TestKit/WordMemory.h"
 #include "TransformFixture.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace TransformTest {
 namespace {
 
@@ -95,7 +99,7 @@ struct ForgetfulPass {
     }
 };
 
-TEST_F(TransformPassesTest, BuildsThatCheckTheIrNameThePassThatBrokeIt) {
+TEST_F(TransformPassesTest, BuildsThatCheckTheIrNameThePassThatBrokeItAndPrintTheFunction) {
     if (!Shader::IR::IrVerifier::Enabled) {
         GTEST_SKIP() << "built without MORVANE_VERIFY_IR";
     }
@@ -103,9 +107,43 @@ TEST_F(TransformPassesTest, BuildsThatCheckTheIrNameThePassThatBrokeIt) {
     Store(StorageKind::Output, {Io(IoVariable::UserDefined), C(0), C(0), x});
     Op(Instruction::Return, nullptr, {});
 
-    EXPECT_EQ(FailureOf([&] { Run<ForgetfulPass>(); }),
+    const Pass passes[] = {{"ForgetfulPass", TransformPasses::Walk<ForgetfulPass>}};
+    EXPECT_EQ(FailureOf([&] { RunPasses(passes); }),
               "InvalidOperationException: The IR is broken after ForgetfulPass: block 0, node 1 (Store) reads source 3 "
-              "in 1 of its sources, but the source's use set counts 0.");
+              "in 1 of its sources, but the source's use set counts 0.\n"
+              "The function after ForgetfulPass:\n"
+              "B0:\n"
+              "  %0 = Negate 0x3\n"
+              "  Store<Output> 0x25, 0x0, 0x0, %0\n"
+              "  Return\n");
+}
+
+TEST_F(TransformPassesTest, TheListRunsEachPassOnceInOrderAndStopsAtTheOneThatBreaksTheIr) {
+    Operand* x = Def(Instruction::Negate, {C(3)});
+    Store(StorageKind::Output, {Io(IoVariable::UserDefined), C(0), C(0), x});
+
+    static std::vector<std::string_view> ran;
+    ran.clear();
+    const Pass passes[] = {
+        {"first", [](PassContext&) { ran.push_back("first"); }},
+        {"second", [](PassContext&) { ran.push_back("second"); }},
+        {"breaking",
+         [](PassContext& context) {
+             ran.push_back("breaking");
+             TransformPasses::Walk<ForgetfulPass>(context);
+         }},
+        {"last", [](PassContext&) { ran.push_back("last"); }},
+    };
+    const std::string failure = FailureOf([&] { RunPasses(passes); });
+
+    if (Shader::IR::IrVerifier::Enabled) {
+        EXPECT_EQ(ran, (std::vector<std::string_view>{"first", "second", "breaking"}));
+        EXPECT_EQ(failure.substr(0, failure.find(':', failure.find(':') + 1)),
+                  "InvalidOperationException: The IR is broken after breaking");
+    } else {
+        EXPECT_EQ(ran, (std::vector<std::string_view>{"first", "second", "breaking", "last"}));
+        EXPECT_EQ(failure, "");
+    }
 }
 
 struct EnabledCase {

@@ -2,19 +2,19 @@
 
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/CommentNode.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrPrinter.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
-#include "TestKit/IrDump.h"
 
 using namespace Shader;
 using namespace Shader::IR;
 
 namespace {
 
-class IrDumpTest : public IrTest {};
+class IrPrinterTest : public IrTest {};
 
-TEST_F(IrDumpTest, DumpsBlocksOneLinePerNode) {
+TEST_F(IrPrinterTest, DumpsBlocksOneLinePerNode) {
     BasicBlock* b0 = IrArena::New<BasicBlock>(0);
     BasicBlock* b1 = IrArena::New<BasicBlock>(1);
     b0->SetNext(b1);
@@ -43,7 +43,7 @@ TEST_F(IrDumpTest, DumpsBlocksOneLinePerNode) {
     b1->Append(phi);
 
     BasicBlock* blocks[] = {b0, b1};
-    EXPECT_EQ(TestKit::IrDump::Dump(blocks),
+    EXPECT_EQ(IrPrinter::Print(blocks),
               "B0 (next B1, branch B1):\n"
               "  // start\n"
               "  %0 = Load<ConstantBuffer> 0x0, 0x8\n"

@@ -1,4 +1,4 @@
-#include "TestKit/IrDump.h"
+#include "Graphics.Shader/IntermediateRepresentation/IrPrinter.h"
 
 #include "Common/StringFormat.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
@@ -8,9 +8,8 @@
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 
-namespace TestKit {
+namespace Shader::IR {
 
-using namespace Shader::IR;
 using Common::StringFormat;
 
 namespace {
@@ -49,9 +48,8 @@ std::string FlagText(TextureFlags flags) {
     return text.empty() ? "None" : text;
 }
 
-std::string SamplerText(Shader::SamplerType type) {
-    using Shader::SamplerType;
-    std::string text = Shader::ToString(type & SamplerType::Mask);
+std::string SamplerText(SamplerType type) {
+    std::string text = ToString(type & SamplerType::Mask);
     if ((type & SamplerType::Array) != SamplerType::None) {
         text += "|Array";
     }
@@ -66,7 +64,7 @@ std::string SamplerText(Shader::SamplerType type) {
 
 } // namespace
 
-std::string IrDump::OperandText(Shader::IR::Operand* operand) {
+std::string IrPrinter::OperandText(Operand* operand) {
     if (operand == nullptr) {
         return "null";
     }
@@ -107,7 +105,7 @@ std::string IrDump::OperandText(Shader::IR::Operand* operand) {
     return "?" + StringFormat::Dec(static_cast<std::int32_t>(operand->Type()));
 }
 
-std::string IrDump::NodeText(INode* node) {
+std::string IrPrinter::NodeText(INode* node) {
     if (CommentNode* comment = node->AsComment()) {
         return "// " + comment->Comment();
     }
@@ -138,7 +136,7 @@ std::string IrDump::NodeText(INode* node) {
         text += "<" + ToString(operation->StorageKind()) + ">";
     }
     if (TextureOperation* texture = node->AsTextureOperation()) {
-        text += "{" + SamplerText(texture->Type()) + " fmt=" + Shader::ToString(texture->Format()) +
+        text += "{" + SamplerText(texture->Type()) + " fmt=" + ToString(texture->Format()) +
                 " flags=" + FlagText(texture->Flags()) + " set=" + StringFormat::Dec(texture->Set()) +
                 " binding=" + StringFormat::Dec(texture->Binding());
         if (texture->SamplerBinding() != -1 || texture->SamplerSet() != -1) {
@@ -159,7 +157,7 @@ std::string IrDump::NodeText(INode* node) {
     return text;
 }
 
-std::string IrDump::BlocksText(std::span<BasicBlock* const> blocks) {
+std::string IrPrinter::BlocksText(std::span<BasicBlock* const> blocks) {
     for (std::size_t i = 0; i < blocks.size(); i++) {
         blocks_.try_emplace(blocks[i], static_cast<std::int32_t>(i));
     }
@@ -170,6 +168,11 @@ std::string IrDump::BlocksText(std::span<BasicBlock* const> blocks) {
 
     std::string text;
     for (BasicBlock* block : blocks) {
+        // The verifier prints what it rejects, which may be a list with a hole in it.
+        if (block == nullptr) {
+            text += "null block\n";
+            continue;
+        }
         text += name(block);
         if (block->Next() != nullptr || block->Branch() != nullptr) {
             text += " (";
@@ -189,23 +192,23 @@ std::string IrDump::BlocksText(std::span<BasicBlock* const> blocks) {
     return text;
 }
 
-std::string IrDump::Dump(std::span<BasicBlock* const> blocks) {
-    IrDump dump;
-    return dump.BlocksText(blocks);
+std::string IrPrinter::Print(std::span<BasicBlock* const> blocks) {
+    IrPrinter printer;
+    return printer.BlocksText(blocks);
 }
 
-std::string IrDump::Dump(const Function& function) {
-    IrDump dump;
-    return dump.BlocksText(function.Blocks());
+std::string IrPrinter::Print(const Function& function) {
+    IrPrinter printer;
+    return printer.BlocksText(function.Blocks());
 }
 
-std::string IrDump::Dump(std::span<Operation* const> operations) {
-    IrDump dump;
+std::string IrPrinter::Print(std::span<Operation* const> operations) {
+    IrPrinter printer;
     std::string text;
     for (Operation* operation : operations) {
-        text += dump.NodeText(operation) + "\n";
+        text += printer.NodeText(operation) + "\n";
     }
     return text;
 }
 
-} // namespace TestKit
+} // namespace Shader::IR

@@ -1,4 +1,4 @@
-#include "Graphics.Shader/Instructions/AttributeMap.h"
+#include "Graphics.Shader/Translation/AttributeMap.h"
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
@@ -13,16 +13,13 @@
 #include <optional>
 #include <string>
 
-namespace Shader::Instructions {
+namespace Shader::Translation {
 
 using IR::IoVariable;
 using IR::Operand;
 using IR::OperandHelper;
 using IR::StorageKind;
-using Translation::AggregateType;
-using Translation::EmitterContext;
-using Translation::ShaderDefinitions;
-using Insts = Translation::EmitterContextInsts;
+using Insts = EmitterContextInsts;
 
 namespace {
 
@@ -358,4 +355,4 @@ bool AttributeMap::HasPrimitiveVertex(ShaderStage stage, bool isOutput) noexcept
            stage == ShaderStage::Geometry;
 }
 
-} // namespace Shader::Instructions
+} // namespace Shader::Translation
