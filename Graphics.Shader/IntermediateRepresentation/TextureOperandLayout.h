@@ -25,9 +25,9 @@ namespace Shader::IR {
 //   bias              LodBias
 //   gather component  Gather without Shadow
 // A Lod query takes the coordinates and the array index; a size or sample-count query one
-// operand after the prefix (the level of a size query). An image load, store or atomic takes the
-// coordinates and the array index too; the values it stores or combines follow them and are not
-// named here, so its Count ends before them.
+// operand after the prefix (the level of a size query). An image load, store or atomic starts the
+// same way, coordinates then array index; what follows is not named here, so its Count ends after
+// the array index.
 struct TextureOperandLayout {
     static constexpr std::int32_t Absent = -1;
 
