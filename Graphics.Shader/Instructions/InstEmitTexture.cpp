@@ -31,6 +31,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperandLayout.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/Translation/EmitterContext.h"
 #include "Graphics.Shader/Translation/EmitterContextInsts.h"
@@ -56,6 +57,7 @@ using IR::Instruction;
 using IR::Operand;
 using IR::OperandHelper;
 using IR::TextureFlags;
+using IR::TextureOperandLayout;
 using Translation::EmitterContext;
 using Insts = Translation::EmitterContextInsts;
 
@@ -385,10 +387,6 @@ void EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod
         flags |= TextureFlags::LodLevel;
     }
 
-    // The sample index of a multisample fetch sits where a level of detail would, before the
-    // offsets: that is where the code generators and the texture pass read it.
-    const std::size_t sampleIndexPosition = sources.Count();
-
     if (hasOffset) {
         AddTextureOffset(context, sources, packedOffset, coordCount, 4, 4);
         if (widened) {
@@ -406,14 +404,238 @@ void EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod
         if (sampleIndex == nullptr) {
             sampleIndex = rbCursor.Next();
         }
-        sources.Insert(sampleIndexPosition, sampleIndex);
+        // The sample index sits where a level of detail would, before the offsets.
         type |= SamplerType::Multisample;
+        const TextureOperandLayout layout =
+            TextureOperandLayout::Of(Instruction::TextureSample, type, flags, isBindless ? 1 : 0);
+        sources.Insert(static_cast<std::size_t>(layout.LevelOrSample), sampleIndex);
     }
 
     TextureSources destinations;
     AddDestinations(destinations, componentMask, rd);
     EmitTextureSample(context, type, flags, isBindless ? 0 : handle, componentMask, destinations.Items(),
                       sources.Items());
+}
+
+} // namespace
+
+namespace {
+
+// A TEXS, TLDS or TLD4S as its target and flags describe it: the type and flags of the sample and
+// its sources.
+struct ScalarSample {
+    SamplerType Type = SamplerType::None;
+    TextureFlags Flags = TextureFlags::None;
+    TextureSources Sources;
+};
+
+// An array TEXS: the layer comes first from Ra, before x; y from Rb, then the reference.
+void AddTexsArraySources(RegisterCursor& raCursor, RegisterCursor& rbCursor, ScalarSample& sample) {
+    TextureSources& sources = sample.Sources;
+    Operand* arrayIndex = raCursor.Next();
+    sources.Add(raCursor.Next());
+    sources.Add(rbCursor.Next());
+    sources.Add(arrayIndex);
+    if (Common::HasFlag(sample.Type, SamplerType::Shadow)) {
+        sources.Add(rbCursor.Next());
+    }
+    if (Common::HasFlag(sample.Flags, TextureFlags::LodLevel)) {
+        sources.Add(Const(0));
+    }
+}
+
+// The sources of a TEXS by its target; false, with a log line, for a target it does not have.
+bool AddTexsSources(EmitterContext& context, RegisterCursor& raCursor, RegisterCursor& rbCursor, ScalarSample& sample) {
+    const TexsTarget target = Decoders::InstTexs(context.CurrentOp().RawOpCode).Target();
+    sample.Type = InstEmit::ConvertSamplerType(target);
+    sample.Flags = ConvertTextureFlags(target);
+    if (sample.Type == SamplerType::None) {
+        context.GpuAccessor().Log("Invalid TEXS target: " + Common::StringFormat::Dec(static_cast<int>(target)) + ".");
+        return false;
+    }
+    if (Common::HasFlag(sample.Type, SamplerType::Array)) {
+        AddTexsArraySources(raCursor, rbCursor, sample);
+        return true;
+    }
+    TextureSources& sources = sample.Sources;
+    switch (static_cast<int>(target)) {
+    case 0: // 1D at level 0.
+        sources.Add(raCursor.Next());
+        sources.Add(Const(0));
+        sources.Add(Const(0));
+        sample.Type = WidenTo2D(sample.Type);
+        break;
+    case 1: // 2D.
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        break;
+    case 2: // 2D at level 0.
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        sources.Add(Const(0));
+        break;
+    case 6:  // 2D depth compare at level 0.
+    case 11: // 3D at level 0.
+        sources.Add(raCursor.Next());
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        sources.Add(Const(0));
+        break;
+    case 5: { // 2D depth compare at a level: Rb holds the level, then the reference.
+        Operand* x = raCursor.Next();
+        Operand* y = raCursor.Next();
+        Operand* level = rbCursor.Next();
+        Operand* reference = rbCursor.Next();
+        sources.Add(x);
+        sources.Add(y);
+        sources.Add(reference);
+        sources.Add(level);
+        break;
+    }
+    case 13: // Cube at a level.
+        sources.Add(raCursor.Next());
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        sources.Add(rbCursor.Next());
+        break;
+    default: // 3 (2D at a level), 4 (2D depth compare), 10 (3D), 12 (cube).
+        sources.Add(raCursor.Next());
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        break;
+    }
+    return true;
+}
+
+// The sources of a TLDS by its target; false, with a log line, for a target it does not have.
+bool AddTldsSources(EmitterContext& context, int handle, RegisterCursor& raCursor, RegisterCursor& rbCursor,
+                    ScalarSample& sample) {
+    const TldsTarget target = Decoders::InstTlds(context.CurrentOp().RawOpCode).Target();
+    sample.Type = InstEmit::ConvertSamplerType(target);
+    sample.Flags = ConvertTextureFlags(target) | TextureFlags::IntCoords;
+    if (sample.Type == SamplerType::None) {
+        context.GpuAccessor().Log("Invalid TLDS target: " + Common::StringFormat::Dec(static_cast<int>(target)) + ".");
+        return false;
+    }
+    const int targetValue = static_cast<int>(target);
+    if (targetValue == 0 && context.GpuAccessor().QuerySamplerType(handle, -1) == SamplerType::TextureBuffer) {
+        sample.Type = SamplerType::TextureBuffer;
+        sample.Flags &= ~TextureFlags::LodLevel;
+    }
+    TextureSources& sources = sample.Sources;
+    switch (targetValue) {
+    case 0: // 1D at level 0, or a texture buffer.
+        sources.Add(raCursor.Next());
+        if (sample.Type != SamplerType::TextureBuffer) {
+            sources.Add(Const(0));
+            sources.Add(Const(0));
+            sample.Type = WidenTo2D(sample.Type);
+        }
+        break;
+    case 1: // 1D at a level.
+        sources.Add(raCursor.Next());
+        sources.Add(Const(0));
+        sources.Add(rbCursor.Next());
+        sample.Type = WidenTo2D(sample.Type);
+        break;
+    case 2: // 2D at level 0.
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        sources.Add(Const(0));
+        break;
+    case 4: // 2D at level 0 with offsets.
+        sources.Add(raCursor.Next());
+        sources.Add(raCursor.Next());
+        sources.Add(Const(0));
+        break;
+    case 7: // 3D at level 0.
+        sources.Add(raCursor.Next());
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        sources.Add(Const(0));
+        break;
+    case 8: { // 2D array at level 0: the coordinates come from Rb, the layer from Ra.
+        Operand* x = rbCursor.Next();
+        Operand* y = rbCursor.Next();
+        Operand* arrayIndex = raCursor.Next();
+        sources.Add(x);
+        sources.Add(y);
+        sources.Add(arrayIndex);
+        sources.Add(Const(0));
+        break;
+    }
+    default: // 5 (2D at a level), 6 (2D multisample), 12 (2D at a level with offsets).
+        sources.Add(raCursor.Next());
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        break;
+    }
+    if (Common::HasFlag(sample.Flags, TextureFlags::Offset)) {
+        Operand* packed = rbCursor.Next();
+        AddTextureOffset(context, sources, packed, SamplerTypeExtensions::get_Dimensions(sample.Type), 4, 4);
+    }
+    return true;
+}
+
+// A TLD4S gathers from a 2D texture: x from Ra, y from Ra or Rb, then the packed offsets and the
+// reference from Rb. The reference goes in its place before the offsets.
+void AddTld4sSources(EmitterContext& context, RegisterCursor& raCursor, RegisterCursor& rbCursor,
+                     ScalarSample& sample) {
+    const Decoders::InstTld4s op(context.CurrentOp().RawOpCode);
+    sample.Type = SamplerType::Texture2D;
+    sample.Flags = TextureFlags::Gather;
+    TextureSources& sources = sample.Sources;
+    sources.Add(raCursor.Next());
+    sources.Add(op.Dc() || op.Aoffi() ? raCursor.Next() : rbCursor.Next());
+    if (op.Aoffi()) {
+        Operand* packed = rbCursor.Next();
+        AddTextureOffset(context, sources, packed, 2, 8, 6);
+        sample.Flags |= TextureFlags::Offset;
+    }
+    if (op.Dc()) {
+        sample.Type |= SamplerType::Shadow;
+        const TextureOperandLayout layout =
+            TextureOperandLayout::Of(Instruction::TextureSample, sample.Type, sample.Flags, 0);
+        sources.Insert(static_cast<std::size_t>(layout.DepthReference), rbCursor.Next());
+    } else {
+        sources.Add(Const(static_cast<std::int32_t>(op.TexComp())));
+    }
+}
+
+// Where the components of a scalar sample go: registers rd, rd + 1, then rd2, rd2 + 1. Half-float
+// results go to locals instead, which PackHalfResults packs in pairs into rd and rd2; a component
+// left without one reads as 0.
+struct ScalarDestinations {
+    TextureSources Items;
+    Operand* Halves[2][2];
+};
+
+void AddScalarDestinations(ScalarDestinations& destinations, int count, int rd, int rd2, bool isF16) {
+    destinations.Halves[0][0] = Const(0);
+    destinations.Halves[0][1] = Const(0);
+    destinations.Halves[1][0] = Const(0);
+    destinations.Halves[1][1] = Const(0);
+    for (int index = 0; index < count; index++) {
+        const int high = index >> 1;
+        const int low = index & 1;
+        if (isF16) {
+            Operand* local = OperandHelper::Local();
+            destinations.Halves[high][low] = local;
+            destinations.Items.Add(local);
+            continue;
+        }
+        const int base = high != 0 ? rd2 : rd;
+        const int reg = base == RZ ? RZ : base + low;
+        // A component written to the zero register is dropped; it still needs a place to go.
+        destinations.Items.Add(reg >= RZ ? OperandHelper::Local() : Reg(reg));
+    }
+}
+
+void PackHalfResults(EmitterContext& context, const ScalarDestinations& destinations, int rd, int rd2) {
+    Operand* first = Insts::PackHalf2x16(context, destinations.Halves[0][0], destinations.Halves[0][1]);
+    Insts::Copy(context, Reg(rd), first);
+    Operand* second = Insts::PackHalf2x16(context, destinations.Halves[1][0], destinations.Halves[1][1]);
+    Insts::Copy(context, Reg(rd2), second);
 }
 
 } // namespace
@@ -425,169 +647,21 @@ void InstEmit::EmitTexs(EmitterContext& context, InstEmit::TexsType texsType, in
     }
     RegisterCursor raCursor(context, ra);
     RegisterCursor rbCursor(context, rb);
-    TextureSources sources;
-    SamplerType type = SamplerType::None;
-    TextureFlags flags = TextureFlags::None;
-
+    ScalarSample sample;
     switch (texsType) {
-    case InstEmit::TexsType::Texs: {
-        const TexsTarget target = Decoders::InstTexs(context.CurrentOp().RawOpCode).Target();
-        type = InstEmit::ConvertSamplerType(target);
-        flags = ConvertTextureFlags(target);
-        if (type == SamplerType::None) {
-            context.GpuAccessor().Log("Invalid TEXS target: " + Common::StringFormat::Dec(static_cast<int>(target)) +
-                                      ".");
+    case InstEmit::TexsType::Texs:
+        if (!AddTexsSources(context, raCursor, rbCursor, sample)) {
             return;
         }
-        const bool hasLod = Common::HasFlag(flags, TextureFlags::LodLevel);
-        if (Common::HasFlag(type, SamplerType::Array)) {
-            Operand* arrayIndex = raCursor.Next();
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            sources.Add(arrayIndex);
-            if (Common::HasFlag(type, SamplerType::Shadow)) {
-                sources.Add(rbCursor.Next());
-            }
-            if (hasLod) {
-                sources.Add(Const(0));
-            }
-            break;
-        }
-        switch (static_cast<int>(target)) {
-        case 0: // 1D at level 0.
-            sources.Add(raCursor.Next());
-            sources.Add(Const(0));
-            sources.Add(Const(0));
-            type = WidenTo2D(type);
-            break;
-        case 1: // 2D.
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            break;
-        case 2: // 2D at level 0.
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            sources.Add(Const(0));
-            break;
-        case 6:  // 2D depth compare at level 0.
-        case 11: // 3D at level 0.
-            sources.Add(raCursor.Next());
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            sources.Add(Const(0));
-            break;
-        case 5: { // 2D depth compare at a level: Rb holds the level, then the reference.
-            Operand* x = raCursor.Next();
-            Operand* y = raCursor.Next();
-            Operand* level = rbCursor.Next();
-            Operand* reference = rbCursor.Next();
-            sources.Add(x);
-            sources.Add(y);
-            sources.Add(reference);
-            sources.Add(level);
-            break;
-        }
-        case 13: // Cube at a level.
-            sources.Add(raCursor.Next());
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            sources.Add(rbCursor.Next());
-            break;
-        default: // 3 (2D at a level), 4 (2D depth compare), 10 (3D), 12 (cube).
-            sources.Add(raCursor.Next());
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            break;
-        }
         break;
-    }
-    case InstEmit::TexsType::Tlds: {
-        const TldsTarget target = Decoders::InstTlds(context.CurrentOp().RawOpCode).Target();
-        type = InstEmit::ConvertSamplerType(target);
-        flags = ConvertTextureFlags(target) | TextureFlags::IntCoords;
-        if (type == SamplerType::None) {
-            context.GpuAccessor().Log("Invalid TLDS target: " + Common::StringFormat::Dec(static_cast<int>(target)) +
-                                      ".");
+    case InstEmit::TexsType::Tlds:
+        if (!AddTldsSources(context, handle, raCursor, rbCursor, sample)) {
             return;
         }
-        const int targetValue = static_cast<int>(target);
-        if (targetValue == 0 && context.GpuAccessor().QuerySamplerType(handle, -1) == SamplerType::TextureBuffer) {
-            type = SamplerType::TextureBuffer;
-            flags &= ~TextureFlags::LodLevel;
-        }
-        switch (targetValue) {
-        case 0: // 1D at level 0, or a texture buffer.
-            sources.Add(raCursor.Next());
-            if (type != SamplerType::TextureBuffer) {
-                sources.Add(Const(0));
-                sources.Add(Const(0));
-                type = WidenTo2D(type);
-            }
-            break;
-        case 1: // 1D at a level.
-            sources.Add(raCursor.Next());
-            sources.Add(Const(0));
-            sources.Add(rbCursor.Next());
-            type = WidenTo2D(type);
-            break;
-        case 2: // 2D at level 0.
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            sources.Add(Const(0));
-            break;
-        case 4: // 2D at level 0 with offsets.
-            sources.Add(raCursor.Next());
-            sources.Add(raCursor.Next());
-            sources.Add(Const(0));
-            break;
-        case 7: // 3D at level 0.
-            sources.Add(raCursor.Next());
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            sources.Add(Const(0));
-            break;
-        case 8: { // 2D array at level 0: the coordinates come from Rb, the layer from Ra.
-            Operand* x = rbCursor.Next();
-            Operand* y = rbCursor.Next();
-            Operand* arrayIndex = raCursor.Next();
-            sources.Add(x);
-            sources.Add(y);
-            sources.Add(arrayIndex);
-            sources.Add(Const(0));
-            break;
-        }
-        default: // 5 (2D at a level), 6 (2D multisample), 12 (2D at a level with offsets).
-            sources.Add(raCursor.Next());
-            sources.Add(raCursor.Next());
-            sources.Add(rbCursor.Next());
-            break;
-        }
-        if (Common::HasFlag(flags, TextureFlags::Offset)) {
-            Operand* packed = rbCursor.Next();
-            AddTextureOffset(context, sources, packed, SamplerTypeExtensions::get_Dimensions(type), 4, 4);
-        }
         break;
-    }
-    case InstEmit::TexsType::Tld4s: {
-        const Decoders::InstTld4s op(context.CurrentOp().RawOpCode);
-        type = SamplerType::Texture2D;
-        flags = TextureFlags::Gather;
-        sources.Add(raCursor.Next());
-        sources.Add(op.Dc() || op.Aoffi() ? raCursor.Next() : rbCursor.Next());
-        const std::size_t depthPosition = sources.Count();
-        if (op.Aoffi()) {
-            Operand* packed = rbCursor.Next();
-            AddTextureOffset(context, sources, packed, 2, 8, 6);
-            flags |= TextureFlags::Offset;
-        }
-        if (op.Dc()) {
-            sources.Insert(depthPosition, rbCursor.Next());
-            type |= SamplerType::Shadow;
-        } else {
-            sources.Add(Const(static_cast<std::int32_t>(op.TexComp())));
-        }
+    case InstEmit::TexsType::Tld4s:
+        AddTld4sSources(context, raCursor, rbCursor, sample);
         break;
-    }
     default:
         throw Common::ArgumentException("Invalid TEXS type \"" + TexsTypeText(texsType) + "\".");
     }
@@ -597,31 +671,12 @@ void InstEmit::EmitTexs(EmitterContext& context, InstEmit::TexsType texsType, in
         InstEmit::TexsComponentMasks[static_cast<std::size_t>(row)][static_cast<std::size_t>(writeMask & 7)];
     const int count = std::popcount(static_cast<std::uint32_t>(componentMask));
 
-    TextureSources destinations;
-    // Half-float results: components 0 and 1 pack into rd, 2 and 3 into rd2.
-    Operand* halves[2][2] = {{Const(0), Const(0)}, {Const(0), Const(0)}};
-    for (int index = 0; index < count; index++) {
-        const int high = index >> 1;
-        const int low = index & 1;
-        if (isF16) {
-            Operand* local = OperandHelper::Local();
-            halves[high][low] = local;
-            destinations.Add(local);
-            continue;
-        }
-        const int base = high != 0 ? rd2 : rd;
-        const int reg = base == RZ ? RZ : base + low;
-        // A component written to the zero register is dropped; it still needs a place to go.
-        destinations.Add(reg >= RZ ? OperandHelper::Local() : Reg(reg));
-    }
-
-    EmitTextureSample(context, type, flags, handle, componentMask, destinations.Items(), sources.Items());
-
+    ScalarDestinations destinations;
+    AddScalarDestinations(destinations, count, rd, rd2, isF16);
+    EmitTextureSample(context, sample.Type, sample.Flags, handle, componentMask, destinations.Items.Items(),
+                      sample.Sources.Items());
     if (isF16) {
-        Operand* first = Insts::PackHalf2x16(context, halves[0][0], halves[0][1]);
-        Insts::Copy(context, Reg(rd), first);
-        Operand* second = Insts::PackHalf2x16(context, halves[1][0], halves[1][1]);
-        Insts::Copy(context, Reg(rd2), second);
+        PackHalfResults(context, destinations, rd, rd2);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperandLayout.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -36,6 +38,34 @@ std::int32_t ReadsOf(const INode* node, const Operand* operand) {
         }
     }
     return reads;
+}
+
+// The flags that pick operands, by name ("Gather|Offsets"), for a message.
+std::string LayoutFlagsText(TextureFlags flags) {
+    std::string text;
+    for (TextureFlags flag :
+         {TextureFlags::Bindless, TextureFlags::Gather, TextureFlags::Derivatives, TextureFlags::IntCoords,
+          TextureFlags::LodBias, TextureFlags::LodLevel, TextureFlags::Offset, TextureFlags::Offsets}) {
+        if ((flags & flag) != TextureFlags::None) {
+            if (!text.empty()) {
+                text += '|';
+            }
+            text += ToString(flag);
+        }
+    }
+    return text.empty() ? "None" : text;
+}
+
+// The kind and then each flag ("Texture2D|Array|Shadow"), for a message.
+std::string LayoutTypeText(SamplerType type) {
+    std::string text = ToString(type & SamplerType::Mask);
+    for (SamplerType flag : {SamplerType::Array, SamplerType::Multisample, SamplerType::Shadow}) {
+        if ((type & flag) != SamplerType::None) {
+            text += '|';
+            text += ToString(flag);
+        }
+    }
+    return text;
 }
 
 // One check of one function. The maps are for lookups only; every walk that can report goes in
@@ -204,6 +234,7 @@ private:
                     Fail(Where(node) + " ends control flow but is not the last node of its block");
                 }
                 CheckOperands(node);
+                CheckTextureSources(node);
             }
             if (cell != nullptr || (list.Count() != 0 && list.Last()->Value() != nodes_.back())) {
                 Fail(blockName + " holds more nodes than it counts");
@@ -296,6 +327,37 @@ private:
                 Fail(Where(node) + " reads source " + std::to_string(i) + " in " + std::to_string(reads) +
                      " of its sources, but the source's use set counts " + std::to_string(counted));
             }
+        }
+    }
+
+    // A texture sample or query holds the sources its layout names. The handle or array indices
+    // in front are not visible in the IR (they depend on the bindings), so they are held to their
+    // bounds: a bindless operation has its handle, and nothing has more than a texture index and
+    // its own sampler's index. A Lod is left alone, as the texture pass builds one without the
+    // array index no code generator reads.
+    void CheckTextureSources(INode* node) {
+        TextureOperation* texOp = node->AsTextureOperation();
+        if (texOp == nullptr) {
+            return;
+        }
+        const Instruction inst = texOp->Inst() & Instruction::Mask;
+        if (inst != Instruction::TextureSample && inst != Instruction::TextureQuerySize &&
+            inst != Instruction::TextureQuerySamples) {
+            return;
+        }
+        // A kind no code generator knows is reported where the type is read.
+        const SamplerType kind = texOp->Type() & SamplerType::Mask;
+        if (inst == Instruction::TextureSample && (kind == SamplerType::None || kind > SamplerType::TextureCube)) {
+            return;
+        }
+        const std::int32_t body = TextureOperandLayout::Of(inst, texOp->Type(), texOp->Flags(), 0).Count;
+        const std::int32_t least = body + ((texOp->Flags() & TextureFlags::Bindless) != TextureFlags::None ? 1 : 0);
+        const std::int32_t most = body + 1 + (texOp->SamplerBinding() >= 0 ? 1 : 0);
+        const std::int32_t count = texOp->SourcesCount();
+        if (count < least || count > most) {
+            Fail(Where(node) + " has " + std::to_string(count) + " sources where the layout of its type " +
+                 LayoutTypeText(texOp->Type()) + " and flags " + LayoutFlagsText(texOp->Flags()) + " takes " +
+                 (least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most)));
         }
     }
 

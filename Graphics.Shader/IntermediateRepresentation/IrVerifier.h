@@ -15,7 +15,9 @@ class BasicBlock;
 // - every local variable has one assigning node, which names it and dominates each read (for a
 //   phi, the end of the source's block);
 // - every use set holds exactly the live nodes that read its operand, each counted per read;
-// - every block, node and operand comes from the arena of the running translation.
+// - every block, node and operand comes from the arena of the running translation;
+// - every texture sample and size or sample-count query holds the sources its operand layout
+//   names, give or take the handle and array indices in front, which depend on its bindings.
 // The passes never call this themselves; the pass list's driver does, after every pass, in builds
 // configured with MORVANE_VERIFY_IR (the test builds), so a fault is named at the pass that made
 // it rather than far downstream.

@@ -5,6 +5,7 @@
 #include "Common/Exception.h"
 #include "Graphics.Shader/CodeGen/Spirv/ElementSwitch.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperandLayout.h"
 #include "Graphics.Shader/SamplerType.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/ShaderStage.h"
@@ -22,6 +23,7 @@
 namespace Shader::CodeGen::Spirv {
 
 using IR::TextureFlags;
+using IR::TextureOperandLayout;
 using Spv::Instruction;
 using Spv::IOperand;
 using Spv::LiteralInteger;
@@ -209,22 +211,326 @@ Instruction* Instructions::GetSwizzledResult(CodeGenContext& context, Instructio
     return context.CompositeExtract(resultType, value, {LiteralInteger::FromInt32(component)});
 }
 
+namespace {
+
+// What kind of sample an operation asks for, from its flags and type. The level flag may still be
+// set on the way, when a sample outside fragment programs takes an explicit level instead.
+struct SampleForm {
+    explicit SampleForm(const AstTextureOperation& texOp) {
+        const TextureFlags flags = texOp.Flags();
+        IsGather = Common::HasFlag(flags, TextureFlags::Gather);
+        HasDerivatives = Common::HasFlag(flags, TextureFlags::Derivatives);
+        IntCoords = Common::HasFlag(flags, TextureFlags::IntCoords);
+        HasLodLevel = Common::HasFlag(flags, TextureFlags::LodLevel);
+        HasOffset = Common::HasFlag(flags, TextureFlags::Offset);
+        HasOffsets = Common::HasFlag(flags, TextureFlags::Offsets);
+        const SamplerType type = texOp.Type();
+        IsArray = Common::HasFlag(type, SamplerType::Array);
+        IsMultisample = Common::HasFlag(type, SamplerType::Multisample);
+        IsShadow = Common::HasFlag(type, SamplerType::Shadow);
+        Dimensions = SamplerTypeExtensions::get_Dimensions(type);
+        CoordinateCount = Dimensions + (IsArray ? 1 : 0);
+        CoordType = IntCoords ? AggregateType::S32 : AggregateType::FP32;
+    }
+
+    bool IsGather;
+    bool HasDerivatives;
+    bool IntCoords;
+    bool HasLodLevel;
+    bool HasOffset;
+    bool HasOffsets;
+    bool IsArray;
+    bool IsMultisample;
+    bool IsShadow;
+    std::int32_t Dimensions;
+    // The coordinates with the array layer.
+    std::int32_t CoordinateCount;
+    AggregateType CoordType;
+};
+
+// The values a sample takes, read out of the operation's sources in their order.
+struct SampleValues {
+    Instruction* Coordinates = nullptr;
+    Instruction* DepthReference = nullptr;
+    Instruction* Dx = nullptr;
+    Instruction* Dy = nullptr;
+    Instruction* Sample = nullptr;
+    Instruction* Lod = nullptr;
+    Instruction* Offset = nullptr;
+    bool OffsetIsConstant = true;
+    std::array<Instruction*, 4> Offsets{};
+    bool OffsetsAreConstant = true;
+    Instruction* Bias = nullptr;
+    Instruction* Component = nullptr;
+};
+
+Instruction* SourceAt(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t position, AggregateType type) {
+    return context.Get(type, texOp.GetSource(position));
+}
+
+// count sources from first on as one value: a scalar for one, else a vector.
+Instruction* ReadVector(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t first, std::int32_t count,
+                        AggregateType type) {
+    if (count == 1) {
+        return SourceAt(context, texOp, first, type);
+    }
+    std::array<Instruction*, 4> elems{};
+    for (std::int32_t i = 0; i < count; i++) {
+        elems[i] = SourceAt(context, texOp, first + i, type);
+    }
+    Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(type, count));
+    return context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
+}
+
+// The coordinates with the array layer last, which is an integer converted when the others are
+// floats. A NaN coordinate samples at 0.
+Instruction* ReadCoordinates(CodeGenContext& context, AstTextureOperation& texOp, const TextureOperandLayout& layout,
+                             const SampleForm& form) {
+    const std::int32_t count = form.CoordinateCount;
+    Instruction* coordinates;
+    if (count == 1) {
+        coordinates = SourceAt(context, texOp, layout.Coordinate(0), form.CoordType);
+    } else {
+        std::array<Instruction*, 4> elems{};
+        for (std::int32_t i = 0; i < count; i++) {
+            if (form.IsArray && i == count - 1) {
+                Instruction* layer = SourceAt(context, texOp, layout.ArrayIndex, AggregateType::S32);
+                if (!form.IntCoords) {
+                    Instruction* floatType = context.TypeFP32();
+                    layer = context.ConvertSToF(floatType, layer);
+                }
+                elems[i] = layer;
+            } else {
+                elems[i] = SourceAt(context, texOp, layout.Coordinate(i), form.CoordType);
+            }
+        }
+        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(form.CoordType, count));
+        coordinates = context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
+    }
+    if (form.IntCoords) {
+        return coordinates;
+    }
+
+    AggregateType boolType = AggregateTypeExtensions::VectorOf(AggregateType::Bool, count);
+    Instruction* boolTypeInst = context.GetType(boolType);
+    Instruction* isNan = context.IsNan(boolTypeInst, coordinates);
+    Instruction* zero = context.ConstantFP32(0.0f);
+    if (count > 1) {
+        std::array<Instruction*, 4> zeros{zero, zero, zero, zero};
+        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::FP32, count));
+        zero = context.ConstantComposite(vectorType, std::span<Instruction* const>(zeros.data(), count));
+    }
+    Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::FP32, count));
+    return context.Select(vectorType, isNan, zero, coordinates);
+}
+
+// The reference of a depth comparison; an arrayed one is snapped to 16-bit depth first.
+Instruction* ReadDepthReference(CodeGenContext& context, AstTextureOperation& texOp, const TextureOperandLayout& layout,
+                                bool isArray) {
+    Instruction* dRef = SourceAt(context, texOp, layout.DepthReference, AggregateType::FP32);
+    if (!isArray) {
+        return dRef;
+    }
+    Instruction* floatType = context.TypeFP32();
+    Instruction* zero = context.ConstantFP32(0.0f);
+    Instruction* one = context.ConstantFP32(1.0f);
+    dRef = context.GlslFClamp(floatType, dRef, zero, one);
+    Instruction* scale = context.ConstantFP32(65535.0f);
+    dRef = context.FMul(floatType, dRef, scale);
+    Instruction* half = context.ConstantFP32(0.5f);
+    dRef = context.FAdd(floatType, dRef, half);
+    dRef = context.GlslFloor(floatType, dRef);
+    Instruction* inverse = context.ConstantFP32(InverseDepth16);
+    return context.FMul(floatType, dRef, inverse);
+}
+
+// Offsets are constants in the programs the IR produces; one computed from a register is built at
+// run time and reported through the flag, since only the Offset operand takes it.
+Instruction* ReadOffsetVector(CodeGenContext& context, AstTextureOperation& texOp, std::int32_t first,
+                              std::int32_t count, bool& isConstant) {
+    if (count == 1) {
+        Instruction* offset = SourceAt(context, texOp, first, AggregateType::S32);
+        isConstant = IsConstant(offset);
+        return offset;
+    }
+    std::array<Instruction*, 4> elems{};
+    isConstant = true;
+    for (std::int32_t i = 0; i < count; i++) {
+        elems[i] = SourceAt(context, texOp, first + i, AggregateType::S32);
+        isConstant &= IsConstant(elems[i]);
+    }
+    Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::S32, count));
+    std::span<Instruction* const> constituents(elems.data(), count);
+    return isConstant ? context.ConstantComposite(vectorType, constituents)
+                      : context.CompositeConstruct(vectorType, constituents);
+}
+
+SampleValues ReadSampleValues(CodeGenContext& context, AstTextureOperation& texOp, const TextureOperandLayout& layout,
+                              SampleForm& form) {
+    SampleValues values;
+    values.Coordinates = ReadCoordinates(context, texOp, layout, form);
+    if (form.IsShadow) {
+        values.DepthReference = ReadDepthReference(context, texOp, layout, form.IsArray);
+    }
+    if (form.HasDerivatives) {
+        values.Dx = ReadVector(context, texOp, layout.DerivativeX(0), form.Dimensions, AggregateType::FP32);
+        values.Dy = ReadVector(context, texOp, layout.DerivativeY(0), form.Dimensions, AggregateType::FP32);
+    }
+
+    if (form.IsMultisample) {
+        values.Sample = SourceAt(context, texOp, layout.LevelOrSample, AggregateType::S32);
+    } else if (form.HasLodLevel) {
+        values.Lod = SourceAt(context, texOp, layout.LevelOrSample, form.CoordType);
+    }
+
+    if (form.HasOffset) {
+        values.Offset = ReadOffsetVector(context, texOp, layout.Offset(0, 0), form.Dimensions, values.OffsetIsConstant);
+    } else if (form.HasOffsets) {
+        for (std::int32_t texel = 0; texel < 4; texel++) {
+            bool isConstant = true;
+            values.Offsets[static_cast<std::size_t>(texel)] =
+                ReadOffsetVector(context, texOp, layout.Offset(texel, 0), form.Dimensions, isConstant);
+            values.OffsetsAreConstant &= isConstant;
+        }
+    }
+
+    if (TextureOperandLayout::Has(layout.LodBias)) {
+        values.Bias = SourceAt(context, texOp, layout.LodBias, AggregateType::FP32);
+    }
+
+    // Implicit levels of detail need derivatives, which only fragment shaders have.
+    if (!form.IsGather && !form.IntCoords && !form.HasLodLevel && !form.IsMultisample && !form.HasDerivatives &&
+        context.Definitions().Stage() != ShaderStage::Fragment) {
+        values.Lod = values.Bias != nullptr ? values.Bias : context.ConstantFP32(0.0f);
+        values.Bias = nullptr;
+        form.HasLodLevel = true;
+    }
+
+    if (TextureOperandLayout::Has(layout.GatherComponent)) {
+        values.Component = SourceAt(context, texOp, layout.GatherComponent, AggregateType::S32);
+    }
+    return values;
+}
+
+// Everything but the offsets; those are added by the caller of this, as several gathers may be
+// needed for offsets that are not constant.
+void AddBaseOperands(ImageOperands& operands, const SampleForm& form, const SampleValues& values) {
+    if (values.Bias != nullptr) {
+        operands.Add(OperandBias, values.Bias);
+    }
+    if (form.HasLodLevel && !form.IsMultisample) {
+        operands.Add(OperandLod, values.Lod);
+    }
+    if (form.HasDerivatives) {
+        operands.Add(OperandGrad, values.Dx, values.Dy);
+    }
+}
+
+// Vulkan takes offsets computed at run time only on gathers. A fetch adds them to its texel
+// coordinates, which is what the offset means there; other samples cannot honour them.
+void FoldRuntimeOffsets(CodeGenContext& context, SampleForm& form, SampleValues& values) {
+    if (form.HasOffset && !values.OffsetIsConstant && !form.IsGather) {
+        if (!form.IntCoords) {
+            throw Common::NotImplementedException("Texture offsets that are not constant are only supported by "
+                                                  "gathers and fetches.");
+        }
+        Instruction* coordVectorType =
+            context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::S32, form.CoordinateCount));
+        Instruction* offset = values.Offset;
+        if (form.CoordinateCount > form.Dimensions) {
+            Instruction* zero = context.ConstantS32(0);
+            offset = context.CompositeConstruct(coordVectorType, {offset, zero});
+        }
+        values.Coordinates = context.IAdd(coordVectorType, values.Coordinates, offset);
+        form.HasOffset = false;
+    }
+    if (form.HasOffsets && !values.OffsetsAreConstant && !form.IsGather) {
+        throw Common::NotImplementedException("Texture offsets that are not constant are only supported by gathers.");
+    }
+}
+
+ImageOperands SampleOperands(CodeGenContext& context, const SampleForm& form, const SampleValues& values) {
+    ImageOperands operands;
+    AddBaseOperands(operands, form, values);
+    if (form.HasOffset) {
+        operands.Add(values.OffsetIsConstant ? OperandConstOffset : OperandOffset, values.Offset);
+    } else if (form.HasOffsets && values.OffsetsAreConstant) {
+        Instruction* elementType = values.Offsets[0]->ResultType();
+        Instruction* length = context.ConstantU32(4);
+        Instruction* arrayType = context.TypeArray(elementType, length);
+        Instruction* constOffsets = context.ConstantComposite(arrayType, values.Offsets);
+        operands.Add(OperandConstOffsets, constOffsets);
+    }
+    if (form.IsMultisample) {
+        operands.Add(OperandSample, values.Sample);
+    }
+    return operands;
+}
+
+// One gather, or four when the texel offsets are not constant: each of the four texels then comes
+// from its own footprint, so it gathers at every offset and keeps the texel that offset stands for.
+Instruction* Gather(CodeGenContext& context, Instruction* resultType, Instruction* sampledImage, const SampleForm& form,
+                    const SampleValues& values, const ImageOperands& operands) {
+    auto GatherWith = [&](const ImageOperands& gatherOperands) {
+        return form.IsShadow
+                   ? context.ImageDrefGather(resultType, sampledImage, values.Coordinates, values.DepthReference,
+                                             gatherOperands.Mask(), gatherOperands.Operands())
+                   : context.ImageGather(resultType, sampledImage, values.Coordinates, values.Component,
+                                         gatherOperands.Mask(), gatherOperands.Operands());
+    };
+    if (!form.HasOffsets || values.OffsetsAreConstant) {
+        return GatherWith(operands);
+    }
+    Instruction* floatType = context.TypeFP32();
+    std::array<Instruction*, 4> texels{};
+    for (std::int32_t i = 0; i < 4; i++) {
+        ImageOperands gatherOperands;
+        AddBaseOperands(gatherOperands, form, values);
+        gatherOperands.Add(OperandOffset, values.Offsets[static_cast<std::size_t>(i)]);
+        Instruction* gathered = GatherWith(gatherOperands);
+        texels[static_cast<std::size_t>(i)] =
+            context.CompositeExtract(floatType, gathered, {LiteralInteger::FromInt32(i)});
+    }
+    return context.CompositeConstruct(resultType, texels);
+}
+
+// The one instruction (or filter) that samples the image.
+Instruction* SampleImage(CodeGenContext& context, const SamplerDeclaration& declaration, Instruction* resultType,
+                         Instruction* sampledImage, const SampleForm& form, const SampleValues& values,
+                         const ImageOperands& operands) {
+    if (form.IntCoords) {
+        Instruction* image = context.Image(declaration.ImageType, sampledImage);
+        return context.ImageFetch(resultType, image, values.Coordinates, operands.Mask(), operands.Operands());
+    }
+    if (form.IsGather) {
+        return Gather(context, resultType, sampledImage, form, values, operands);
+    }
+    if (form.IsShadow) {
+        if (form.IsArray && form.HasLodLevel && form.Dimensions == 2 && operands.MaskBits() == OperandLod) {
+            return Instructions::GeneratePcssSample(context, declaration, sampledImage, values.Coordinates,
+                                                    values.DepthReference, values.Lod);
+        }
+        if (form.HasLodLevel || form.HasDerivatives) {
+            // Gradients are an explicit level of detail: the implicit form cannot take them.
+            return context.ImageSampleDrefExplicitLod(resultType, sampledImage, values.Coordinates,
+                                                      values.DepthReference, operands.Mask(), operands.Operands());
+        }
+        return context.ImageSampleDrefImplicitLod(resultType, sampledImage, values.Coordinates, values.DepthReference,
+                                                  operands.Mask(), operands.Operands());
+    }
+    if (form.HasDerivatives || form.HasLodLevel) {
+        return context.ImageSampleExplicitLod(resultType, sampledImage, values.Coordinates, operands.Mask(),
+                                              operands.Operands());
+    }
+    return context.ImageSampleImplicitLod(resultType, sampledImage, values.Coordinates, operands.Mask(),
+                                          operands.Operands());
+}
+
+} // namespace
+
 OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, AstOperation& operation) {
     AstTextureOperation& texOp = static_cast<AstTextureOperation&>(operation);
-
-    TextureFlags flags = texOp.Flags();
-    bool isGather = Common::HasFlag(flags, TextureFlags::Gather);
-    bool hasDerivatives = Common::HasFlag(flags, TextureFlags::Derivatives);
-    bool intCoords = Common::HasFlag(flags, TextureFlags::IntCoords);
-    bool hasLodBias = Common::HasFlag(flags, TextureFlags::LodBias);
-    bool hasLodLevel = Common::HasFlag(flags, TextureFlags::LodLevel);
-    bool hasOffset = Common::HasFlag(flags, TextureFlags::Offset);
-    bool hasOffsets = Common::HasFlag(flags, TextureFlags::Offsets);
-
-    SamplerType type = texOp.Type();
-    bool isArray = Common::HasFlag(type, SamplerType::Array);
-    bool isMultisample = Common::HasFlag(type, SamplerType::Multisample);
-    bool isShadow = Common::HasFlag(type, SamplerType::Shadow);
+    SampleForm form(texOp);
 
     const SamplerDeclaration& declaration = CodeGenContext::Lookup(context.Samplers, texOp.GetTextureSetAndBinding());
     std::int32_t srcIndex = 0;
@@ -240,258 +546,26 @@ OperationResult Instructions::GenerateTextureSample(CodeGenContext& context, Ast
         loadedTexture = GenerateSampledImageLoad(context, texOp, declaration, srcIndex);
     }
 
-    auto Src = [&](AggregateType srcType) { return context.Get(srcType, texOp.GetSource(srcIndex++)); };
-
-    AggregateType coordType = intCoords ? AggregateType::S32 : AggregateType::FP32;
-
-    auto AssemblePVector = [&](std::int32_t count) -> Instruction* {
-        if (count == 1) {
-            return Src(coordType);
-        }
-        std::array<Instruction*, 4> elems{};
-        for (std::int32_t i = 0; i < count; i++) {
-            if (isArray && i == count - 1) {
-                Instruction* layer = Src(AggregateType::S32);
-                if (!intCoords) {
-                    Instruction* floatType = context.TypeFP32();
-                    layer = context.ConvertSToF(floatType, layer);
-                }
-                elems[i] = layer;
-            } else {
-                elems[i] = Src(coordType);
-            }
-        }
-        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(coordType, count));
-        return context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
-    };
-
-    auto AssembleDerivativesVector = [&](std::int32_t count) -> Instruction* {
-        if (count == 1) {
-            return Src(AggregateType::FP32);
-        }
-        std::array<Instruction*, 4> elems{};
-        for (std::int32_t i = 0; i < count; i++) {
-            elems[i] = Src(AggregateType::FP32);
-        }
-        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::FP32, count));
-        return context.CompositeConstruct(vectorType, std::span<Instruction* const>(elems.data(), count));
-    };
-
-    // Offsets are constants in the programs the IR produces; one computed from a register is
-    // built at run time and reported through the flag, since only the Offset operand takes it.
-    auto AssembleOffsetVector = [&](std::int32_t count, bool& isConstant) -> Instruction* {
-        if (count == 1) {
-            Instruction* offset = Src(AggregateType::S32);
-            isConstant = IsConstant(offset);
-            return offset;
-        }
-        std::array<Instruction*, 4> elems{};
-        isConstant = true;
-        for (std::int32_t i = 0; i < count; i++) {
-            elems[i] = Src(AggregateType::S32);
-            isConstant &= IsConstant(elems[i]);
-        }
-        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::S32, count));
-        std::span<Instruction* const> constituents(elems.data(), count);
-        return isConstant ? context.ConstantComposite(vectorType, constituents)
-                          : context.CompositeConstruct(vectorType, constituents);
-    };
-
-    std::int32_t dimensions = SamplerTypeExtensions::get_Dimensions(type);
-    std::int32_t pCount = dimensions + (isArray ? 1 : 0);
-    Instruction* coordinates = AssemblePVector(pCount);
-
-    if (!intCoords) {
-        AggregateType boolType = AggregateTypeExtensions::VectorOf(AggregateType::Bool, pCount);
-        Instruction* boolTypeInst = context.GetType(boolType);
-        Instruction* isNan = context.IsNan(boolTypeInst, coordinates);
-        Instruction* zero = context.ConstantFP32(0.0f);
-        if (pCount > 1) {
-            std::array<Instruction*, 4> zeros{zero, zero, zero, zero};
-            Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::FP32, pCount));
-            zero = context.ConstantComposite(vectorType, std::span<Instruction* const>(zeros.data(), pCount));
-        }
-        Instruction* vectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::FP32, pCount));
-        coordinates = context.Select(vectorType, isNan, zero, coordinates);
-    }
-
-    Instruction* dRef = nullptr;
-    if (isShadow) {
-        dRef = Src(AggregateType::FP32);
-        if (isArray) {
-            Instruction* floatType = context.TypeFP32();
-            Instruction* zero = context.ConstantFP32(0.0f);
-            Instruction* one = context.ConstantFP32(1.0f);
-            dRef = context.GlslFClamp(floatType, dRef, zero, one);
-            Instruction* scale = context.ConstantFP32(65535.0f);
-            dRef = context.FMul(floatType, dRef, scale);
-            Instruction* half = context.ConstantFP32(0.5f);
-            dRef = context.FAdd(floatType, dRef, half);
-            dRef = context.GlslFloor(floatType, dRef);
-            Instruction* inverse = context.ConstantFP32(InverseDepth16);
-            dRef = context.FMul(floatType, dRef, inverse);
-        }
-    }
-
-    Instruction* dx = nullptr;
-    Instruction* dy = nullptr;
-    if (hasDerivatives) {
-        dx = AssembleDerivativesVector(dimensions);
-        dy = AssembleDerivativesVector(dimensions);
-    }
-
-    Instruction* sample = nullptr;
-    Instruction* lod = nullptr;
-    if (isMultisample) {
-        sample = Src(AggregateType::S32);
-    } else if (hasLodLevel) {
-        lod = Src(coordType);
-    }
-
-    Instruction* offset = nullptr;
-    bool offsetIsConstant = true;
-    std::array<Instruction*, 4> offsets{};
-    bool offsetsAreConstant = true;
-    if (hasOffset) {
-        offset = AssembleOffsetVector(dimensions, offsetIsConstant);
-    } else if (hasOffsets) {
-        for (Instruction*& item : offsets) {
-            bool isConstant = true;
-            item = AssembleOffsetVector(dimensions, isConstant);
-            offsetsAreConstant &= isConstant;
-        }
-    }
-
-    Instruction* bias = nullptr;
-    if (hasLodBias) {
-        bias = Src(AggregateType::FP32);
-    }
-
-    // Implicit levels of detail need derivatives, which only fragment shaders have.
-    if (!isGather && !intCoords && !hasLodLevel && !isMultisample && !hasDerivatives &&
-        context.Definitions().Stage() != ShaderStage::Fragment) {
-        lod = bias != nullptr ? bias : context.ConstantFP32(0.0f);
-        bias = nullptr;
-        hasLodLevel = true;
-    }
-
-    Instruction* component = nullptr;
-    if (isGather && !isShadow) {
-        component = Src(AggregateType::S32);
-    }
-
-    // Everything but the offsets; those are added by the caller of this, as several gathers may
-    // be needed for offsets that are not constant.
-    auto BaseOperands = [&](ImageOperands& operands) {
-        if (bias != nullptr) {
-            operands.Add(OperandBias, bias);
-        }
-        if (hasLodLevel && !isMultisample) {
-            operands.Add(OperandLod, lod);
-        }
-        if (hasDerivatives) {
-            operands.Add(OperandGrad, dx, dy);
-        }
-    };
-
-    // Vulkan takes offsets computed at run time only on gathers. A fetch adds them to its texel
-    // coordinates, which is what the offset means there; other samples cannot honour them.
-    if (hasOffset && !offsetIsConstant && !isGather) {
-        if (!intCoords) {
-            throw Common::NotImplementedException("Texture offsets that are not constant are only supported by "
-                                                  "gathers and fetches.");
-        }
-        Instruction* coordVectorType = context.GetType(AggregateTypeExtensions::VectorOf(AggregateType::S32, pCount));
-        if (pCount > dimensions) {
-            Instruction* zero = context.ConstantS32(0);
-            offset = context.CompositeConstruct(coordVectorType, {offset, zero});
-        }
-        coordinates = context.IAdd(coordVectorType, coordinates, offset);
-        hasOffset = false;
-    }
-    if (hasOffsets && !offsetsAreConstant && !isGather) {
-        throw Common::NotImplementedException("Texture offsets that are not constant are only supported by gathers.");
-    }
-
-    ImageOperands operands;
-    BaseOperands(operands);
-    if (hasOffset) {
-        operands.Add(offsetIsConstant ? OperandConstOffset : OperandOffset, offset);
-    } else if (hasOffsets && offsetsAreConstant) {
-        Instruction* elementType = offsets[0]->ResultType();
-        Instruction* length = context.ConstantU32(4);
-        Instruction* arrayType = context.TypeArray(elementType, length);
-        Instruction* constOffsets = context.ConstantComposite(arrayType, offsets);
-        operands.Add(OperandConstOffsets, constOffsets);
-    }
-    if (isMultisample) {
-        operands.Add(OperandSample, sample);
-    }
+    const TextureOperandLayout layout = TextureOperandLayout::Of(texOp.Inst(), texOp.Type(), texOp.Flags(), srcIndex);
+    SampleValues values = ReadSampleValues(context, texOp, layout, form);
+    FoldRuntimeOffsets(context, form, values);
+    const ImageOperands operands = SampleOperands(context, form, values);
 
     // A fetch always yields four components, whatever the texture's comparison mode.
-    bool scalarResult = isShadow && !isGather && !intCoords;
+    bool scalarResult = form.IsShadow && !form.IsGather && !form.IntCoords;
     Instruction* resultType =
         scalarResult ? context.TypeFP32() : context.GetType(AggregateType::FP32 | AggregateType::Vector4);
-
-    auto Sample = [&](Instruction* sampledImage) -> Instruction* {
-        Instruction* result;
-        if (intCoords) {
-            Instruction* image = context.Image(declaration.ImageType, sampledImage);
-            result = context.ImageFetch(resultType, image, coordinates, operands.Mask(), operands.Operands());
-        } else if (isGather) {
-            auto Gather = [&](const ImageOperands& gatherOperands) {
-                return isShadow ? context.ImageDrefGather(resultType, sampledImage, coordinates, dRef,
-                                                          gatherOperands.Mask(), gatherOperands.Operands())
-                                : context.ImageGather(resultType, sampledImage, coordinates, component,
-                                                      gatherOperands.Mask(), gatherOperands.Operands());
-            };
-            if (hasOffsets && !offsetsAreConstant) {
-                // Each of the four texels comes from its own footprint: gather at every offset and
-                // keep the texel that offset stands for.
-                Instruction* floatType = context.TypeFP32();
-                std::array<Instruction*, 4> texels{};
-                for (std::int32_t i = 0; i < 4; i++) {
-                    ImageOperands gatherOperands;
-                    BaseOperands(gatherOperands);
-                    gatherOperands.Add(OperandOffset, offsets[i]);
-                    Instruction* gathered = Gather(gatherOperands);
-                    texels[i] = context.CompositeExtract(floatType, gathered, {LiteralInteger::FromInt32(i)});
-                }
-                result = context.CompositeConstruct(resultType, texels);
-            } else {
-                result = Gather(operands);
-            }
-        } else if (isShadow) {
-            if (isArray && hasLodLevel && dimensions == 2 && operands.MaskBits() == OperandLod) {
-                result = GeneratePcssSample(context, declaration, sampledImage, coordinates, dRef, lod);
-            } else if (hasLodLevel || hasDerivatives) {
-                // Gradients are an explicit level of detail: the implicit form cannot take them.
-                result = context.ImageSampleDrefExplicitLod(resultType, sampledImage, coordinates, dRef,
-                                                            operands.Mask(), operands.Operands());
-            } else {
-                result = context.ImageSampleDrefImplicitLod(resultType, sampledImage, coordinates, dRef,
-                                                            operands.Mask(), operands.Operands());
-            }
-        } else if (hasDerivatives || hasLodLevel) {
-            result = context.ImageSampleExplicitLod(resultType, sampledImage, coordinates, operands.Mask(),
-                                                    operands.Operands());
-        } else {
-            result = context.ImageSampleImplicitLod(resultType, sampledImage, coordinates, operands.Mask(),
-                                                    operands.Operands());
-        }
-        return result;
-    };
 
     Instruction* result;
     if (perElement) {
         ElementSwitch cases(context, elementIndex, declaration.Length);
         while (cases.NextCase()) {
             Instruction* element = LoadSampledImageElement(context, texOp, declaration, cases.Element(), samplerIndex);
-            cases.EndCase(Sample(element));
+            cases.EndCase(SampleImage(context, declaration, resultType, element, form, values, operands));
         }
         result = cases.Merge(resultType);
     } else {
-        result = Sample(loadedTexture);
+        result = SampleImage(context, declaration, resultType, loadedTexture, form, values, operands);
     }
 
     if (scalarResult) {

@@ -8,6 +8,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/NodeCell.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperandLayout.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/TextureDescriptor.h"
@@ -32,6 +33,7 @@ using IR::OperandHelper;
 using IR::OperandType;
 using IR::Operation;
 using IR::TextureFlags;
+using IR::TextureOperandLayout;
 using IR::TextureOperation;
 
 namespace {
@@ -85,6 +87,12 @@ std::int32_t GetPrefixCount(const ResourceManager& resourceManager, const Textur
     return count;
 }
 
+// Where the operation's operands sit, its prefix counted for its bindings.
+TextureOperandLayout LayoutOf(const ResourceManager& resourceManager, const TextureOperation* texOp) {
+    return TextureOperandLayout::Of(texOp->Inst(), texOp->Type(), texOp->Flags(),
+                                    GetPrefixCount(resourceManager, texOp));
+}
+
 // Coordinates a size query or the gather bias handles: a cube's face direction is left alone.
 std::int32_t GetScaledCoordinateCount(const TextureOperation* texOp) {
     if (BaseType(texOp) == SamplerType::TextureCube) {
@@ -113,24 +121,6 @@ void InheritFrom(TextureOperation* to, const TextureOperation* from) {
         to->TurnIntoArray(SetBindingPair(from->Set(), from->Binding()),
                           SetBindingPair(from->SamplerSet(), from->SamplerBinding()));
     }
-}
-
-// Source index of the first offset, by the source layout the code generators read.
-std::int32_t GetOffsetsStart(const TextureOperation* texOp, std::int32_t prefixCount, std::int32_t coordCount) {
-    std::int32_t index = prefixCount + coordCount;
-    if (HasType(texOp, SamplerType::Array)) {
-        index++;
-    }
-    if (HasType(texOp, SamplerType::Shadow)) {
-        index++;
-    }
-    if (HasFlag(texOp, TextureFlags::Derivatives)) {
-        index += coordCount * 2;
-    }
-    if (HasFlag(texOp, TextureFlags::LodLevel) || HasType(texOp, SamplerType::Multisample)) {
-        index++;
-    }
-    return index;
 }
 
 } // namespace
@@ -190,11 +180,10 @@ NodeCell* TexturePass::InsertTexelFetchScale(TransformContext& context, NodeCell
 
     const std::int32_t functionId = context.Hfm.GetOrCreateFunctionId(HelperFunctionName::TexelFetchScale);
     const std::int32_t scaleIndex = GetScaleIndex(context.ResourceManager, texOp, isImageLoad);
-    const std::int32_t prefixCount = GetPrefixCount(context.ResourceManager, texOp);
-    const std::int32_t coordCount = SamplerTypeExtensions::get_Dimensions(texOp->Type());
+    const TextureOperandLayout layout = LayoutOf(context.ResourceManager, texOp);
 
-    for (std::int32_t i = 0; i < coordCount; i++) {
-        const std::int32_t index = prefixCount + i;
+    for (std::int32_t i = 0; i < layout.CoordinateCount; i++) {
+        const std::int32_t index = layout.Coordinate(i);
         Operand* coordinate = texOp->GetSource(index);
         Operand* functionIdOperand = NodeInserter::Const(functionId);
         Operand* scaleIndexOperand = NodeInserter::Const(scaleIndex);
@@ -263,16 +252,16 @@ NodeCell* TexturePass::InsertCoordNormalization(TransformContext& context, NodeC
         return node;
     }
 
-    const std::int32_t prefixCount = GetPrefixCount(resourceManager, texOp);
+    const TextureOperandLayout layout = LayoutOf(resourceManager, texOp);
     const std::int32_t count = GetScaledCoordinateCount(texOp);
 
     for (std::int32_t i = 0; i < count; i++) {
-        TextureOperation* query = NewSizeQuery(texOp, prefixCount, i, NodeInserter::Const(0));
+        TextureOperation* query = NewSizeQuery(texOp, layout.Prefix, i, NodeInserter::Const(0));
         NodeCell* queryCell = NodeInserter::Before(node, query);
 
         resourceManager.SetUsageFlagsForTextureQuery(texOp->Binding(), texOp->Type());
 
-        const std::int32_t index = prefixCount + i;
+        const std::int32_t index = layout.Coordinate(i);
         Operand* size = GenerateI2f(node, query->Dest());
         Operand* coordinate = texOp->GetSource(index);
         Operand* normalized = NodeInserter::Before(node, FP32(Instruction::Divide), {coordinate, size});
@@ -299,11 +288,11 @@ NodeCell* TexturePass::InsertCoordGatherBias(TransformContext& context, NodeCell
     const std::uint32_t exponent = (static_cast<std::uint32_t>(precision) + 1u) & 31u;
     const std::int32_t scaleBits = static_cast<std::int32_t>((127u + exponent) << 23);
 
-    const std::int32_t prefixCount = GetPrefixCount(context.ResourceManager, texOp);
+    const TextureOperandLayout layout = LayoutOf(context.ResourceManager, texOp);
     const std::int32_t count = GetScaledCoordinateCount(texOp);
 
     for (std::int32_t i = 0; i < count; i++) {
-        TextureOperation* query = NewSizeQuery(texOp, prefixCount, i, NodeInserter::Const(0));
+        TextureOperation* query = NewSizeQuery(texOp, layout.Prefix, i, NodeInserter::Const(0));
         NodeInserter::Before(node, query);
 
         Operand* size = GenerateI2f(node, query->Dest());
@@ -312,7 +301,7 @@ NodeCell* TexturePass::InsertCoordGatherBias(TransformContext& context, NodeCell
         Operand* one = OperandHelper::ConstantFloat(1.0f);
         Operand* bias = NodeInserter::Before(node, FP32(Instruction::Divide), {one, scaled});
 
-        const std::int32_t index = prefixCount + i;
+        const std::int32_t index = layout.Coordinate(i);
         Operand* coordinate = texOp->GetSource(index);
         Operand* biased = NodeInserter::Before(node, FP32(Instruction::Add), {coordinate, bias});
         texOp->SetSource(index, biased);
@@ -334,14 +323,15 @@ void TexturePass::InsertTextureBaseSize(TransformContext& context, NodeCell* nod
 
 void TexturePass::InsertTextureLod(TransformContext& context, NodeCell* node, TextureOperation* texOp,
                                    std::span<Operand*> sizes) {
-    const std::int32_t prefixCount = GetPrefixCount(context.ResourceManager, texOp);
+    const TextureOperandLayout layout = LayoutOf(context.ResourceManager, texOp);
     const std::int32_t coordCount = static_cast<std::int32_t>(sizes.size());
 
     Operand* level;
     if (context.Stage == ShaderStage::Fragment) {
-        // The level the host picks for these coordinates; elsewhere there are no derivatives.
+        // The level the host picks for these coordinates; elsewhere there are no derivatives. The
+        // array index stays out: no code generator reads it.
         std::vector<Operand*> sources;
-        for (std::int32_t i = 0; i < prefixCount + coordCount; i++) {
+        for (std::int32_t i = 0; i < layout.Coordinate(coordCount); i++) {
             sources.push_back(texOp->GetSource(i));
         }
         std::array<Operand*, 1> dests{OperandHelper::Local()};
@@ -357,7 +347,7 @@ void TexturePass::InsertTextureLod(TransformContext& context, NodeCell* node, Te
 
     for (std::int32_t i = 0; i < coordCount; i++) {
         Operand* intLevel = GenerateF2i(node, level);
-        TextureOperation* query = NewSizeQuery(texOp, prefixCount, i, intLevel);
+        TextureOperation* query = NewSizeQuery(texOp, layout.Prefix, i, intLevel);
         NodeInserter::Before(node, query);
         sizes[static_cast<std::size_t>(i)] = query->Dest();
     }
@@ -370,11 +360,10 @@ NodeCell* TexturePass::InsertConstOffsets(TransformContext& context, NodeCell* n
         return node;
     }
 
-    const std::int32_t prefixCount = GetPrefixCount(context.ResourceManager, texOp);
-    const std::int32_t coordCount = SamplerTypeExtensions::get_Dimensions(texOp->Type());
-    const std::int32_t offsetsStart = GetOffsetsStart(texOp, prefixCount, coordCount);
-    // A single offset wins over four, as the code generators read them.
-    const std::int32_t offsetsCount = hasOffset ? coordCount : coordCount * 4;
+    const TextureOperandLayout layout = LayoutOf(context.ResourceManager, texOp);
+    const std::int32_t coordCount = layout.CoordinateCount;
+    const std::int32_t offsetsStart = layout.Offsets;
+    const std::int32_t offsetsCount = layout.OffsetCount;
     if (offsetsStart + offsetsCount > texOp->SourcesCount()) {
         throw Common::IndexOutOfRangeException();
     }
@@ -428,7 +417,7 @@ NodeCell* TexturePass::InsertConstOffsets(TransformContext& context, NodeCell* n
                 Operand* offset = GenerateI2f(insertBefore, offsets[static_cast<std::size_t>(m + coordCount * texel)]);
                 Operand* size = GenerateI2f(insertBefore, sizes[static_cast<std::size_t>(m)]);
                 Operand* shift = NodeInserter::Before(insertBefore, FP32(Instruction::Divide), {offset, size});
-                const std::size_t index = static_cast<std::size_t>(prefixCount + m);
+                const std::size_t index = static_cast<std::size_t>(layout.Coordinate(m));
                 texelSources[index] =
                     NodeInserter::Before(insertBefore, FP32(Instruction::Add), {sources[index], shift});
             }
@@ -446,7 +435,7 @@ NodeCell* TexturePass::InsertConstOffsets(TransformContext& context, NodeCell* n
     } else {
         if (HasFlag(texOp, TextureFlags::IntCoords)) {
             for (std::int32_t k = 0; k < coordCount; k++) {
-                const std::size_t index = static_cast<std::size_t>(prefixCount + k);
+                const std::size_t index = static_cast<std::size_t>(layout.Coordinate(k));
                 sources[index] = NodeInserter::Before(node, Instruction::Add,
                                                       {sources[index], offsets[static_cast<std::size_t>(k)]});
             }
@@ -461,7 +450,7 @@ NodeCell* TexturePass::InsertConstOffsets(TransformContext& context, NodeCell* n
                 Operand* offset = GenerateI2f(node, offsets[static_cast<std::size_t>(k)]);
                 Operand* size = GenerateI2f(node, sizes[static_cast<std::size_t>(k)]);
                 Operand* shift = NodeInserter::Before(node, FP32(Instruction::Divide), {offset, size});
-                const std::size_t index = static_cast<std::size_t>(prefixCount + k);
+                const std::size_t index = static_cast<std::size_t>(layout.Coordinate(k));
                 sources[index] = NodeInserter::Before(node, FP32(Instruction::Add), {sources[index], shift});
             }
         }

@@ -6,6 +6,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/OperandHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/PhiNode.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 
 #include <functional>
 #include <string>
@@ -152,6 +153,68 @@ TEST_F(IrVerifierTest, EachBrokenInvariantFailsNamingThePassAndThePlace) {
         c.breakIt(*this);
         EXPECT_EQ(Check(), std::string("InvalidOperationException: The IR is broken after TheBreakingPass: ") +
                                c.expected + ".");
+    }
+}
+
+// The handle or array indices in front of a texture operation's operands depend on its bindings,
+// which the IR does not hold, so they are held to their bounds around the count the layout names.
+TEST_F(IrVerifierTest, TextureOperationsHoldTheSourcesTheirLayoutNames) {
+    using Shader::SamplerType;
+    using Shader::SetBindingPair;
+    struct Case {
+        const char* name;
+        Instruction inst;
+        SamplerType type;
+        TextureFlags flags;
+        bool separateSampler;
+        std::int32_t sources;
+        const char* expected;
+    };
+    const SamplerType shadowArray = SamplerType::Texture2D | SamplerType::Array | SamplerType::Shadow;
+    const TextureFlags gatherOffsets = TextureFlags::Gather | TextureFlags::Offsets;
+    const Case cases[] = {
+        {"coordinates, layer, reference and level", Instruction::TextureSample, shadowArray, TextureFlags::LodLevel,
+         false, 5, ""},
+        {"the same behind a texture index", Instruction::TextureSample, shadowArray, TextureFlags::LodLevel, false, 6,
+         ""},
+        {"a level short", Instruction::TextureSample, shadowArray, TextureFlags::LodLevel, false, 4,
+         "has 4 sources where the layout of its type Texture2D|Array|Shadow and flags LodLevel takes 5 to 6"},
+        {"a bindless sample without its handle", Instruction::TextureSample, SamplerType::Texture3D,
+         TextureFlags::Bindless | TextureFlags::Derivatives, false, 9,
+         "has 9 sources where the layout of its type Texture3D and flags Bindless|Derivatives takes 10"},
+        {"four offsets of two components and the component", Instruction::TextureSample, SamplerType::Texture2D,
+         gatherOffsets, false, 11, ""},
+        {"one index too many without a sampler array", Instruction::TextureSample, SamplerType::Texture2D,
+         gatherOffsets, false, 13,
+         "has 13 sources where the layout of its type Texture2D and flags Gather|Offsets takes 11 to 12"},
+        {"a texture index and a sampler index", Instruction::TextureSample, SamplerType::Texture2D, gatherOffsets, true,
+         13, ""},
+        {"a size query's level", Instruction::TextureQuerySize, SamplerType::TextureCube, TextureFlags::None, false, 1,
+         ""},
+        {"a size query without its level", Instruction::TextureQuerySize, SamplerType::TextureCube,
+         TextureFlags::Bindless, false, 1,
+         "has 1 sources where the layout of its type TextureCube and flags Bindless takes 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        std::vector<Operand*> sources;
+        for (std::int32_t i = 0; i < c.sources; i++) {
+            sources.push_back(C(i));
+        }
+        Operand* dests[] = {OperandHelper::Local()};
+        auto* texOp = IrArena::New<TextureOperation>(c.inst, c.type, Shader::TextureFormat::Unknown, c.flags, 0, 1, 1,
+                                                     Operation::Operands(dests), Operation::Operands(sources));
+        if (c.separateSampler) {
+            texOp->TurnIntoArray(SetBindingPair(0, 1), SetBindingPair(0, 2));
+        }
+        blocks[1]->Operations().AddLast(texOp);
+        const std::string name = c.inst == Instruction::TextureSample ? "TextureSample" : "TextureQuerySize";
+        EXPECT_EQ(Check(),
+                  *c.expected == 0
+                      ? std::string()
+                      : "InvalidOperationException: The IR is broken after TheBreakingPass: block 1, node 1 (" + name +
+                            ") " + c.expected + ".");
     }
 }
 

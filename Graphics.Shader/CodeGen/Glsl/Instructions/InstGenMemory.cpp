@@ -7,6 +7,7 @@
 #include "Graphics.Shader/CodeGen/Glsl/NumberFormatter.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperandLayout.h"
 #include "Graphics.Shader/SamplerTypeExtensions.h"
 #include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
@@ -25,6 +26,7 @@ using IR::Instruction;
 using IR::OperandType;
 using IR::StorageKind;
 using IR::TextureFlags;
+using IR::TextureOperandLayout;
 using StructuredIr::AstOperand;
 using StructuredIr::AstOperation;
 using StructuredIr::AstTextureOperation;
@@ -408,13 +410,9 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     bool isShadow = (type & SamplerType::Shadow) != SamplerType::None;
     SamplerType baseType = type & SamplerType::Mask;
 
-    // A host without shadow LOD support cannot take these arguments; their sources are still in
-    // the operation and are stepped over, so that the later arguments read their own sources.
-    bool droppedLodLevel = false;
-    bool droppedLodBias = false;
+    // A host without shadow LOD support cannot take these arguments; their sources stay in the
+    // operation unread.
     if (!context.HostCapabilities().HasShadowTextureLod && isShadow) {
-        bool lodLevel = hasLodLevel;
-        bool lodBias = hasLodBias;
         if (isArray && (baseType == SamplerType::Texture2D || baseType == SamplerType::TextureCube)) {
             hasLodBias = false;
             hasLodLevel = false;
@@ -422,8 +420,6 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
         if (baseType == SamplerType::TextureCube) {
             hasLodLevel = false;
         }
-        droppedLodLevel = lodLevel && !hasLodLevel;
-        droppedLodBias = lodBias && !hasLodBias;
     }
 
     // Outside fragment programs there are no derivatives for an implicit level; a bias is then
@@ -448,12 +444,13 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     }
 
     std::int32_t srcIndex = 0;
-    auto src = [&](AggregateType t) { return SourceAt(context, texOp.GetSource(srcIndex++), t); };
     ElementPick pick;
     std::string text = name + "(" + GetSamplerName(context, texOp, srcIndex, &pick);
     auto append = [&text](const std::string& value) { text += ", " + value; };
+    const TextureOperandLayout layout = TextureOperandLayout::Of(texOp.Inst(), type, flags, srcIndex);
+    auto src = [&](std::int32_t position, AggregateType t) { return SourceAt(context, texOp.GetSource(position), t); };
 
-    std::int32_t n = SamplerTypeExtensions::get_Dimensions(type);
+    std::int32_t n = layout.CoordinateCount;
     std::int32_t p = n;
     std::int32_t arrayElement = -1;
     std::int32_t dummyElement = -1;
@@ -475,73 +472,74 @@ std::string InstGenMemory::TextureSample(CodeGenContext& context, AstOperation& 
     AggregateType coordType = intCoords ? AggregateType::S32 : AggregateType::FP32;
     std::size_t coordinatesStart = text.size() + 2;
     if (p == 1) {
-        append(src(coordType));
+        append(src(layout.Coordinate(0), coordType));
     } else {
+        // The compared value of a sample rides as the last component, after the coordinates.
         std::vector<std::string> elements;
+        std::int32_t coordinate = 0;
         for (std::int32_t i = 0; i < p; i++) {
             if (i == arrayElement) {
-                std::string layer = src(AggregateType::S32);
+                std::string layer = src(layout.ArrayIndex, AggregateType::S32);
                 elements.push_back(intCoords ? layer : "float(" + layer + ")");
             } else if (i == dummyElement) {
                 elements.push_back("0.0");
+            } else if (coordinate < n) {
+                elements.push_back(src(layout.Coordinate(coordinate++), coordType));
             } else {
-                elements.push_back(src(coordType));
+                elements.push_back(src(layout.DepthReference, coordType));
             }
         }
         append((intCoords ? "ivec" : "vec") + std::to_string(p) + "(" + Join(elements) + ")");
     }
     std::size_t coordinatesEnd = text.size();
     if (hasExtraCompareArg) {
-        append(src(AggregateType::FP32));
+        append(src(layout.DepthReference, AggregateType::FP32));
     }
-    auto vector = [&](const char* prefix, AggregateType t) {
+    // n sources from first on as one value.
+    auto vector = [&](const char* prefix, AggregateType t, std::int32_t first) {
         if (n == 1) {
-            return src(t);
+            return src(first, t);
         }
         std::vector<std::string> elements;
         for (std::int32_t i = 0; i < n; i++) {
-            elements.push_back(src(t));
+            elements.push_back(src(first + i, t));
         }
         return prefix + std::to_string(n) + "(" + Join(elements) + ")";
     };
     if (hasDerivatives) {
-        append(vector("vec", AggregateType::FP32));
-        append(vector("vec", AggregateType::FP32));
+        append(vector("vec", AggregateType::FP32, layout.DerivativeX(0)));
+        append(vector("vec", AggregateType::FP32, layout.DerivativeY(0)));
     }
     if (isMultisample) {
-        append(src(AggregateType::S32));
+        append(src(layout.LevelOrSample, AggregateType::S32));
     } else if (hasLodLevel) {
-        append(src(coordType));
-    } else if (droppedLodLevel) {
-        srcIndex++;
+        append(src(layout.LevelOrSample, coordType));
     }
     // The bias follows the offsets among the sources, but a level goes before them.
     std::size_t levelAt = text.size();
     if (offsetIntoCoordinates) {
-        std::string offset = vector("ivec", AggregateType::S32);
+        std::string offset = vector("ivec", AggregateType::S32, layout.Offset(0, 0));
         if (isArray) {
             offset = "ivec" + std::to_string(p) + "(" + offset + ", 0)";
         }
         std::string coordinates = text.substr(coordinatesStart, coordinatesEnd - coordinatesStart);
         text.replace(coordinatesStart, coordinatesEnd - coordinatesStart, coordinates + " + " + offset);
     } else if (hasOffset) {
-        append(vector("ivec", AggregateType::S32));
+        append(vector("ivec", AggregateType::S32, layout.Offset(0, 0)));
     } else if (hasOffsets) {
         std::vector<std::string> offsets;
         for (std::int32_t i = 0; i < 4; i++) {
-            offsets.push_back(vector("ivec", AggregateType::S32));
+            offsets.push_back(vector("ivec", AggregateType::S32, layout.Offset(i, 0)));
         }
         text += ", ivec" + std::to_string(n) + "[4](" + Join(offsets) + ")";
     }
     if (biasAsLevel) {
-        text.insert(levelAt, ", " + src(AggregateType::FP32));
+        text.insert(levelAt, ", " + src(layout.LodBias, AggregateType::FP32));
     } else if (hasLodBias) {
-        append(src(AggregateType::FP32));
-    } else if (droppedLodBias) {
-        srcIndex++;
+        append(src(layout.LodBias, AggregateType::FP32));
     }
     if (isGather && !isShadow) {
-        append(src(AggregateType::S32));
+        append(src(layout.GatherComponent, AggregateType::S32));
     }
     text += ")";
     if (isGather || !isShadow) {

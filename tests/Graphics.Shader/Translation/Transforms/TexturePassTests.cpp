@@ -1,4 +1,5 @@
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperandLayout.h"
 #include "Graphics.Shader/TextureUsageFlags.h"
 #include "Graphics.Shader/Translation/Optimizations/Utils.h"
 #include "Graphics.Shader/Translation/Transforms/TexturePass.h"
@@ -16,6 +17,7 @@ namespace {
 
 using Shader::SetBindingPair;
 using Shader::TextureUsageFlags;
+using Shader::IR::TextureOperandLayout;
 using Shader::Translation::Transforms::TexturePass;
 
 class TexturePassTest : public TransformFixture {
@@ -92,15 +94,14 @@ TEST_F(TexturePassTest, FetchScalingDependsOnStageTypeAndBinding) {
         blocks.clear();
         const bool bindless = Common::HasFlag(c.flags, TextureFlags::Bindless);
         const std::int32_t binding = bindless ? 0 : Texture(8, c.type, c.flags);
+        // The handle, then as many sources as the sample's layout takes.
         std::vector<Operand*> sources;
         if (bindless) {
             sources.push_back(In(3));
         }
-        sources.push_back(In(0));
-        sources.push_back(In(1));
-        sources.push_back(In(2));
-        if (c.type == SamplerType::Texture3D) {
-            sources.push_back(In(3));
+        const std::int32_t count = TextureOperandLayout::Of(Instruction::TextureSample, c.type, c.flags, 0).Count;
+        for (std::int32_t i = 0; i < count; i++) {
+            sources.push_back(In(i));
         }
         auto* sample = IrArena::New<TextureOperation>(Instruction::TextureSample, c.type, TextureFormat::Unknown,
                                                       c.flags, 0, binding, 1, std::initializer_list<Operand*>{L()},
