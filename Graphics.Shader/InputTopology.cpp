@@ -1,4 +1,4 @@
-// Generated once from InputTopology.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in InputTopology.h and kept by hand: a new member needs its case here.
 #include "Graphics.Shader/InputTopology.h"
 
 #include "Common/StringFormat.h"

@@ -1,4 +1,4 @@
-// Generated once from OutputTopology.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in OutputTopology.h and kept by hand: a new member needs its case here.
 #include "Graphics.Shader/OutputTopology.h"
 
 #include "Common/StringFormat.h"

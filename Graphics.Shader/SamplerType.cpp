@@ -1,4 +1,5 @@
-// Generated once from SamplerType.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in SamplerType.h and kept by hand: a new member needs its case here.
+// PublicTypesTests checks some of the texts.
 #include "Graphics.Shader/SamplerType.h"
 
 #include "Common/StringFormat.h"

@@ -1,4 +1,5 @@
-// Generated once from ShaderStage.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in ShaderStage.h and kept by hand: a new member needs its case here.
+// PublicTypesTests checks some of the texts.
 #include "Graphics.Shader/ShaderStage.h"
 
 #include "Common/StringFormat.h"

@@ -1,4 +1,5 @@
-// Generated once from TessPatchType.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in TessPatchType.h and kept by hand: a new member needs its case here.
+// PublicTypesTests checks some of the texts.
 #include "Graphics.Shader/TessPatchType.h"
 
 #include "Common/StringFormat.h"

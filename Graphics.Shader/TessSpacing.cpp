@@ -1,4 +1,4 @@
-// Generated once from TessSpacing.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in TessSpacing.h and kept by hand: a new member needs its case here.
 #include "Graphics.Shader/TessSpacing.h"
 
 #include "Common/StringFormat.h"

@@ -1,4 +1,5 @@
-// Generated once from TextureFormat.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in TextureFormat.h and kept by hand: a new member needs its case here.
+// EnumerationMappingTests checks some of the texts.
 #include "Graphics.Shader/TextureFormat.h"
 
 #include "Common/StringFormat.h"

@@ -1,5 +1,5 @@
-// Generated from spirv/unified1/spirv.hpp11 (first name of every opcode value); the tests compare
-// it with the opcode names of spirv.core.grammar.json.
+// Written once from spirv/unified1/spirv.hpp11 (the first name of every opcode value) and kept by
+// hand; EmitGrammar.OpcodeNamesAgreeWithTheGrammar checks the name of every opcode of spirv.core.grammar.json.
 #include "Spv.Generator/OpcodeNames.h"
 
 #include "Common/StringFormat.h"

@@ -1,4 +1,5 @@
-// Generated from the instruction name list; InstTableTests checks the numbers and names.
+// Written once and kept by hand, the enumeration in InstName.h and its names in InstName.cpp;
+// InstTableTests checks the numbers and names.
 #pragma once
 
 #include <cstdint>

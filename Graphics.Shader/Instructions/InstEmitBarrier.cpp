@@ -1,7 +1,6 @@
 #include "Graphics.Shader/Instructions/InstEmitters.h"
 
-#include "Graphics.Shader/Decoders/InstBar.h"
-#include "Graphics.Shader/Decoders/InstMembar.h"
+#include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"

@@ -1,7 +1,6 @@
 #include "Graphics.Shader/Instructions/InstEmitters.h"
 
-#include "Graphics.Shader/Decoders/InstCset.h"
-#include "Graphics.Shader/Decoders/InstCsetp.h"
+#include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"

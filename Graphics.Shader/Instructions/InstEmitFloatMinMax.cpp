@@ -1,11 +1,6 @@
 #include "Graphics.Shader/Instructions/InstEmitters.h"
 
-#include "Graphics.Shader/Decoders/InstDmnmxC.h"
-#include "Graphics.Shader/Decoders/InstDmnmxI.h"
-#include "Graphics.Shader/Decoders/InstDmnmxR.h"
-#include "Graphics.Shader/Decoders/InstFmnmxC.h"
-#include "Graphics.Shader/Decoders/InstFmnmxI.h"
-#include "Graphics.Shader/Decoders/InstFmnmxR.h"
+#include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"

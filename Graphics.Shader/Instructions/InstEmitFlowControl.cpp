@@ -5,7 +5,7 @@
 #include "Graphics.Shader/Decoders/Block.h"
 #include "Graphics.Shader/Decoders/DecodedFunction.h"
 #include "Graphics.Shader/Decoders/DecodedProgram.h"
-#include "Graphics.Shader/Decoders/InstBrx.h"
+#include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/Decoders/PushOpInfo.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"

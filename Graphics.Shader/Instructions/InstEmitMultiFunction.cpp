@@ -1,10 +1,6 @@
 #include "Graphics.Shader/Instructions/InstEmitters.h"
 
-#include "Graphics.Shader/Decoders/InstMufu.h"
-#include "Graphics.Shader/Decoders/InstNop.h"
-#include "Graphics.Shader/Decoders/InstRroC.h"
-#include "Graphics.Shader/Decoders/InstRroI.h"
-#include "Graphics.Shader/Decoders/InstRroR.h"
+#include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/Instructions/Operands.h"

@@ -1,7 +1,6 @@
 #include "Graphics.Shader/Instructions/InstEmitters.h"
 
-#include "Graphics.Shader/Decoders/InstPset.h"
-#include "Graphics.Shader/Decoders/InstPsetp.h"
+#include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operand.h"

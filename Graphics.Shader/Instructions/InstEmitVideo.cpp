@@ -1,8 +1,6 @@
 #include "Graphics.Shader/Instructions/InstEmitters.h"
 
-#include "Graphics.Shader/Decoders/InstVmad.h"
-#include "Graphics.Shader/Decoders/InstVmnmx.h"
-#include "Graphics.Shader/Decoders/InstVsetp.h"
+#include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/Instructions/InstEmit.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"

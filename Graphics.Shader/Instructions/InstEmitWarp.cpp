@@ -1,8 +1,6 @@
 #include "Graphics.Shader/Instructions/InstEmitters.h"
 
-#include "Graphics.Shader/Decoders/InstFswzadd.h"
-#include "Graphics.Shader/Decoders/InstShfl.h"
-#include "Graphics.Shader/Decoders/InstVote.h"
+#include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/Instructions/InstEmitAluHelper.h"
 #include "Graphics.Shader/Instructions/InstEmitHelper.h"

@@ -1,4 +1,4 @@
-// Generated once from OperandType.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in OperandType.h and kept by hand: a new member needs its case here.
 #include "Graphics.Shader/IntermediateRepresentation/OperandType.h"
 
 #include "Common/StringFormat.h"

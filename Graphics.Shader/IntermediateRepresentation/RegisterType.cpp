@@ -1,4 +1,4 @@
-// Generated once from RegisterType.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in RegisterType.h and kept by hand: a new member needs its case here.
 #include "Graphics.Shader/IntermediateRepresentation/RegisterType.h"
 
 #include "Common/StringFormat.h"

@@ -1,4 +1,4 @@
-// Generated once from StorageKind.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in StorageKind.h and kept by hand: a new member needs its case here.
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 
 #include "Common/StringFormat.h"

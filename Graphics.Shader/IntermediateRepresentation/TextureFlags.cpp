@@ -1,4 +1,4 @@
-// Generated once from TextureFlags.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in TextureFlags.h and kept by hand: a new member needs its case here.
 #include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 
 #include "Common/StringFormat.h"

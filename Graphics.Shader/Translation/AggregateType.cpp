@@ -1,4 +1,5 @@
-// Generated once from AggregateType.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in AggregateType.h and kept by hand: a new member needs its case here.
+// PublicTypesTests checks some of the texts.
 #include "Graphics.Shader/Translation/AggregateType.h"
 
 #include "Common/StringFormat.h"

@@ -1,4 +1,4 @@
-// Generated once from PixelImap.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in PixelImap.h and kept by hand: a new member needs its case here.
 #include "Graphics.Shader/Translation/PixelImap.h"
 
 #include "Common/StringFormat.h"

@@ -1,4 +1,5 @@
-// Generated once from TargetLanguage.h by a throwaway script; EnumNamesTests checks the texts.
+// Written once beside the enumeration in TargetLanguage.h and kept by hand: a new member needs its case here.
+// PublicTypesTests checks some of the texts.
 #include "Graphics.Shader/Translation/TargetLanguage.h"
 
 #include "Common/StringFormat.h"
