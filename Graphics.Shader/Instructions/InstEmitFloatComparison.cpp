@@ -56,10 +56,10 @@ void EmitFcmp(Translation::EmitterContext& context, Decoders::FComp condition, I
               IR::Operand* srcC, int rd);
 void EmitFset(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
               IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int rd, bool absoluteA,
-              bool absoluteB, bool negateA, bool negateB, bool boolFloat, bool writeCC, bool isFP64);
+              bool absoluteB, bool negateA, bool negateB, bool boolFloat, bool writeCC, IR::Instruction fpType);
 void EmitFsetp(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
                IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int destPred, int destPredInv,
-               bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool writeCC, bool isFP64);
+               bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool writeCC, IR::Instruction fpType);
 void EmitHset2(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
                const HalfLanes& srcA, const HalfLanes& srcB, int srcPred, bool srcPredInv, int rd, bool boolFloat);
 void EmitHsetp2(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
@@ -178,8 +178,7 @@ namespace {
 
 void EmitFset(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
               bool srcPredInv, int rd, bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool boolFloat,
-              bool writeCC, bool isFP64) {
-    Instruction fpType = isFP64 ? Instruction::FP64 : Instruction::FP32;
+              bool writeCC, Instruction fpType) {
     srcA = AbsNeg(context, srcA, absoluteA, negateA, fpType);
     srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
 
@@ -206,7 +205,7 @@ void FsetR(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP32);
 }
 
 void FsetI(EmitterContext& context) {
@@ -214,7 +213,7 @@ void FsetI(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP32);
 }
 
 void FsetC(EmitterContext& context) {
@@ -222,7 +221,7 @@ void FsetC(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP32);
 }
 
 void DsetR(EmitterContext& context) {
@@ -230,7 +229,7 @@ void DsetR(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP64);
 }
 
 void DsetI(EmitterContext& context) {
@@ -238,7 +237,7 @@ void DsetI(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP64);
 }
 
 void DsetC(EmitterContext& context) {
@@ -246,7 +245,7 @@ void DsetC(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP64);
 }
 
 // FSETP and DSETP
@@ -255,8 +254,7 @@ namespace {
 
 void EmitFsetp(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
                bool srcPredInv, int destPred, int destPredInv, bool absoluteA, bool absoluteB, bool negateA,
-               bool negateB, bool /*writeCC*/, bool isFP64) {
-    Instruction fpType = isFP64 ? Instruction::FP64 : Instruction::FP32;
+               bool negateB, bool /*writeCC*/, Instruction fpType) {
     srcA = AbsNeg(context, srcA, absoluteA, negateA, fpType);
     srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
 
@@ -271,7 +269,7 @@ void FsetpR(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), Instruction::FP32);
 }
 
 void FsetpI(EmitterContext& context) {
@@ -279,7 +277,7 @@ void FsetpI(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), Instruction::FP32);
 }
 
 void FsetpC(EmitterContext& context) {
@@ -287,7 +285,7 @@ void FsetpC(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), Instruction::FP32);
 }
 
 void DsetpR(EmitterContext& context) {
@@ -295,7 +293,7 @@ void DsetpR(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), false, true);
+              op.AbsB(), op.NegA(), op.NegB(), false, Instruction::FP64);
 }
 
 void DsetpI(EmitterContext& context) {
@@ -303,7 +301,7 @@ void DsetpI(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), false, true);
+              op.AbsB(), op.NegA(), op.NegB(), false, Instruction::FP64);
 }
 
 void DsetpC(EmitterContext& context) {
@@ -311,7 +309,7 @@ void DsetpC(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), false, true);
+              op.AbsB(), op.NegA(), op.NegB(), false, Instruction::FP64);
 }
 
 // HSET2 and HSETP2
