@@ -198,6 +198,8 @@ std::string ToString(XmadCop2 value) {
     return EnumText(XmadCop2Members, static_cast<std::int64_t>(value));
 }
 
+// These enumerations gained member names after their texts were settled; messages keep printing
+// their numbers.
 std::string ToString(BoolOp value) {
     return EnumText({}, static_cast<std::int64_t>(value));
 }

@@ -203,28 +203,115 @@ enum class XmadCop2 : std::int32_t {
     Csfu = 3,
 };
 
-// Enumerations whose codes the emitters interpret; the formats only carry the number.
+// Enumerations whose codes the emitters interpret. Their names follow the suffixes the
+// instruction set prints; a field yields whatever its bits hold, so values without a name occur.
 
-// The how a set instruction combines its result with the predicate source (2 bits).
-enum class BoolOp : std::int32_t {};
+// How a set instruction combines its result with the predicate source (2 bits); PassA takes the
+// result alone.
+enum class BoolOp : std::int32_t {
+    And = 0,
+    Or = 1,
+    Xor = 2,
+    PassA = 3,
+};
 
-// The condition-code test (5 bits); 15 is always.
-enum class Ccc : std::int32_t {};
+// The condition-code test (5 bits) over the flags Z, N, C and V. The float-style tests come first;
+// Off to Oft test one flag (overflow, carry, sign) or an unsigned order; the six Csm/Fcsm tests
+// have no flag expression; Rle and Rgt order against zero.
+enum class Ccc : std::int32_t {
+    F = 0,
+    Lt = 1,
+    Eq = 2,
+    Le = 3,
+    Gt = 4,
+    Ne = 5,
+    Ge = 6,
+    Num = 7,
+    Nan = 8,
+    Ltu = 9,
+    Equ = 10,
+    Leu = 11,
+    Gtu = 12,
+    Neu = 13,
+    Geu = 14,
+    T = 15,
+    Off = 16,
+    Lo = 17,
+    Sff = 18,
+    Ls = 19,
+    Hi = 20,
+    Sft = 21,
+    Hs = 22,
+    Oft = 23,
+    CsmTa = 24,
+    CsmTr = 25,
+    CsmMx = 26,
+    FcsmTa = 27,
+    FcsmTr = 28,
+    FcsmMx = 29,
+    Rle = 30,
+    Rgt = 31,
+};
 
-// The integral rounding of F2F (3 bits).
-enum class IntegerRound : std::int32_t {};
+// The rounding of F2F (3 bits): the first four round the converted value as a float does, the
+// last four round it to an integral value.
+enum class IntegerRound : std::int32_t {
+    Rn = 0,
+    Rm = 1,
+    Rp = 2,
+    Rz = 3,
+    Round = 4,
+    Floor = 5,
+    Ceil = 6,
+    Trunc = 7,
+};
 
-// The rounding of F2I (2 bits): nearest, floor, ceiling, truncation.
-enum class RoundMode2 : std::int32_t {};
+// The rounding of F2I (2 bits).
+enum class RoundMode2 : std::int32_t {
+    Round = 0,
+    Floor = 1,
+    Ceil = 2,
+    Trunc = 3,
+};
 
 // The integer source format of I2F (3 bits).
-enum class ISrcFmt : std::int32_t {};
+enum class ISrcFmt : std::int32_t {
+    U8 = 0,
+    U16 = 1,
+    U32 = 2,
+    U64 = 3,
+    S8 = 4,
+    S16 = 5,
+    S32 = 6,
+    S64 = 7,
+};
 
-// The byte or half-word selection of the video instructions (4 bits).
-enum class VectorSelect : std::int32_t {};
+// The byte or half-word selection of the video instructions (4 bits); bit 3 makes it signed.
+// 7 and 15 name nothing and select the whole word, as U32 and S32 do.
+enum class VectorSelect : std::int32_t {
+    Ub0 = 0,
+    Ub1 = 1,
+    Ub2 = 2,
+    Ub3 = 3,
+    Uh0 = 4,
+    Uh1 = 5,
+    U32 = 6,
+    Sb0 = 8,
+    Sb1 = 9,
+    Sb2 = 10,
+    Sb3 = 11,
+    Sh0 = 12,
+    Sh1 = 13,
+    S32 = 14,
+};
 
 // The byte of a register that R2P reads, P2R writes and I2F/I2I start at (2 bits).
-enum class ByteSel : std::int32_t {};
+enum class ByteSel : std::int32_t {
+    B0 = 0,
+    B1 = 1,
+    B2 = 2,
+    B3 = 3,
+};
 
 // The access size of LDG, also used by the small-integer helpers: the LsSize2 values, and 7 as
 // a second 128-bit size.
@@ -240,40 +327,146 @@ enum class LsSize : std::int32_t {
 };
 
 // The 3-bit operation of RED and SURED; the numbers are those of AtomOp.
-enum class RedOp : std::int32_t {};
+enum class RedOp : std::int32_t {
+    Add = 0,
+    Min = 1,
+    Max = 2,
+    Inc = 3,
+    Dec = 4,
+    And = 5,
+    Or = 6,
+    Xor = 7,
+};
 
-// The level-of-detail mode of TEX (3 bits): 0 implicit, 1 level zero, 2 and 6 bias, 3 and 7
-// level, 4 and 5 a register that is read and not used.
-enum class Lod : std::int32_t {};
+// The level-of-detail mode of TEX (3 bits): implicit, level zero, bias from a register and level
+// from a register; Lba and Lla are read as Lb and Ll. 4 and 5 name nothing: they read a register
+// that is then not used.
+enum class Lod : std::int32_t {
+    None = 0,
+    Lz = 1,
+    Lb = 2,
+    Ll = 3,
+    Lba = 6,
+    Lla = 7,
+};
 
-// The component a gather returns (2 bits): x, y, z, w.
-enum class TexComp : std::int32_t {};
+// The component a gather returns (2 bits).
+enum class TexComp : std::int32_t {
+    R = 0,
+    G = 1,
+    B = 2,
+    A = 3,
+};
 
-// The offsets of TLD4 (2 bits): 0 none, 1 one packed register, 2 one offset per gathered texel.
-enum class TexOffset : std::int32_t {};
+// The offsets of TLD4 (2 bits): one packed register for all texels, or one offset per gathered
+// texel in two registers.
+enum class TexOffset : std::int32_t {
+    None = 0,
+    Aoffi = 1,
+    Ptp = 2,
+};
 
-// The 4-bit targets of TEXS and TLDS (sampler kind, level of detail, depth compare, offsets).
-enum class TexsTarget : std::int32_t {};
-enum class TldsTarget : std::int32_t {};
+// The 4-bit target of TEXS: sampler kind, then how the level of detail is chosen and whether a
+// depth reference is compared. 14 and 15 name nothing.
+enum class TexsTarget : std::int32_t {
+    Texture1DLodZero = 0,
+    Texture2D = 1,
+    Texture2DLodZero = 2,
+    Texture2DLodLevel = 3,
+    Texture2DDepthCompare = 4,
+    Texture2DLodLevelDepthCompare = 5,
+    Texture2DLodZeroDepthCompare = 6,
+    Texture2DArray = 7,
+    Texture2DArrayLodZero = 8,
+    Texture2DArrayLodZeroDepthCompare = 9,
+    Texture3D = 10,
+    Texture3DLodZero = 11,
+    TextureCube = 12,
+    TextureCubeLodLevel = 13,
+};
 
-// The dimension of a surface (3 bits): 1D, buffer, 1D array, 2D, 2D array, 3D; 6 and 7 are unused.
-enum class SuDim : std::int32_t {};
+// The 4-bit target of TLDS; the values missing here name nothing.
+enum class TldsTarget : std::int32_t {
+    Texture1DLodZero = 0,
+    Texture1DLodLevel = 1,
+    Texture2DLodZero = 2,
+    Texture2DLodZeroOffset = 4,
+    Texture2DLodLevel = 5,
+    Texture2DLodZeroMultisample = 6,
+    Texture3DLodZero = 7,
+    Texture2DArrayLodZero = 8,
+    Texture2DLodLevelOffset = 12,
+};
 
-// The element size of a typed surface access (3 bits): U8, S8, U16, S16, 32, 64, 128, 128.
-enum class SuSize : std::int32_t {};
+// The dimension of a surface (3 bits); 6 and 7 name nothing.
+enum class SuDim : std::int32_t {
+    _1d = 0,
+    Buffer1d = 1,
+    Array1d = 2,
+    _2d = 3,
+    Array2d = 4,
+    _3d = 5,
+};
 
-// The element size of a surface atomic (3 bits): U32, S32, U64, F32, F16x2, S64, SD32, SD64.
-enum class SuatomSize : std::int32_t {};
+// The element size of a typed surface access (3 bits); UB128 is a second 128-bit size.
+enum class SuSize : std::int32_t {
+    U8 = 0,
+    S8 = 1,
+    U16 = 2,
+    S16 = 3,
+    B32 = 4,
+    B64 = 5,
+    B128 = 6,
+    UB128 = 7,
+};
 
-// The operation of SUATOM (4 bits): the AtomOp numbers, 8 exchange.
-enum class SuatomOp : std::int32_t {};
+// The element size of a surface atomic (3 bits); SD32 and SD64 take the format of the image.
+enum class SuatomSize : std::int32_t {
+    U32 = 0,
+    S32 = 1,
+    U64 = 2,
+    F32FtzRn = 3,
+    F16x2FtzRn = 4,
+    S64 = 5,
+    Sd32 = 6,
+    Sd64 = 7,
+};
 
-// The cache operation of SULD and SUST (2 bits); 1 bypasses the incoherent caches.
-enum class CacheOpLd : std::int32_t {};
-enum class CacheOpSt : std::int32_t {};
+// The operation of SUATOM (4 bits): the AtomOp numbers up to exchange.
+enum class SuatomOp : std::int32_t {
+    Add = 0,
+    Min = 1,
+    Max = 2,
+    Inc = 3,
+    Dec = 4,
+    And = 5,
+    Or = 6,
+    Xor = 7,
+    Exch = 8,
+};
 
-// The components of a component-form surface access (4 bits): bit 0 R, 1 G, 2 B, 3 A.
-enum class SuRgba : std::int32_t {};
+// The cache operations of SULD and SUST (2 bits); Cg bypasses the incoherent caches.
+enum class CacheOpLd : std::int32_t {
+    Ca = 0,
+    Cg = 1,
+    Ci = 2,
+    Cv = 3,
+};
+enum class CacheOpSt : std::int32_t {
+    Wb = 0,
+    Cg = 1,
+    Cs = 2,
+    Wt = 3,
+};
+
+// The components of a component-form surface access (4 bits), one bit each; any combination occurs.
+enum class SuRgba : std::int32_t {
+    R = 1,
+    G = 2,
+    B = 4,
+    A = 8,
+    Rgba = 15,
+};
 
 // The addend negation of IADD, IMAD and ISCADD (2 bits): 1 negates the second addend, 2 the
 // first; 0 and 3 negate nothing.

@@ -92,12 +92,12 @@ std::int64_t InstEmitAluHelper::GetIntMax(ISrcDstFmt type) {
 
 Operand* InstEmitAluHelper::GetPredLogicalOp(EmitterContext& context, Decoders::BoolOp op, Operand* a, Operand* b) {
     // Predicates hold -1 or 0, so the bitwise operations are the logical ones.
-    switch (static_cast<std::int32_t>(op)) {
-    case 0:
+    switch (op) {
+    case Decoders::BoolOp::And:
         return Insts::BitwiseAnd(context, a, b);
-    case 1:
+    case Decoders::BoolOp::Or:
         return Insts::BitwiseOr(context, a, b);
-    case 2:
+    case Decoders::BoolOp::Xor:
         return Insts::BitwiseExclusiveOr(context, a, b);
     default:
         return a;
@@ -115,34 +115,38 @@ void InstEmitAluHelper::SetPredicatePair(EmitterContext& context, Decoders::Bool
 }
 
 Operand* InstEmitAluHelper::Extend(EmitterContext& context, Operand* src, Decoders::VectorSelect select) {
-    std::int32_t value = static_cast<std::int32_t>(select);
+    using Decoders::VectorSelect;
+    // The byte or half-word index counts up from the first selection of its kind.
+    const auto indexFrom = [select](VectorSelect first) {
+        return static_cast<std::int32_t>(select) - static_cast<std::int32_t>(first);
+    };
     std::int32_t shift = 0;
     std::int32_t size = 0;
     bool isSigned = false;
-    switch (value) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        shift = value * 8;
+    switch (select) {
+    case VectorSelect::Ub0:
+    case VectorSelect::Ub1:
+    case VectorSelect::Ub2:
+    case VectorSelect::Ub3:
+        shift = indexFrom(VectorSelect::Ub0) * 8;
         size = 8;
         break;
-    case 4:
-    case 5:
-        shift = (value - 4) * 16;
+    case VectorSelect::Uh0:
+    case VectorSelect::Uh1:
+        shift = indexFrom(VectorSelect::Uh0) * 16;
         size = 16;
         break;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-        shift = (value - 8) * 8;
+    case VectorSelect::Sb0:
+    case VectorSelect::Sb1:
+    case VectorSelect::Sb2:
+    case VectorSelect::Sb3:
+        shift = indexFrom(VectorSelect::Sb0) * 8;
         size = 8;
         isSigned = true;
         break;
-    case 12:
-    case 13:
-        shift = (value - 12) * 16;
+    case VectorSelect::Sh0:
+    case VectorSelect::Sh1:
+        shift = indexFrom(VectorSelect::Sh0) * 16;
         size = 16;
         isSigned = true;
         break;

@@ -13,6 +13,7 @@
 
 namespace Shader::Instructions {
 
+using Decoders::Ccc;
 using IR::Operand;
 using IR::OperandHelper;
 using IR::Register;
@@ -60,29 +61,29 @@ Operand* Xor(EmitterContext& context, Operand* a, Operand* b) {
 Operand* InstEmit::GetCondition(EmitterContext& context, Decoders::Ccc cond, int defaultCond) {
     // The operations are appended innermost first, operands in the order the test names them;
     // each flag is read into a named operand first.
-    switch (static_cast<std::int32_t>(cond)) {
-    case 0:
+    switch (cond) {
+    case Ccc::F:
         return OperandHelper::Constant(0);
-    case 1: { // (N AND NOT Z) XOR V
+    case Ccc::Lt: { // (N AND NOT Z) XOR V
         Operand* notZ = Not(context, Z());
         Operand* n = N();
         Operand* nAndNotZ = And(context, n, notZ);
         Operand* v = V();
         return Xor(context, nAndNotZ, v);
     }
-    case 2: { // NOT N AND Z
+    case Ccc::Eq: { // NOT N AND Z
         Operand* notN = Not(context, N());
         Operand* z = Z();
         return And(context, notN, z);
     }
-    case 3: { // N XOR (Z OR V)
+    case Ccc::Le: { // N XOR (Z OR V)
         Operand* z = Z();
         Operand* v = V();
         Operand* zOrV = Or(context, z, v);
         Operand* n = N();
         return Xor(context, n, zOrV);
     }
-    case 4: { // NOT ((N XOR V) OR Z)
+    case Ccc::Gt: { // NOT ((N XOR V) OR Z)
         Operand* n = N();
         Operand* v = V();
         Operand* nXorV = Xor(context, n, v);
@@ -90,94 +91,94 @@ Operand* InstEmit::GetCondition(EmitterContext& context, Decoders::Ccc cond, int
         Operand* orZ = Or(context, nXorV, z);
         return Not(context, orZ);
     }
-    case 5:
+    case Ccc::Ne:
         return Not(context, Z());
-    case 6: { // NOT (N XOR V)
+    case Ccc::Ge: { // NOT (N XOR V)
         Operand* n = N();
         Operand* v = V();
         Operand* nXorV = Xor(context, n, v);
         return Not(context, nXorV);
     }
-    case 7: { // NOT (N AND Z)
+    case Ccc::Num: { // NOT (N AND Z)
         Operand* n = N();
         Operand* z = Z();
         Operand* nAndZ = And(context, n, z);
         return Not(context, nAndZ);
     }
-    case 8: {
+    case Ccc::Nan: {
         Operand* n = N();
         Operand* z = Z();
         return And(context, n, z);
     }
-    case 9: {
+    case Ccc::Ltu: {
         Operand* n = N();
         Operand* v = V();
         return Xor(context, n, v);
     }
-    case 10:
+    case Ccc::Equ:
         return Z();
-    case 11: { // (N XOR V) OR Z
+    case Ccc::Leu: { // (N XOR V) OR Z
         Operand* n = N();
         Operand* v = V();
         Operand* nXorV = Xor(context, n, v);
         Operand* z = Z();
         return Or(context, nXorV, z);
     }
-    case 12: { // NOT N XOR (V OR Z)
+    case Ccc::Gtu: { // NOT N XOR (V OR Z)
         Operand* notN = Not(context, N());
         Operand* v = V();
         Operand* z = Z();
         Operand* vOrZ = Or(context, v, z);
         return Xor(context, notN, vOrZ);
     }
-    case 13: { // N OR NOT Z
+    case Ccc::Neu: { // N OR NOT Z
         Operand* notZ = Not(context, Z());
         Operand* n = N();
         return Or(context, n, notZ);
     }
-    case 14: { // (NOT N OR Z) XOR V
+    case Ccc::Geu: { // (NOT N OR Z) XOR V
         Operand* notN = Not(context, N());
         Operand* z = Z();
         Operand* notNOrZ = Or(context, notN, z);
         Operand* v = V();
         return Xor(context, notNOrZ, v);
     }
-    case 15:
+    case Ccc::T:
         return OperandHelper::Constant(-1);
-    case 16:
+    case Ccc::Off:
         return Not(context, V());
-    case 17:
+    case Ccc::Lo:
         return Not(context, C());
-    case 18:
+    case Ccc::Sff:
         return Not(context, N());
-    case 19: { // Z OR NOT C
+    case Ccc::Ls: { // Z OR NOT C
         Operand* notC = Not(context, C());
         Operand* z = Z();
         return Or(context, z, notC);
     }
-    case 20: { // C AND NOT Z
+    case Ccc::Hi: { // C AND NOT Z
         Operand* notZ = Not(context, Z());
         Operand* c = C();
         return And(context, c, notZ);
     }
-    case 21:
+    case Ccc::Sft:
         return N();
-    case 22:
+    case Ccc::Hs:
         return C();
-    case 23:
+    case Ccc::Oft:
         return V();
-    case 30: {
+    case Ccc::Rle: {
         Operand* n = N();
         Operand* z = Z();
         return Or(context, n, z);
     }
-    case 31: { // NOT (N OR Z)
+    case Ccc::Rgt: { // NOT (N OR Z)
         Operand* n = N();
         Operand* z = Z();
         Operand* nOrZ = Or(context, n, z);
         return Not(context, nOrZ);
     }
-    default: // 24 to 29 have no expression
+    default: // the Csm and Fcsm tests have no flag expression
         return OperandHelper::Constant(defaultCond);
     }
 }

@@ -197,17 +197,17 @@ void EmitF2F(EmitterContext& context, DstFmt srcType, DstFmt dstType, IntegerRou
     }
 
     if (srcType == dstType) {
-        switch (static_cast<std::int32_t>(roundingMode)) {
-        case 4:
+        switch (roundingMode) {
+        case IntegerRound::Round:
             value = Insts::FPRound(context, value, dstFpType);
             break;
-        case 5:
+        case IntegerRound::Floor:
             value = Insts::FPFloor(context, value, dstFpType);
             break;
-        case 6:
+        case IntegerRound::Ceil:
             value = Insts::FPCeiling(context, value, dstFpType);
             break;
-        case 7:
+        case IntegerRound::Trunc:
             value = Insts::FPTruncate(context, value, dstFpType);
             break;
         default:
@@ -308,14 +308,14 @@ void EmitF2I(EmitterContext& context, DstFmt srcType, IDstFmt dstType, RoundMode
         value = Insts::FPNegate(context, value, srcFpType);
     }
 
-    switch (static_cast<std::int32_t>(roundingMode) & 3) {
-    case 0:
+    switch (roundingMode) {
+    case RoundMode2::Round:
         value = Insts::FPRound(context, value, srcFpType);
         break;
-    case 1:
+    case RoundMode2::Floor:
         value = Insts::FPFloor(context, value, srcFpType);
         break;
-    case 2:
+    case RoundMode2::Ceil:
         value = Insts::FPCeiling(context, value, srcFpType);
         break;
     default:
@@ -437,7 +437,7 @@ void EmitI2F(EmitterContext& context, ISrcFmt srcType, DstFmt dstType, Operand* 
 
 // Whether the source of an I2F is a 64-bit integer, which takes a pair of words.
 bool Is64BitSource(ISrcFmt srcType) {
-    return (static_cast<std::int32_t>(srcType) & 3) == 3;
+    return srcType == ISrcFmt::U64 || srcType == ISrcFmt::S64;
 }
 
 } // namespace

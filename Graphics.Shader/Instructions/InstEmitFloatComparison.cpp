@@ -35,10 +35,10 @@ void EmitFcmp(Translation::EmitterContext& context, Decoders::FComp condition, I
               IR::Operand* srcC, int rd);
 void EmitFset(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
               IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int rd, bool absoluteA,
-              bool absoluteB, bool negateA, bool negateB, bool boolFloat, bool writeCC, bool isFP64);
+              bool absoluteB, bool negateA, bool negateB, bool boolFloat, bool writeCC, IR::Instruction fpType);
 void EmitFsetp(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
                IR::Operand* srcA, IR::Operand* srcB, int srcPred, bool srcPredInv, int destPred, int destPredInv,
-               bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool writeCC, bool isFP64);
+               bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool writeCC, IR::Instruction fpType);
 void EmitHset2(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
                const HalfLanes& srcA, const HalfLanes& srcB, int srcPred, bool srcPredInv, int rd, bool boolFloat);
 void EmitHsetp2(Translation::EmitterContext& context, Decoders::FComp condition, Decoders::BoolOp logicOp,
@@ -157,8 +157,7 @@ namespace {
 
 void EmitFset(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
               bool srcPredInv, int rd, bool absoluteA, bool absoluteB, bool negateA, bool negateB, bool boolFloat,
-              bool writeCC, bool isFP64) {
-    Instruction fpType = isFP64 ? Instruction::FP64 : Instruction::FP32;
+              bool writeCC, Instruction fpType) {
     srcA = AbsNeg(context, srcA, absoluteA, negateA, fpType);
     srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
 
@@ -185,7 +184,7 @@ void FsetR(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP32);
 }
 
 void FsetI(EmitterContext& context) {
@@ -193,7 +192,7 @@ void FsetI(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP32);
 }
 
 void FsetC(EmitterContext& context) {
@@ -201,7 +200,7 @@ void FsetC(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), false);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP32);
 }
 
 void DsetR(EmitterContext& context) {
@@ -209,7 +208,7 @@ void DsetR(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP64);
 }
 
 void DsetI(EmitterContext& context) {
@@ -217,7 +216,7 @@ void DsetI(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP64);
 }
 
 void DsetC(EmitterContext& context) {
@@ -225,7 +224,7 @@ void DsetC(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
     EmitFset(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Rd(), op.AbsA(), op.AbsB(),
-             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), true);
+             op.NegA(), op.NegB(), op.BVal(), op.WriteCC(), Instruction::FP64);
 }
 
 // FSETP and DSETP
@@ -234,8 +233,7 @@ namespace {
 
 void EmitFsetp(EmitterContext& context, FComp condition, BoolOp logicOp, Operand* srcA, Operand* srcB, int srcPred,
                bool srcPredInv, int destPred, int destPredInv, bool absoluteA, bool absoluteB, bool negateA,
-               bool negateB, bool /*writeCC*/, bool isFP64) {
-    Instruction fpType = isFP64 ? Instruction::FP64 : Instruction::FP32;
+               bool negateB, bool /*writeCC*/, Instruction fpType) {
     srcA = AbsNeg(context, srcA, absoluteA, negateA, fpType);
     srcB = AbsNeg(context, srcB, absoluteB, negateB, fpType);
 
@@ -250,7 +248,7 @@ void FsetpR(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Reg(op.Rb());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), Instruction::FP32);
 }
 
 void FsetpI(EmitterContext& context) {
@@ -258,7 +256,7 @@ void FsetpI(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = FloatImm20(op.Imm20());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), Instruction::FP32);
 }
 
 void FsetpC(EmitterContext& context) {
@@ -266,7 +264,7 @@ void FsetpC(EmitterContext& context) {
     Operand* a = Reg(op.Ra());
     Operand* b = Cbuf(op.CbufSlot(), op.CbufOffset());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), false);
+              op.AbsB(), op.NegA(), op.NegB(), op.WriteCC(), Instruction::FP32);
 }
 
 void DsetpR(EmitterContext& context) {
@@ -274,7 +272,7 @@ void DsetpR(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleReg(context, op.Rb());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), false, true);
+              op.AbsB(), op.NegA(), op.NegB(), false, Instruction::FP64);
 }
 
 void DsetpI(EmitterContext& context) {
@@ -282,7 +280,7 @@ void DsetpI(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleImm20(context, op.Imm20());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), false, true);
+              op.AbsB(), op.NegA(), op.NegB(), false, Instruction::FP64);
 }
 
 void DsetpC(EmitterContext& context) {
@@ -290,7 +288,7 @@ void DsetpC(EmitterContext& context) {
     Operand* a = DoubleReg(context, op.Ra());
     Operand* b = DoubleCbuf(context, op.CbufSlot(), op.CbufOffset());
     EmitFsetp(context, op.FComp(), op.BoolOp(), a, b, op.SrcPred(), op.SrcPredInv(), op.Pd(), op.Pdn(), op.AbsA(),
-              op.AbsB(), op.NegA(), op.NegB(), false, true);
+              op.AbsB(), op.NegA(), op.NegB(), false, Instruction::FP64);
 }
 
 // HSET2 and HSETP2

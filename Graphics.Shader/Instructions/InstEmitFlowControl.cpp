@@ -31,6 +31,7 @@
 namespace Shader::Instructions {
 
 using Decoders::Block;
+using Decoders::Ccc;
 using Decoders::InstOp;
 using IR::Instruction;
 using IR::IrArena;
@@ -44,11 +45,9 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-constexpr std::int32_t AlwaysTrue = 15;
-
 // The fields every flow-control word shares.
-std::int32_t ConditionCode(const InstOp& op) {
-    return static_cast<std::int32_t>(op.RawOpCode & 0x1F);
+Ccc ConditionCode(const InstOp& op) {
+    return static_cast<Ccc>(op.RawOpCode & 0x1F);
 }
 
 std::int32_t GuardPredicate(const InstOp& op) {
@@ -82,9 +81,9 @@ void EmitBranch(EmitterContext& context, std::uint64_t target) {
     const std::int32_t guard = GuardPredicate(op);
     const bool inverted = GuardInverted(op);
     Operand* pred = OperandHelper::Register(guard, RegisterType::Predicate);
-    const std::int32_t code = ConditionCode(op);
+    const Ccc code = ConditionCode(op);
 
-    if (code == AlwaysTrue) {
+    if (code == Ccc::T) {
         if (guard == IR::Register::PredicateTrueIndex) {
             Append(context, Instruction::Branch, label);
         } else if (inverted) {
@@ -95,7 +94,7 @@ void EmitBranch(EmitterContext& context, std::uint64_t target) {
         return;
     }
 
-    Operand* condition = InstEmit::GetCondition(context, static_cast<Decoders::Ccc>(code), -1);
+    Operand* condition = InstEmit::GetCondition(context, code, -1);
     if (guard != IR::Register::PredicateTrueIndex) {
         Operand* guardValue = inverted ? Insts::BitwiseNot(context, pred) : pred;
         condition = Insts::BitwiseAnd(context, guardValue, condition);
@@ -383,14 +382,14 @@ void Exit(EmitterContext& context) {
                                   " inside a called function was ignored.");
         return;
     }
-    const std::int32_t code = ConditionCode(op);
-    if (code == AlwaysTrue) {
+    const Ccc code = ConditionCode(op);
+    if (code == Ccc::T) {
         if (context.PrepareForReturn()) {
             Append(context, Instruction::Return);
         }
         return;
     }
-    Operand* condition = InstEmit::GetCondition(context, static_cast<Decoders::Ccc>(code), 0);
+    Operand* condition = InstEmit::GetCondition(context, code, 0);
     if (condition->Type() == OperandType::Constant && condition->Value() == 0) {
         return;
     }

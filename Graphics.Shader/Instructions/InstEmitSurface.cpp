@@ -40,26 +40,43 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
+// The form of a surface instruction. The component forms name their components by an RGBA mask
+// and take the format of the bound image; the others give an element size, and may address x in
+// bytes. The bindless forms read the handle from Rc.
+struct SurfaceForm {
+    bool Components = false;
+    bool ByteAddress = false;
+    bool Bindless = false;
+};
+
+// What an image atomic does with the value it finds: SUATOM returns it, with an operation or a
+// compare-and-swap; SURED drops it.
+enum class AtomicKind {
+    Operation,
+    CompareAndSwap,
+    Reduction,
+};
+
 // Workers of the surface emitters; rb is the register holding the values (Rb of SUATOM, Rd of
 // SURED and SUST), rc the handle register of the bindless forms.
 void EmitSuatom(Translation::EmitterContext& context, Decoders::SuDim dimensions, Decoders::SuatomOp op,
-                Decoders::SuatomSize size, int handle, int ra, int rb, int rc, int rd, bool byteAddress,
-                bool isBindless, bool compareAndSwap);
+                Decoders::SuatomSize size, int handle, int ra, int rb, int rc, int rd, SurfaceForm form,
+                AtomicKind kind);
 void EmitSuld(Translation::EmitterContext& context, Decoders::CacheOpLd cacheOp, Decoders::SuDim dimensions,
               Decoders::SuSize size, int handle, Decoders::SuRgba componentMask, int ra, int rd, int rc,
-              bool useComponents, bool byteAddress, bool isBindless);
+              SurfaceForm form);
 void EmitSured(Translation::EmitterContext& context, Decoders::SuDim dimensions, Decoders::RedOp op,
-               Decoders::SuatomSize size, int handle, int ra, int rb, int rc, bool byteAddress, bool isBindless);
+               Decoders::SuatomSize size, int handle, int ra, int rb, int rc, SurfaceForm form);
 void EmitSust(Translation::EmitterContext& context, Decoders::CacheOpSt cacheOp, Decoders::SuDim dimensions,
               Decoders::SuSize size, int handle, Decoders::SuRgba componentMask, int ra, int rb, int rc,
-              bool useComponents, bool byteAddress, bool isBindless);
-// None for the unused dimensions 6 and 7.
+              SurfaceForm form);
+// None for the unnamed dimensions 6 and 7.
 SamplerType ConvertSamplerType(Decoders::SuDim dimensions);
 int GetComponents(Decoders::SuSize size);
 int GetComponentSizeInBytesLog2(Decoders::SuSize size);
 int GetComponentSizeInBytesLog2(Decoders::SuatomSize size);
 TextureFormat GetTextureFormat(Decoders::SuSize size);
-// Unknown for the sizes that take the format of the image (6 and 7).
+// Unknown for the sizes that take the format of the image (Sd32, Sd64).
 TextureFormat GetTextureFormat(Decoders::SuatomSize size);
 // The atomic kind in bits 16-19 of the flags; unknown operations add.
 IR::TextureFlags GetAtomicOpFlags(Decoders::SuatomOp op);
@@ -137,20 +154,21 @@ bool TakeAtomicFormat(EmitterContext& context, TextureFormat& format, TextureFla
 }
 
 void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, SuatomSize size, int handle, int ra,
-                     int rb, int rc, int rd, bool byteAddress, bool isBindless, bool compareAndSwap, bool writeResult) {
+                     int rb, int rc, int rd, SurfaceForm form, AtomicKind kind) {
+    const bool isBindless = form.Bindless;
+    const bool compareAndSwap = kind == AtomicKind::CompareAndSwap;
     RegisterCursor raCursor(context, ra);
     TextureSources sources;
     SamplerType type;
     if (!AddSurfaceSources(context, dimensions, isBindless, rc, raCursor, sources, type)) {
         return;
     }
-    if (byteAddress) {
+    if (form.ByteAddress) {
         ApplyByteAddress(context, sources, isBindless, GetComponentSizeInBytesLog2(size));
     }
 
     TextureFormat format = GetTextureFormat(size);
-    const int sizeValue = static_cast<int>(size);
-    if ((sizeValue == 6 || sizeValue == 7) && !isBindless) {
+    if ((size == SuatomSize::Sd32 || size == SuatomSize::Sd64) && !isBindless) {
         format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
     }
 
@@ -170,7 +188,7 @@ void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, Sua
     }
     const SetBindingPair binding = ImageBinding(context, Instruction::ImageAtomic, type, format, flags, handle);
     Operand* result = Insts::ImageAtomic(context, type, format, flags, binding, sources.Items());
-    if (writeResult) {
+    if (kind != AtomicKind::Reduction) {
         Insts::Copy(context, Reg(rd), result);
     }
 }
@@ -179,79 +197,92 @@ void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, Sua
 
 void Suatom(EmitterContext& context) {
     Decoders::InstSuatom op = context.GetOp<Decoders::InstSuatom>();
-    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), op.TidB(), op.Ra(), op.Rb(), 0, op.Rd(), op.BA(), false, false);
+    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), op.TidB(), op.Ra(), op.Rb(), 0, op.Rd(),
+               SurfaceForm{.ByteAddress = op.BA()}, AtomicKind::Operation);
 }
 
 void SuatomB(EmitterContext& context) {
     Decoders::InstSuatomB op = context.GetOp<Decoders::InstSuatomB>();
-    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, false);
+    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(),
+               SurfaceForm{.ByteAddress = op.BA(), .Bindless = true}, AtomicKind::Operation);
 }
 
 void SuatomB2(EmitterContext& context) {
     Decoders::InstSuatomB2 op = context.GetOp<Decoders::InstSuatomB2>();
-    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, false);
+    EmitSuatom(context, op.Dim(), op.Op(), op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(),
+               SurfaceForm{.ByteAddress = op.BA(), .Bindless = true}, AtomicKind::Operation);
 }
 
 void SuatomCas(EmitterContext& context) {
     Decoders::InstSuatomCas op = context.GetOp<Decoders::InstSuatomCas>();
-    EmitSuatom(context, op.Dim(), SuatomOp{}, op.Size(), op.TidB(), op.Ra(), op.Rb(), 0, op.Rd(), op.BA(), false, true);
+    EmitSuatom(context, op.Dim(), SuatomOp{}, op.Size(), op.TidB(), op.Ra(), op.Rb(), 0, op.Rd(),
+               SurfaceForm{.ByteAddress = op.BA()}, AtomicKind::CompareAndSwap);
 }
 
 void SuatomCasB(EmitterContext& context) {
     Decoders::InstSuatomCasB op = context.GetOp<Decoders::InstSuatomCasB>();
-    EmitSuatom(context, op.Dim(), SuatomOp{}, op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(), op.BA(), true, true);
+    EmitSuatom(context, op.Dim(), SuatomOp{}, op.Size(), 0, op.Ra(), op.Rb(), op.Rc(), op.Rd(),
+               SurfaceForm{.ByteAddress = op.BA(), .Bindless = true}, AtomicKind::CompareAndSwap);
 }
 
 void SuldD(EmitterContext& context) {
     Decoders::InstSuldD op = context.GetOp<Decoders::InstSuldD>();
-    EmitSuld(context, op.CacheOp(), op.Dim(), op.Size(), op.TidB(), SuRgba{}, op.Ra(), op.Rd(), 0, false, op.BA(),
-             false);
+    EmitSuld(context, op.CacheOp(), op.Dim(), op.Size(), op.TidB(), SuRgba{}, op.Ra(), op.Rd(), 0,
+             SurfaceForm{.ByteAddress = op.BA()});
 }
 
 void SuldDB(EmitterContext& context) {
     Decoders::InstSuldDB op = context.GetOp<Decoders::InstSuldDB>();
-    EmitSuld(context, op.CacheOp(), op.Dim(), op.Size(), 0, SuRgba{}, op.Ra(), op.Rd(), op.Rc(), false, op.BA(), true);
+    EmitSuld(context, op.CacheOp(), op.Dim(), op.Size(), 0, SuRgba{}, op.Ra(), op.Rd(), op.Rc(),
+             SurfaceForm{.ByteAddress = op.BA(), .Bindless = true});
 }
 
 void Suld(EmitterContext& context) {
     Decoders::InstSuld op = context.GetOp<Decoders::InstSuld>();
-    EmitSuld(context, op.CacheOp(), op.Dim(), SuSize{}, op.TidB(), op.Rgba(), op.Ra(), op.Rd(), 0, true, false, false);
+    EmitSuld(context, op.CacheOp(), op.Dim(), SuSize{}, op.TidB(), op.Rgba(), op.Ra(), op.Rd(), 0,
+             SurfaceForm{.Components = true});
 }
 
 void SuldB(EmitterContext& context) {
     Decoders::InstSuldB op = context.GetOp<Decoders::InstSuldB>();
-    EmitSuld(context, op.CacheOp(), op.Dim(), SuSize{}, 0, op.Rgba(), op.Ra(), op.Rd(), op.Rc(), true, false, true);
+    EmitSuld(context, op.CacheOp(), op.Dim(), SuSize{}, 0, op.Rgba(), op.Ra(), op.Rd(), op.Rc(),
+             SurfaceForm{.Components = true, .Bindless = true});
 }
 
 void Sured(EmitterContext& context) {
     Decoders::InstSured op = context.GetOp<Decoders::InstSured>();
-    EmitSured(context, op.Dim(), op.RedOp(), op.Size(), op.TidB(), op.Ra(), op.Rd(), 0, op.BA(), false);
+    EmitSured(context, op.Dim(), op.RedOp(), op.Size(), op.TidB(), op.Ra(), op.Rd(), 0,
+              SurfaceForm{.ByteAddress = op.BA()});
 }
 
 void SuredB(EmitterContext& context) {
     Decoders::InstSuredB op = context.GetOp<Decoders::InstSuredB>();
-    EmitSured(context, op.Dim(), op.RedOp(), op.Size(), 0, op.Ra(), op.Rd(), op.Rc(), op.BA(), true);
+    EmitSured(context, op.Dim(), op.RedOp(), op.Size(), 0, op.Ra(), op.Rd(), op.Rc(),
+              SurfaceForm{.ByteAddress = op.BA(), .Bindless = true});
 }
 
 void SustD(EmitterContext& context) {
     Decoders::InstSustD op = context.GetOp<Decoders::InstSustD>();
-    EmitSust(context, op.CacheOp(), op.Dim(), op.Size(), op.TidB(), SuRgba{}, op.Ra(), op.Rd(), 0, false, op.BA(),
-             false);
+    EmitSust(context, op.CacheOp(), op.Dim(), op.Size(), op.TidB(), SuRgba{}, op.Ra(), op.Rd(), 0,
+             SurfaceForm{.ByteAddress = op.BA()});
 }
 
 void SustDB(EmitterContext& context) {
     Decoders::InstSustDB op = context.GetOp<Decoders::InstSustDB>();
-    EmitSust(context, op.CacheOp(), op.Dim(), op.Size(), 0, SuRgba{}, op.Ra(), op.Rd(), op.Rc(), false, op.BA(), true);
+    EmitSust(context, op.CacheOp(), op.Dim(), op.Size(), 0, SuRgba{}, op.Ra(), op.Rd(), op.Rc(),
+             SurfaceForm{.ByteAddress = op.BA(), .Bindless = true});
 }
 
 void Sust(EmitterContext& context) {
     Decoders::InstSust op = context.GetOp<Decoders::InstSust>();
-    EmitSust(context, op.CacheOp(), op.Dim(), SuSize{}, op.TidB(), op.Rgba(), op.Ra(), op.Rd(), 0, true, false, false);
+    EmitSust(context, op.CacheOp(), op.Dim(), SuSize{}, op.TidB(), op.Rgba(), op.Ra(), op.Rd(), 0,
+             SurfaceForm{.Components = true});
 }
 
 void SustB(EmitterContext& context) {
     Decoders::InstSustB op = context.GetOp<Decoders::InstSustB>();
-    EmitSust(context, op.CacheOp(), op.Dim(), SuSize{}, 0, op.Rgba(), op.Ra(), op.Rd(), op.Rc(), true, false, true);
+    EmitSust(context, op.CacheOp(), op.Dim(), SuSize{}, 0, op.Rgba(), op.Ra(), op.Rd(), op.Rc(),
+             SurfaceForm{.Components = true, .Bindless = true});
 }
 
 // Workers.
@@ -259,22 +290,23 @@ void SustB(EmitterContext& context) {
 namespace {
 
 void EmitSuatom(EmitterContext& context, SuDim dimensions, SuatomOp op, SuatomSize size, int handle, int ra, int rb,
-                int rc, int rd, bool byteAddress, bool isBindless, bool compareAndSwap) {
-    EmitImageAtomic(context, dimensions, op, size, handle, ra, rb, rc, rd, byteAddress, isBindless, compareAndSwap,
-                    true);
+                int rc, int rd, SurfaceForm form, AtomicKind kind) {
+    EmitImageAtomic(context, dimensions, op, size, handle, ra, rb, rc, rd, form, kind);
 }
 
 void EmitSured(EmitterContext& context, SuDim dimensions, RedOp op, SuatomSize size, int handle, int ra, int rb, int rc,
-               bool byteAddress, bool isBindless) {
+               SurfaceForm form) {
+    // The operations of SURED carry the numbers of those of SUATOM.
     EmitImageAtomic(context, dimensions, static_cast<SuatomOp>(static_cast<std::int32_t>(op)), size, handle, ra, rb, rc,
-                    RZ, byteAddress, isBindless, false, false);
+                    RZ, form, AtomicKind::Reduction);
 }
 
 void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSize size, int handle,
-              SuRgba componentMask, int ra, int rd, int rc, bool useComponents, bool byteAddress, bool isBindless) {
+              SuRgba componentMask, int ra, int rd, int rc, SurfaceForm form) {
     if (rd == RZ) {
         return;
     }
+    const bool isBindless = form.Bindless;
     RegisterCursor raCursor(context, ra);
     TextureSources sources;
     SamplerType type;
@@ -283,12 +315,12 @@ void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSi
     }
 
     TextureFlags flags = isBindless ? TextureFlags::Bindless : TextureFlags::None;
-    if (static_cast<int>(cacheOp) == 1) {
+    if (cacheOp == CacheOpLd::Cg) {
         flags |= TextureFlags::Coherent;
     }
 
     TextureSources destinations;
-    if (useComponents) {
+    if (form.Components) {
         // A load of no component has nothing to do, and no code generator can narrow a result
         // to nothing.
         const int mask = static_cast<int>(componentMask) & 0xF;
@@ -308,7 +340,7 @@ void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSi
         return;
     }
 
-    if (byteAddress) {
+    if (form.ByteAddress) {
         ApplyByteAddress(context, sources, isBindless, GetComponentSizeInBytesLog2(size));
     }
     const int components = GetComponents(size);
@@ -322,17 +354,17 @@ void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSi
 
     // Small elements arrive in the low bits; widen them as their signedness says.
     Operand* widened = nullptr;
-    switch (static_cast<int>(size)) {
-    case 0:
+    switch (size) {
+    case SuSize::U8:
         widened = InstEmitHelper::ZeroExtendTo32(context, Reg(rd), 8);
         break;
-    case 1:
+    case SuSize::S8:
         widened = Insts::BitfieldExtractS32(context, Reg(rd), Const(0), Const(8));
         break;
-    case 2:
+    case SuSize::U16:
         widened = InstEmitHelper::ZeroExtendTo32(context, Reg(rd), 16);
         break;
-    case 3:
+    case SuSize::S16:
         widened = Insts::BitfieldExtractS32(context, Reg(rd), Const(0), Const(16));
         break;
     default:
@@ -342,7 +374,8 @@ void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSi
 }
 
 void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSize size, int handle,
-              SuRgba componentMask, int ra, int rb, int rc, bool useComponents, bool byteAddress, bool isBindless) {
+              SuRgba componentMask, int ra, int rb, int rc, SurfaceForm form) {
+    const bool isBindless = form.Bindless;
     RegisterCursor raCursor(context, ra);
     TextureSources sources;
     SamplerType type;
@@ -353,7 +386,7 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSi
 
     RegisterCursor rbCursor(context, rb);
     TextureFormat format;
-    if (useComponents) {
+    if (form.Components) {
         // The values are packed: a mask of R and A stores rb as R and rb + 1 as A.
         const int mask = static_cast<int>(componentMask) & 0xF;
         for (int component = 0; component < 4; component++) {
@@ -364,7 +397,7 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSi
         format =
             isBindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
     } else {
-        if (byteAddress) {
+        if (form.ByteAddress) {
             ApplyByteAddress(context, sources, isBindless, GetComponentSizeInBytesLog2(size));
         }
         const int components = GetComponents(size);
@@ -374,7 +407,7 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSi
         format = GetTextureFormat(size);
     }
 
-    if (static_cast<int>(cacheOp) == 1) {
+    if (cacheOp == CacheOpSt::Cg) {
         flags |= TextureFlags::Coherent;
     }
     const SetBindingPair binding = ImageBinding(context, Instruction::ImageStore, type, format, flags, handle);
@@ -388,18 +421,18 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSi
 namespace {
 
 SamplerType ConvertSamplerType(SuDim dimensions) {
-    switch (static_cast<int>(dimensions)) {
-    case 0:
+    switch (dimensions) {
+    case SuDim::_1d:
         return SamplerType::Texture1D;
-    case 1:
+    case SuDim::Buffer1d:
         return SamplerType::TextureBuffer;
-    case 2:
+    case SuDim::Array1d:
         return SamplerType::Texture1D | SamplerType::Array;
-    case 3:
+    case SuDim::_2d:
         return SamplerType::Texture2D;
-    case 4:
+    case SuDim::Array2d:
         return SamplerType::Texture2D | SamplerType::Array;
-    case 5:
+    case SuDim::_3d:
         return SamplerType::Texture3D;
     default:
         return SamplerType::None;
@@ -407,11 +440,11 @@ SamplerType ConvertSamplerType(SuDim dimensions) {
 }
 
 int GetComponents(SuSize size) {
-    switch (static_cast<int>(size)) {
-    case 5:
+    switch (size) {
+    case SuSize::B64:
         return 2;
-    case 6:
-    case 7:
+    case SuSize::B128:
+    case SuSize::UB128:
         return 4;
     default:
         return 1;
@@ -419,16 +452,16 @@ int GetComponents(SuSize size) {
 }
 
 int GetComponentSizeInBytesLog2(SuSize size) {
-    switch (static_cast<int>(size)) {
-    case 0:
-    case 1:
+    switch (size) {
+    case SuSize::U8:
+    case SuSize::S8:
         return 0;
-    case 2:
-    case 3:
+    case SuSize::U16:
+    case SuSize::S16:
         return 1;
-    case 4:
+    case SuSize::B32:
         return 2;
-    case 5:
+    case SuSize::B64:
         return 3;
     default:
         return 4;
@@ -436,10 +469,10 @@ int GetComponentSizeInBytesLog2(SuSize size) {
 }
 
 int GetComponentSizeInBytesLog2(SuatomSize size) {
-    switch (static_cast<int>(size)) {
-    case 2:
-    case 5:
-    case 7:
+    switch (size) {
+    case SuatomSize::U64:
+    case SuatomSize::S64:
+    case SuatomSize::Sd64:
         return 3;
     default:
         return 2;
@@ -447,18 +480,18 @@ int GetComponentSizeInBytesLog2(SuatomSize size) {
 }
 
 TextureFormat GetTextureFormat(SuSize size) {
-    switch (static_cast<int>(size)) {
-    case 0:
+    switch (size) {
+    case SuSize::U8:
         return TextureFormat::R8Uint;
-    case 1:
+    case SuSize::S8:
         return TextureFormat::R8Sint;
-    case 2:
+    case SuSize::U16:
         return TextureFormat::R16Uint;
-    case 3:
+    case SuSize::S16:
         return TextureFormat::R16Sint;
-    case 4:
+    case SuSize::B32:
         return TextureFormat::R32Uint;
-    case 5:
+    case SuSize::B64:
         return TextureFormat::R32G32Uint;
     default:
         return TextureFormat::R32G32B32A32Uint;
@@ -466,17 +499,17 @@ TextureFormat GetTextureFormat(SuSize size) {
 }
 
 TextureFormat GetTextureFormat(SuatomSize size) {
-    switch (static_cast<int>(size)) {
-    case 0:
+    switch (size) {
+    case SuatomSize::U32:
         return TextureFormat::R32Uint;
-    case 1:
+    case SuatomSize::S32:
         return TextureFormat::R32Sint;
-    case 2:
-    case 5:
+    case SuatomSize::U64:
+    case SuatomSize::S64:
         return TextureFormat::R32G32Uint;
-    case 3:
+    case SuatomSize::F32FtzRn:
         return TextureFormat::R32Float;
-    case 4:
+    case SuatomSize::F16x2FtzRn:
         return TextureFormat::R16G16Float;
     default:
         return TextureFormat::Unknown;
@@ -484,22 +517,22 @@ TextureFormat GetTextureFormat(SuatomSize size) {
 }
 
 TextureFlags GetAtomicOpFlags(SuatomOp op) {
-    switch (static_cast<int>(op)) {
-    case 1:
+    switch (op) {
+    case SuatomOp::Min:
         return TextureFlags::Minimum;
-    case 2:
+    case SuatomOp::Max:
         return TextureFlags::Maximum;
-    case 3:
+    case SuatomOp::Inc:
         return TextureFlags::Increment;
-    case 4:
+    case SuatomOp::Dec:
         return TextureFlags::Decrement;
-    case 5:
+    case SuatomOp::And:
         return TextureFlags::BitwiseAnd;
-    case 6:
+    case SuatomOp::Or:
         return TextureFlags::BitwiseOr;
-    case 7:
+    case SuatomOp::Xor:
         return TextureFlags::BitwiseXor;
-    case 8:
+    case SuatomOp::Exch:
         return TextureFlags::Swap;
     default:
         return TextureFlags::Add;

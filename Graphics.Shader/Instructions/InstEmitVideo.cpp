@@ -24,18 +24,44 @@ using Insts = Translation::EmitterContextInsts;
 
 namespace {
 
-constexpr std::int32_t SelectSigned = 8;
-// Selections 6, 7, 14 and 15 take the whole register.
-constexpr std::int32_t SelectWholeWord = 6;
-constexpr std::int32_t SelectS32 = 14;
+// Bit 3 of a selection makes it signed; below it, U32 and the unnamed 7 take the whole register.
+constexpr std::int32_t SelectSigned = static_cast<std::int32_t>(VectorSelect::Sb0);
+constexpr std::int32_t SelectWholeWord = static_cast<std::int32_t>(VectorSelect::U32);
 
 bool IsSigned(VectorSelect select) {
     return (static_cast<std::int32_t>(select) & SelectSigned) != 0;
 }
 
 bool IsWholeWord(VectorSelect select) {
-    return (static_cast<std::int32_t>(select) & 7) >= SelectWholeWord;
+    return (static_cast<std::int32_t>(select) & (SelectSigned - 1)) >= SelectWholeWord;
 }
+
+// The sign mode of VMAD (2 bits): which side is negated before the sum, or a 1 added after it.
+enum class VmadSignMode : int {
+    None = 0,
+    NegateC = 1,
+    NegateProduct = 2,
+    PlusOne = 3,
+};
+
+// The right shift of VMAD's 64-bit result (2 bits); 3 shifts nothing.
+enum class VmadShift : int {
+    None = 0,
+    Shr7 = 1,
+    Shr15 = 2,
+};
+
+// The secondary operation of VMNMX with C (3 bits): merge the result into a part of C, or
+// accumulate, or take a minimum or maximum with C; 7 leaves the result alone.
+enum class VmnmxSecondOp : int {
+    Mrg16h = 0,
+    Mrg16l = 1,
+    Mrg8b0 = 2,
+    Mrg8b2 = 3,
+    Acc = 4,
+    Min = 5,
+    Max = 6,
+};
 
 // Source B: the selected part of Rb, or the 16-bit immediate, sign-extended when B is signed.
 // The immediate is not a register part, so it is not passed through Extend.
@@ -66,11 +92,11 @@ void Vmad(EmitterContext& context) {
 
     const bool aSigned = IsSigned(op.ASelect());
     const bool bSigned = IsSigned(op.BSelect());
-    const int signMode = op.SignMode();
+    const auto signMode = static_cast<VmadSignMode>(op.SignMode());
 
     Operand* srcA = InstEmitAluHelper::Extend(context, Reg(op.Ra()), op.ASelect());
     Operand* srcC = Reg(op.Rc());
-    if (signMode == 1) {
+    if (signMode == VmadSignMode::NegateC) {
         srcC = Insts::INegate(context, srcC);
     }
     Operand* srcB = GetVideoSourceB(context, op.Rb(), op.BVideo(), op.BSelect(), op.Imm16());
@@ -93,7 +119,7 @@ void Vmad(EmitterContext& context) {
         hi = Insts::MultiplyHighU32(context, srcA, srcB);
     }
 
-    if (signMode == 2) {
+    if (signMode == VmadSignMode::NegateProduct) {
         auto negated = InstEmitAluHelper::NegateLong(context, lo, hi);
         lo = negated.first;
         hi = negated.second;
@@ -104,18 +130,20 @@ void Vmad(EmitterContext& context) {
     lo = InstEmitAluHelper::AddWithCarry(context, lo, srcC, carry);
     hi = Insts::IAdd(context, hi, carry);
 
-    if (signMode == 3) {
+    if (signMode == VmadSignMode::PlusOne) {
         lo = InstEmitAluHelper::AddWithCarry(context, lo, Const(1), carry);
         hi = Insts::IAdd(context, hi, carry);
     }
 
-    const bool isSigned = static_cast<std::int32_t>(op.ASelect()) == SelectS32 ||
-                          static_cast<std::int32_t>(op.BSelect()) == SelectS32 || signMode == 1 || signMode == 2;
+    // Among the selections only S32 counts, not the unnamed 15 nor the narrower signed parts.
+    const bool isSigned = op.ASelect() == VectorSelect::S32 || op.BSelect() == VectorSelect::S32 ||
+                          signMode == VmadSignMode::NegateC || signMode == VmadSignMode::NegateProduct;
 
     std::int32_t shift = 0;
-    if (op.Shift() == 1) {
+    const auto shiftMode = static_cast<VmadShift>(op.Shift());
+    if (shiftMode == VmadShift::Shr7) {
         shift = 7;
-    } else if (op.Shift() == 2) {
+    } else if (shiftMode == VmadShift::Shr15) {
         shift = 15;
     }
 
@@ -184,26 +212,26 @@ void Vmnmx(EmitterContext& context) {
         }
     }
 
-    switch (op.VideoOp()) {
-    case 0:
+    switch (static_cast<VmnmxSecondOp>(op.VideoOp())) {
+    case VmnmxSecondOp::Mrg16h:
         result = Insts::BitfieldInsert(context, srcC, result, Const(16), Const(16));
         break;
-    case 1:
+    case VmnmxSecondOp::Mrg16l:
         result = Insts::BitfieldInsert(context, srcC, result, Const(0), Const(16));
         break;
-    case 2:
+    case VmnmxSecondOp::Mrg8b0:
         result = Insts::BitfieldInsert(context, srcC, result, Const(0), Const(8));
         break;
-    case 3:
+    case VmnmxSecondOp::Mrg8b2:
         result = Insts::BitfieldInsert(context, srcC, result, Const(16), Const(8));
         break;
-    case 4:
+    case VmnmxSecondOp::Acc:
         result = Insts::IAdd(context, result, srcC);
         break;
-    case 5:
+    case VmnmxSecondOp::Min:
         result = op.DFormat() ? Insts::IMinimumS32(context, result, srcC) : Insts::IMinimumU32(context, result, srcC);
         break;
-    case 6:
+    case VmnmxSecondOp::Max:
         result = op.DFormat() ? Insts::IMaximumS32(context, result, srcC) : Insts::IMaximumU32(context, result, srcC);
         break;
     default:

@@ -15,9 +15,21 @@
 
 namespace Shader::Translation {
 
+using Decoders::AtomSize;
+using Decoders::AvgMode;
+using Decoders::BoolOp;
+using Decoders::CacheOpLd;
+using Decoders::Ccc;
+using Decoders::IComp;
 using Decoders::InstName;
 using Decoders::InstOp;
 using Decoders::InstProps;
+using Decoders::LogicOp;
+using Decoders::LsSize;
+using Decoders::PredicateOp;
+using Decoders::RedOp;
+using Decoders::VoteMode;
+using Decoders::XmadCop;
 
 namespace {
 
@@ -37,6 +49,11 @@ constexpr std::uint64_t Bits(std::uint64_t word, int lo, int count) noexcept {
 
 constexpr bool Bit(std::uint64_t word, int bit) noexcept {
     return ((word >> bit) & 1) != 0;
+}
+
+// The field value that encodes an enumeration member, for comparing with Bits.
+template <typename Enum> constexpr std::uint64_t Code(Enum value) noexcept {
+    return static_cast<std::uint32_t>(value);
 }
 
 // A pattern node that inspects the instruction word through the format T (a label node reads
@@ -67,6 +84,15 @@ private:
     TreeNodeType type_;
     std::uint8_t order_;
     bool isImm_;
+};
+
+// The XMAD flags a pattern asks for: the product shifted left by 16, B's low half merged in as
+// the result's high half, and the high halves of A and B as factors.
+struct XmadModes {
+    bool Psl = false;
+    bool Mrg = false;
+    bool HiloA = false;
+    bool HiloB = false;
 };
 
 // Builds pattern nodes and owns them for the rest of the process.
@@ -104,7 +130,10 @@ public:
     const IPatternTreeNode* Bra(std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstBra>(
             InstName::Bra,
-            [](const Decoders::InstBra& op) { return Bits(op.RawOpCode, 0, 5) == 15 && !Bit(op.RawOpCode, 5); }, uses);
+            [](const Decoders::InstBra& op) {
+                return Bits(op.RawOpCode, 0, 5) == Code(Ccc::T) && !Bit(op.RawOpCode, 5);
+            },
+            uses);
     }
 
     const IPatternTreeNode* Cal() {
@@ -124,7 +153,7 @@ public:
         return Make<Decoders::InstIaddC>(
             InstName::Iadd,
             [=](const Decoders::InstIaddC& op) {
-                return !op.Sat() && !op.WriteCC() && op.X() == x && Bits(op.RawOpCode, 48, 2) == 0 &&
+                return !op.Sat() && !op.WriteCC() && op.X() == x && Bits(op.RawOpCode, 48, 2) == Code(AvgMode::NoNeg) &&
                        Bits(op.RawOpCode, 34, 5) == slot && Bits(op.RawOpCode, 20, 14) == offset;
             },
             uses);
@@ -134,7 +163,7 @@ public:
         return Make<Decoders::InstIadd32i>(
             InstName::Iadd32i,
             [imm](const Decoders::InstIadd32i& op) {
-                return !op.Sat() && !op.WriteCC() && !op.X() && Bits(op.RawOpCode, 55, 2) == 0 &&
+                return !op.Sat() && !op.WriteCC() && !op.X() && Bits(op.RawOpCode, 55, 2) == Code(AvgMode::NoNeg) &&
                        Bits(op.RawOpCode, 20, 32) == imm;
             },
             uses);
@@ -144,7 +173,8 @@ public:
         return Make<Decoders::InstIscaddR>(
             InstName::Iscadd,
             [=](const Decoders::InstIscaddR& op) {
-                return op.WriteCC() == carry && Bits(op.RawOpCode, 48, 2) == 0 && Bits(op.RawOpCode, 39, 5) == shift;
+                return op.WriteCC() == carry && Bits(op.RawOpCode, 48, 2) == Code(AvgMode::NoNeg) &&
+                       Bits(op.RawOpCode, 39, 5) == shift;
             },
             uses);
     }
@@ -154,17 +184,19 @@ public:
         return Make<Decoders::InstIscaddC>(
             InstName::Iscadd,
             [=](const Decoders::InstIscaddC& op) {
-                return op.WriteCC() == carry && Bits(op.RawOpCode, 48, 2) == 0 && Bits(op.RawOpCode, 39, 5) == shift &&
-                       Bits(op.RawOpCode, 34, 5) == slot && Bits(op.RawOpCode, 20, 14) == offset;
+                return op.WriteCC() == carry && Bits(op.RawOpCode, 48, 2) == Code(AvgMode::NoNeg) &&
+                       Bits(op.RawOpCode, 39, 5) == shift && Bits(op.RawOpCode, 34, 5) == slot &&
+                       Bits(op.RawOpCode, 20, 14) == offset;
             },
             uses);
     }
 
-    const IPatternTreeNode* IsetpU32(std::uint32_t comparison, std::initializer_list<PatternTreeNodeUse> uses) {
+    const IPatternTreeNode* IsetpU32(IComp comparison, std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstIsetpR>(
             InstName::Isetp,
             [comparison](const Decoders::InstIsetpR& op) {
-                return !op.Signed() && Bits(op.RawOpCode, 49, 3) == comparison && Bits(op.RawOpCode, 45, 2) == 0;
+                return !op.Signed() && Bits(op.RawOpCode, 49, 3) == Code(comparison) &&
+                       Bits(op.RawOpCode, 45, 2) == Code(BoolOp::And);
             },
             uses);
     }
@@ -174,23 +206,22 @@ public:
             InstName::Invalid, [](const std::uint8_t&) { return true; }, {}, false, 0, TreeNodeType::Label);
     }
 
-    const IPatternTreeNode* Lop(bool negB, std::uint32_t logicOp, std::initializer_list<PatternTreeNodeUse> uses) {
+    const IPatternTreeNode* Lop(bool negB, LogicOp logicOp, std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstLopR>(
             InstName::Lop,
             [=](const Decoders::InstLopR& op) {
                 return !op.NegA() && op.NegB() == negB && !op.WriteCC() && !op.X() &&
-                       Bits(op.RawOpCode, 41, 2) == logicOp && Bits(op.RawOpCode, 44, 2) == 0;
+                       Bits(op.RawOpCode, 41, 2) == Code(logicOp) && Bits(op.RawOpCode, 44, 2) == Code(PredicateOp::F);
             },
             uses);
     }
 
-    const IPatternTreeNode* Lop32i(std::uint32_t logicOp, std::uint32_t imm,
-                                   std::initializer_list<PatternTreeNodeUse> uses) {
+    const IPatternTreeNode* Lop32i(LogicOp logicOp, std::uint32_t imm, std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstLop32i>(
             InstName::Lop32i,
             [=](const Decoders::InstLop32i& op) {
-                return !op.NegA() && !op.NegB() && !op.X() && !op.WriteCC() && Bits(op.RawOpCode, 53, 2) == logicOp &&
-                       Bits(op.RawOpCode, 20, 32) == imm;
+                return !op.NegA() && !op.NegB() && !op.X() && !op.WriteCC() &&
+                       Bits(op.RawOpCode, 53, 2) == Code(logicOp) && Bits(op.RawOpCode, 20, 32) == imm;
             },
             uses);
     }
@@ -208,7 +239,7 @@ public:
 
     const IPatternTreeNode* Ret(std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstRet>(
-            InstName::Ret, [](const Decoders::InstRet& op) { return Bits(op.RawOpCode, 0, 5) == 15; }, uses);
+            InstName::Ret, [](const Decoders::InstRet& op) { return Bits(op.RawOpCode, 0, 5) == Code(Ccc::T); }, uses);
     }
 
     const IPatternTreeNode* S2r(std::uint32_t specialRegister, std::initializer_list<PatternTreeNodeUse> uses) {
@@ -227,38 +258,38 @@ public:
             uses, true);
     }
 
-    const IPatternTreeNode* LdgE(std::uint32_t cacheOp, std::uint32_t size, std::uint8_t order,
+    const IPatternTreeNode* LdgE(CacheOpLd cacheOp, LsSize size, std::uint8_t order,
                                  std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstLdg>(
             InstName::Ldg,
             [=](const Decoders::InstLdg& op) {
-                return op.E() && Bits(op.RawOpCode, 46, 2) == cacheOp && Bits(op.RawOpCode, 48, 3) == size;
+                return op.E() && Bits(op.RawOpCode, 46, 2) == Code(cacheOp) && Bits(op.RawOpCode, 48, 3) == Code(size);
             },
             uses, false, order);
     }
 
-    const IPatternTreeNode* RedE(std::uint32_t redOp, std::uint32_t size, std::uint8_t order,
+    const IPatternTreeNode* RedE(RedOp redOp, AtomSize size, std::uint8_t order,
                                  std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstRed>(
             InstName::Red,
             [=](const Decoders::InstRed& op) {
-                return op.E() && Bits(op.RawOpCode, 23, 3) == redOp && Bits(op.RawOpCode, 20, 3) == size;
+                return op.E() && Bits(op.RawOpCode, 23, 3) == Code(redOp) && Bits(op.RawOpCode, 20, 3) == Code(size);
             },
             uses, false, order);
     }
 
-    const IPatternTreeNode* Vote(std::uint32_t mode, std::initializer_list<PatternTreeNodeUse> uses) {
+    const IPatternTreeNode* Vote(VoteMode mode, std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstVote>(
-            InstName::Vote, [mode](const Decoders::InstVote& op) { return Bits(op.RawOpCode, 48, 2) == mode; }, uses);
+            InstName::Vote, [mode](const Decoders::InstVote& op) { return Bits(op.RawOpCode, 48, 2) == Code(mode); },
+            uses);
     }
 
-    const IPatternTreeNode* Xmad(std::uint32_t cop, bool psl, bool mrg, bool hiloA, bool hiloB,
-                                 std::initializer_list<PatternTreeNodeUse> uses) {
+    const IPatternTreeNode* Xmad(XmadCop cop, XmadModes modes, std::initializer_list<PatternTreeNodeUse> uses) {
         return Make<Decoders::InstXmadR>(
             InstName::Xmad,
             [=](const Decoders::InstXmadR& op) {
-                return Bits(op.RawOpCode, 50, 3) == cop && op.Psl() == psl && op.Mrg() == mrg && op.HiloA() == hiloA &&
-                       op.HiloB() == hiloB;
+                return Bits(op.RawOpCode, 50, 3) == Code(cop) && op.Psl() == modes.Psl && op.Mrg() == modes.Mrg &&
+                       op.HiloA() == modes.HiloA && op.HiloB() == modes.HiloB;
             },
             uses);
     }
@@ -267,24 +298,12 @@ private:
     std::vector<std::unique_ptr<IPatternTreeNode>> nodes_;
 };
 
-// Operand values of the patterns.
-constexpr std::uint32_t LogicOpAnd = 0;
-constexpr std::uint32_t LogicOpPassB = 3;
-constexpr std::uint32_t RedOpAdd = 0;
-constexpr std::uint32_t AtomSizeU32 = 0;
-constexpr std::uint32_t CacheOpLdCg = 1;
-constexpr std::uint32_t LsSizeB32 = 4;
+// Operand values of the patterns that no enumeration names.
 constexpr std::uint32_t MembarLevelVc = 3;
 constexpr std::uint32_t SRegLaneId = 0;
 constexpr std::uint32_t SRegThreadKill = 19;
 constexpr std::uint32_t SRegSpecial15 = 15;
 constexpr std::uint32_t SRegSpecial28 = 28;
-constexpr std::uint32_t ICompEq = 2;
-constexpr std::uint32_t ICompNe = 5;
-constexpr std::uint32_t VoteModeAll = 0;
-constexpr std::uint32_t VoteModeAny = 1;
-constexpr std::uint32_t XmadCopCfull = 0;
-constexpr std::uint32_t XmadCopCbcc = 4;
 
 // Constant buffer 0 words holding the ticket base address (bytes 0x650 and 0x654).
 constexpr std::uint32_t TicketAddressLowWord = 404;
@@ -305,9 +324,9 @@ struct Patterns {
         {
             auto n6 = b.S2r(SRegSpecial28, {B::Rz()});
             auto n2 = b.S2r(SRegSpecial15, {B::Rz()});
-            auto n5 = b.Lop32i(LogicOpAnd, 255, {B::Rz(), B::N(n2)});
-            auto n4 = b.Lop32i(LogicOpAnd, 255, {B::Rz(), B::N(n6)});
-            auto n3 = b.Lop32i(LogicOpAnd, 0xFE00, {B::Rz(), B::N(n2)});
+            auto n5 = b.Lop32i(LogicOp::And, 255, {B::Rz(), B::N(n2)});
+            auto n4 = b.Lop32i(LogicOp::And, 255, {B::Rz(), B::N(n6)});
+            auto n3 = b.Lop32i(LogicOp::And, 0xFE00, {B::Rz(), B::N(n2)});
             auto n1 = b.IscaddR(false, 8, {B::Rz(), B::N(n4), B::N(n5)});
             FsiGetAddress = {
                 b.IscaddC(true, 2, 0, TicketAddressLowWord, {B::Rz(), B::N(n1)}),
@@ -321,9 +340,9 @@ struct Patterns {
         {
             auto n1 = b.S2r(SRegSpecial15, {B::Rz()});
             auto n4 = b.S2r(SRegSpecial28, {B::Rz()});
-            auto n5 = b.Lop32i(LogicOpAnd, 255, {B::Rz(), B::N(n1)});
+            auto n5 = b.Lop32i(LogicOp::And, 255, {B::Rz(), B::N(n1)});
             auto n3 = b.Bfi(0x808, {B::Rz(), B::N(n4), B::N(n5)});
-            auto n2 = b.Lop32i(LogicOpAnd, 0xFE00, {B::Rz(), B::N(n1)});
+            auto n2 = b.Lop32i(LogicOp::And, 0xFE00, {B::Rz(), B::N(n1)});
             FsiGetAddressV2 = {
                 b.ShrU32W(16, {B::Rz(), B::N(n1)}),
                 b.Iadd32i(512, {B::Rz(), B::N(n2)}),
@@ -335,13 +354,13 @@ struct Patterns {
 
         {
             auto n6 = b.S2r(SRegThreadKill, {B::Rz()});
-            auto n5 = b.Lop(true, LogicOpPassB, {B::Rz(), B::Rz(), B::N(n6)});
-            auto n4 = b.IsetpU32(ICompNe, {B::Rz(), B::Rz(), B::N(n5, 1), B::Rz()});
-            auto n3 = b.Vote(VoteModeAny, {B::Rz(), B::N(n4)});
+            auto n5 = b.Lop(true, LogicOp::PassB, {B::Rz(), B::Rz(), B::N(n6)});
+            auto n4 = b.IsetpU32(IComp::Ne, {B::Rz(), B::Rz(), B::N(n5, 1), B::Rz()});
+            auto n3 = b.Vote(VoteMode::Any, {B::Rz(), B::N(n4)});
             auto n2 = b.S2r(SRegLaneId, {B::Rz()});
             auto n1 = b.FloU32({B::Rz(), B::N(n3, 1)});
             FsiIsLastWarpThread = {
-                b.IsetpU32(ICompEq, {B::Rz(), B::Rz(), B::N(n1), B::N(n2)}),
+                b.IsetpU32(IComp::Eq, {B::Rz(), B::Rz(), B::N(n1), B::N(n2)}),
                 b.Ret({B::Rz()}),
             };
         }
@@ -349,12 +368,12 @@ struct Patterns {
         // ISETP.EQ.U32 of (value >> 16) and the ticket number.
         auto highU16Equals = [&b](PatternTreeNodeUse value) {
             auto shift = b.ShrU32W(16, {B::Rz(), value});
-            return B::N(b.IsetpU32(ICompEq, {B::Rz(), B::Rz(), B::N(shift), B::Ext(3)}));
+            return B::N(b.IsetpU32(IComp::Eq, {B::Rz(), B::Rz(), B::N(shift), B::Ext(3)}));
         };
 
         {
-            auto n5 = b.LdgE(CacheOpLdCg, LsSizeB32, 0, {B::Rz(), B::Ext(1)});
-            auto n6 = b.LdgE(CacheOpLdCg, LsSizeB32, 1, {B::Rz(), B::Ext(1)});
+            auto n5 = b.LdgE(CacheOpLd::Cg, LsSize::B32, 0, {B::Rz(), B::Ext(1)});
+            auto n6 = b.LdgE(CacheOpLd::Cg, LsSize::B32, 1, {B::Rz(), B::Ext(1)});
             auto n1 = highU16Equals(B::N(n5));
             auto n2 = highU16Equals(B::N(n6));
             auto label = b.Label();
@@ -367,20 +386,22 @@ struct Patterns {
         {
             auto n4 = b.S2r(SRegThreadKill, {B::Rz()});
             auto n6 = b.S2r(SRegLaneId, {B::Rz()});
-            auto n9 = b.Vote(VoteModeAll, {B::Rz(), B::Rz()});
+            auto n9 = b.Vote(VoteMode::All, {B::Rz(), B::Rz()});
             auto n10 = b.Popc({B::Rz(), B::N(n9, 1)});
             auto n5 = b.FloU32({B::Rz(), B::N(n9, 1)});
-            auto n8 = b.Xmad(XmadCopCfull, false, false, false, false, {B::Rz(), B::Ext(2), B::N(n10), B::Rz()});
-            auto n7 = b.Xmad(XmadCopCfull, false, true, false, true, {B::Rz(), B::Ext(2), B::N(n10), B::Rz()});
-            auto n3 = b.Xmad(XmadCopCbcc, true, false, true, true, {B::Rz(), B::Ext(2), B::N(n7), B::N(n8)});
-            auto n2 = b.IsetpU32(ICompEq, {B::Rz(), B::Rz(), B::N(n5), B::N(n6)});
-            auto n1 = b.IsetpU32(ICompNe, {B::Rz(), B::Rz(), B::N(n4), B::Rz()});
+            auto n8 = b.Xmad(XmadCop::Cfull, XmadModes{}, {B::Rz(), B::Ext(2), B::N(n10), B::Rz()});
+            auto n7 =
+                b.Xmad(XmadCop::Cfull, XmadModes{.Mrg = true, .HiloB = true}, {B::Rz(), B::Ext(2), B::N(n10), B::Rz()});
+            auto n3 = b.Xmad(XmadCop::Cbcc, XmadModes{.Psl = true, .HiloA = true, .HiloB = true},
+                             {B::Rz(), B::Ext(2), B::N(n7), B::N(n8)});
+            auto n2 = b.IsetpU32(IComp::Eq, {B::Rz(), B::Rz(), B::N(n5), B::N(n6)});
+            auto n1 = b.IsetpU32(IComp::Ne, {B::Rz(), B::Rz(), B::N(n4), B::Rz()});
             FsiEnd = {
                 b.Cal(),
                 b.Ret({B::Ext(0, true)}),
                 b.Membar(MembarLevelVc, {B::Rz()}),
                 b.Ret({B::N(n1)}),
-                b.RedE(RedOpAdd, AtomSizeU32, 0, {B::N(n2), B::Ext(1), B::N(n3)}),
+                b.RedE(RedOp::Add, AtomSize::U32, 0, {B::N(n2), B::Ext(1), B::N(n3)}),
                 b.Ret({B::Rz()}),
             };
         }

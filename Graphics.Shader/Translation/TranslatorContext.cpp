@@ -81,21 +81,21 @@ ShaderProgram TranslatorContext::Translate(bool vertexAsCompute) {
     // IR passes that follow need the memory they hold; the program keeps its usage facts.
     program_->ReleaseFunctions();
 
-    return Translate(code, *resourceManager, programFeatures, program_->ClipDistancesWritten(), vertexAsCompute, false,
-                     true);
+    return Translate(code, *resourceManager, programFeatures, program_->ClipDistancesWritten(), vertexAsCompute,
+                     CodeOwner::Context);
 }
 
 ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>& code,
                                            ResourceManager& resourceManager, FeatureFlags usedFeatures,
                                            std::uint8_t clipDistancesWritten, bool vertexAsCompute) {
-    return Translate(code, resourceManager, usedFeatures, clipDistancesWritten, vertexAsCompute, true, false);
+    return Translate(code, resourceManager, usedFeatures, clipDistancesWritten, vertexAsCompute, CodeOwner::Caller);
 }
 
 ShaderProgram TranslatorContext::Translate(std::vector<Translator::FunctionCode>& code,
                                            ResourceManager& resourceManager, FeatureFlags usedFeatures,
-                                           std::uint8_t clipDistancesWritten, bool vertexAsCompute, bool markTranslated,
-                                           bool ownsCode) {
-    if (markTranslated) {
+                                           std::uint8_t clipDistancesWritten, bool vertexAsCompute, CodeOwner owner) {
+    const bool ownsCode = owner == CodeOwner::Context;
+    if (!ownsCode) {
         MarkTranslated();
     }
     IR::IrArena::Scope scope(*arena_);

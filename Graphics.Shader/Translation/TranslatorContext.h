@@ -110,11 +110,16 @@ public:
 
 private:
     void MarkTranslated();
-    // ownsCode: the code was emitted by this call's own translation, so nothing outside reads
-    // the IR once it is structured.
+    // Whose emitted code a translation runs on. The context's own was emitted by the same call,
+    // which has marked the context translated already, and nothing outside reads the IR once it
+    // is structured; a caller's code marks the context here and stays the caller's.
+    enum class CodeOwner : std::uint8_t {
+        Context,
+        Caller,
+    };
     ShaderProgram Translate(std::vector<Translator::FunctionCode>& code, ResourceManager& resourceManager,
                             FeatureFlags usedFeatures, std::uint8_t clipDistancesWritten, bool vertexAsCompute,
-                            bool markTranslated, bool ownsCode);
+                            CodeOwner owner);
     // releaseIr: the arena's IR may be given back once structured (see the definition).
     ShaderProgram Generate(std::span<IR::Function* const> functions, const AttributeUsage& attributeUsage,
                            const ShaderDefinitions& generationDefinitions, const ShaderDefinitions& ownDefinitions,

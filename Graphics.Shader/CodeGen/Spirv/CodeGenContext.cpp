@@ -302,6 +302,14 @@ Instruction* CodeGenContext::ConstantU32(std::uint32_t value) {
     return Constant(TypeU32(), LiteralInteger::FromUInt32(value));
 }
 
+Instruction* CodeGenContext::ConstantScope(Spv::Enums::Scope scope) {
+    return ConstantU32(static_cast<std::uint32_t>(scope));
+}
+
+Instruction* CodeGenContext::ConstantSemantics(Spv::Enums::MemorySemanticsMask semantics) {
+    return ConstantU32(static_cast<std::uint32_t>(semantics));
+}
+
 Instruction* CodeGenContext::ConstantFP32(float value) {
     return Constant(TypeFP32(), LiteralInteger::FromFloat(value));
 }

@@ -178,6 +178,10 @@ public:
     Spv::Instruction* ConstantS32(std::int32_t value);
     Spv::Instruction* ConstantU32(std::uint32_t value);
     Spv::Instruction* ConstantFP32(float value);
+    // Scopes and memory semantics, which the barrier, atomic and group operations take as 32-bit
+    // unsigned constants.
+    Spv::Instruction* ConstantScope(Spv::Enums::Scope scope);
+    Spv::Instruction* ConstantSemantics(Spv::Enums::MemorySemanticsMask semantics);
 
     // Map helpers with the failures of a dictionary: a key added twice and a key missing.
     template <typename M, typename K, typename V> static void AddUnique(M& map, const K& key, V value) {

@@ -29,16 +29,20 @@ using Translation::AggregateType;
 
 namespace {
 
-// SPIR-V scopes.
-constexpr std::uint32_t ScopeDevice = 1;
-constexpr std::uint32_t ScopeWorkgroup = 2;
-constexpr std::uint32_t ScopeSubgroup = 3;
-constexpr std::uint32_t ScopeInvocation = 4;
+using Spv::Enums::MemorySemanticsMask;
+using Spv::Enums::Scope;
 
-// AcquireRelease | WorkgroupMemory.
-constexpr std::uint32_t BarrierSemantics = 0x108;
-// AcquireRelease | UniformMemory | WorkgroupMemory | AtomicCounterMemory | ImageMemory.
-constexpr std::uint32_t MemoryBarrierSemantics = 0xD48;
+// A control barrier orders the workgroup's shared memory.
+MemorySemanticsMask BarrierSemantics() {
+    return MemorySemanticsMask::AcquireRelease | MemorySemanticsMask::WorkgroupMemory;
+}
+
+// A memory barrier orders every kind of memory a program reaches.
+MemorySemanticsMask MemoryBarrierSemantics() {
+    return MemorySemanticsMask::AcquireRelease | MemorySemanticsMask::UniformMemory |
+           MemorySemanticsMask::WorkgroupMemory | MemorySemanticsMask::AtomicCounterMemory |
+           MemorySemanticsMask::ImageMemory;
+}
 
 // The innermost loop around the block being generated.
 AstBlock* FindInnermostLoop(CodeGenContext& context, const AstOperation& operation) {
@@ -63,7 +67,7 @@ using ShuffleEmit = Instruction* (Spv::Module::*)(Instruction*, Instruction*, In
 OperationResult EmitShuffle(CodeGenContext& context, AstOperation& operation, ShuffleEmit emit) {
     Instruction* value = context.Get(AggregateType::FP32, operation.GetSource(0));
     Instruction* index = context.Get(AggregateType::U32, operation.GetSource(1));
-    Instruction* result = (context.*emit)(context.TypeFP32(), context.ConstantU32(ScopeSubgroup), value, index);
+    Instruction* result = (context.*emit)(context.TypeFP32(), context.ConstantScope(Scope::Subgroup), value, index);
     return OperationResult(AggregateType::FP32, result);
 }
 
@@ -71,7 +75,7 @@ using VoteEmit = Instruction* (Spv::Module::*)(Instruction*, Instruction*, Instr
 
 OperationResult EmitVote(CodeGenContext& context, AstOperation& operation, VoteEmit emit) {
     Instruction* predicate = context.Get(AggregateType::Bool, operation.GetSource(0));
-    Instruction* result = (context.*emit)(context.TypeBool(), context.ConstantU32(ScopeSubgroup), predicate);
+    Instruction* result = (context.*emit)(context.TypeBool(), context.ConstantScope(Scope::Subgroup), predicate);
     return OperationResult(AggregateType::Bool, result);
 }
 
@@ -88,7 +92,7 @@ Instruction* Instructions::GetScalarInput(CodeGenContext& context, IR::IoVariabl
 OperationResult Instructions::GenerateBallot(CodeGenContext& context, AstOperation& operation) {
     Instruction* uvec4Type = context.GetType(AggregateType::U32 | AggregateType::Vector4);
     Instruction* predicate = context.Get(AggregateType::Bool, operation.GetSource(0));
-    Instruction* ballot = context.GroupNonUniformBallot(uvec4Type, context.ConstantU32(ScopeSubgroup), predicate);
+    Instruction* ballot = context.GroupNonUniformBallot(uvec4Type, context.ConstantScope(Scope::Subgroup), predicate);
     Instruction* word =
         context.CompositeExtract(context.TypeU32(), ballot, {LiteralInteger::FromInt32(operation.Index())});
     return OperationResult(AggregateType::U32, word);
@@ -112,13 +116,13 @@ OperationResult Instructions::GenerateBarrier(CodeGenContext& context, AstOperat
             // A patch's invocations wait for each other, but the memory model gives a
             // tessellation control program no workgroup-wide memory scope; the wait itself
             // makes the outputs written before it visible.
-            Spv::Instruction* none = context.ConstantU32(0);
-            Spv::Instruction* memoryScope = context.ConstantU32(ScopeInvocation);
-            context.ControlBarrier(context.ConstantU32(ScopeWorkgroup), memoryScope, none);
+            Spv::Instruction* none = context.ConstantSemantics(MemorySemanticsMask::MaskNone);
+            Spv::Instruction* memoryScope = context.ConstantScope(Scope::Invocation);
+            context.ControlBarrier(context.ConstantScope(Scope::Workgroup), memoryScope, none);
             return OperationResult::Invalid();
         }
-        Spv::Instruction* semantics = context.ConstantU32(BarrierSemantics);
-        Spv::Instruction* scope = context.ConstantU32(ScopeWorkgroup);
+        Spv::Instruction* semantics = context.ConstantSemantics(BarrierSemantics());
+        Spv::Instruction* scope = context.ConstantScope(Scope::Workgroup);
         context.ControlBarrier(scope, scope, semantics);
     }
     return OperationResult::Invalid();
@@ -187,8 +191,8 @@ OperationResult Instructions::GenerateFSIEnd(CodeGenContext& context, AstOperati
 
 OperationResult Instructions::GenerateGroupMemoryBarrier(CodeGenContext& context, AstOperation&) {
     // In turn, as for the control barrier: the constants are declared in the order asked for.
-    Spv::Instruction* semantics = context.ConstantU32(MemoryBarrierSemantics);
-    context.MemoryBarrier(context.ConstantU32(ScopeWorkgroup), semantics);
+    Spv::Instruction* semantics = context.ConstantSemantics(MemoryBarrierSemantics());
+    context.MemoryBarrier(context.ConstantScope(Scope::Workgroup), semantics);
     return OperationResult::Invalid();
 }
 
@@ -212,8 +216,8 @@ OperationResult Instructions::GenerateLoopContinue(CodeGenContext& context, AstO
 
 OperationResult Instructions::GenerateMemoryBarrier(CodeGenContext& context, AstOperation&) {
     // In turn, as for the control barrier: the constants are declared in the order asked for.
-    Spv::Instruction* semantics = context.ConstantU32(MemoryBarrierSemantics);
-    context.MemoryBarrier(context.ConstantU32(ScopeDevice), semantics);
+    Spv::Instruction* semantics = context.ConstantSemantics(MemoryBarrierSemantics());
+    context.MemoryBarrier(context.ConstantScope(Scope::Device), semantics);
     return OperationResult::Invalid();
 }
 

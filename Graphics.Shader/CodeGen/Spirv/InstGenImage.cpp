@@ -27,9 +27,6 @@ namespace E = Spv::Enums;
 
 namespace {
 
-constexpr std::uint32_t ScopeDevice = 1;
-constexpr std::uint32_t SemanticsNone = 0;
-
 // One running source index over a texture operation.
 struct SourceReader {
     CodeGenContext& Context;
@@ -240,8 +237,8 @@ OperationResult Instructions::GenerateImageAtomic(CodeGenContext& context, AstOp
     bool isSigned = componentType == AggregateType::S32;
 
     if (perElement) {
-        Instruction* scope = context.ConstantU32(ScopeDevice);
-        Instruction* semantics = context.ConstantU32(SemanticsNone);
+        Instruction* scope = context.ConstantScope(E::Scope::Device);
+        Instruction* semantics = context.ConstantSemantics(E::MemorySemanticsMask::MaskNone);
         ElementSwitch cases(context, index, declaration.Length);
         while (cases.NextCase()) {
             Instruction* element =
@@ -253,8 +250,8 @@ OperationResult Instructions::GenerateImageAtomic(CodeGenContext& context, AstOp
         return OperationResult(componentType, cases.Merge(resultType));
     }
     Instruction* pointer = context.ImageTexelPointer(pointerType, image, coordinates, sampleIndex);
-    Instruction* scope = context.ConstantU32(ScopeDevice);
-    Instruction* semantics = context.ConstantU32(SemanticsNone);
+    Instruction* scope = context.ConstantScope(E::Scope::Device);
+    Instruction* semantics = context.ConstantSemantics(E::MemorySemanticsMask::MaskNone);
     if ((texOp.Flags() & TextureFlags::AtomicMask) == TextureFlags::CAS) {
         newValue = reader.Src(componentType);
     }

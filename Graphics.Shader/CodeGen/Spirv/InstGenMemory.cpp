@@ -33,10 +33,6 @@ namespace E = Spv::Enums;
 
 namespace {
 
-// Atomics run at device scope with no ordering of their own; barriers order memory.
-constexpr std::uint32_t ScopeDevice = 1;
-constexpr std::uint32_t SemanticsNone = 0;
-
 // Member 10 of the support buffer, "shadow_spread".
 constexpr std::int32_t ShadowSpreadMember = 10;
 // Vector 56 of a constant buffer's data, whose x and y the renderer wants scaled.
@@ -368,8 +364,9 @@ OperationResult Instructions::GenerateAtomicMemoryBinary(CodeGenContext& context
     AggregateType elemType = AggregateType::Invalid;
     Instruction* pointer = GetStoragePointer(context, operation, elemType);
     Instruction* value = context.Get(elemType, operation.GetSource(operation.SourcesCount() - 1));
-    Instruction* one = context.ConstantU32(ScopeDevice);
-    Instruction* zero = context.ConstantU32(SemanticsNone);
+    // Atomics run at device scope with no ordering of their own; barriers order memory.
+    Instruction* one = context.ConstantScope(E::Scope::Device);
+    Instruction* zero = context.ConstantSemantics(E::MemorySemanticsMask::MaskNone);
     Instruction* result = (context.*emitU)(context.GetType(elemType), pointer, one, zero, value);
     return OperationResult(elemType, result);
 }
@@ -379,8 +376,8 @@ OperationResult Instructions::GenerateAtomicMemoryCas(CodeGenContext& context, A
     Instruction* pointer = GetStoragePointer(context, operation, elemType);
     Instruction* comparator = context.Get(elemType, operation.GetSource(operation.SourcesCount() - 2));
     Instruction* value = context.Get(elemType, operation.GetSource(operation.SourcesCount() - 1));
-    Instruction* one = context.ConstantU32(ScopeDevice);
-    Instruction* zero = context.ConstantU32(SemanticsNone);
+    Instruction* one = context.ConstantScope(E::Scope::Device);
+    Instruction* zero = context.ConstantSemantics(E::MemorySemanticsMask::MaskNone);
     Instruction* result =
         context.AtomicCompareExchange(context.GetType(elemType), pointer, one, zero, zero, value, comparator);
     return OperationResult(elemType, result);
@@ -427,8 +424,8 @@ OperationResult Instructions::GenerateAtomicCompareAndSwap64(CodeGenContext& con
     };
     Instruction* comparator = wide(3);
     Instruction* value = wide(5);
-    Instruction* one = context.ConstantU32(ScopeDevice);
-    Instruction* zero = context.ConstantU32(SemanticsNone);
+    Instruction* one = context.ConstantScope(E::Scope::Device);
+    Instruction* zero = context.ConstantSemantics(E::MemorySemanticsMask::MaskNone);
     Instruction* old = context.AtomicCompareExchange(u64, pointer, one, zero, zero, value, comparator);
     return OperationResult(AggregateType::U32 | AggregateType::Vector2, context.Bitcast(pair, old));
 }

@@ -173,6 +173,58 @@ TEST(InstFormatTests, EnumerationsPrintMemberNamesOrDecimalValues) {
     EXPECT_EQ(ToString(static_cast<XmadCop2>(4)), "4");
     EXPECT_EQ(ToString(static_cast<VectorSelect>(9)), "9");
     EXPECT_EQ(ToString(static_cast<BoolOp>(-3)), "-3");
+    EXPECT_EQ(ToString(Ccc::T), "15");
+}
+
+template <typename Enum> constexpr std::int64_t Code(Enum value) {
+    return static_cast<std::int64_t>(value);
+}
+
+// Words of the test programs with the suffixes the disassembler printed for them: the member that
+// carries a suffix's name must be the value the format reads from the word.
+TEST(InstFormatTests, NamedCodesAreTheOnesTheListingsPrint) {
+    struct Case {
+        const char* Listing;
+        std::int64_t Decoded;
+        std::int64_t Named;
+    };
+    const Case cases[] = {
+        {"f2f f32 f32 round", Code(InstF2fR(0x5ca8040000670a0d).RoundMode()), Code(IntegerRound::Round)},
+        {"f2f f32 f32 floor", Code(InstF2fR(0x5ca8048000670a0e).RoundMode()), Code(IntegerRound::Floor)},
+        {"f2f f32 f32 ceil", Code(InstF2fR(0x5ca8050000670a0f).RoundMode()), Code(IntegerRound::Ceil)},
+        {"f2f f32 f32 trunc", Code(InstF2fR(0x5ca8058000670a0c).RoundMode()), Code(IntegerRound::Trunc)},
+        {"f2f f32 f64", Code(InstF2fR(0x5ca8000000670b18).RoundMode()), Code(IntegerRound::Rn)},
+        {"f2i s32 f32", Code(InstF2iR(0x5cb0000000671a0f).RoundMode()), Code(RoundMode2::Round)},
+        {"f2i s32 f32 floor", Code(InstF2iR(0x5cb0008000671a0d).RoundMode()), Code(RoundMode2::Floor)},
+        {"f2i s32 f32 ceil", Code(InstF2iR(0x5cb0010000671a0e).RoundMode()), Code(RoundMode2::Ceil)},
+        {"f2i s32 f32 trunc", Code(InstF2iR(0x5cb0018000671a0c).RoundMode()), Code(RoundMode2::Trunc)},
+        {"i2f f32 u8 b1", Code(InstI2fR(0x5cb802000077020c).ISrcFmt()), Code(ISrcFmt::U8)},
+        {"i2f f32 u8 b1", Code(InstI2fR(0x5cb802000077020c).ByteSel()), Code(ByteSel::B1)},
+        {"i2f f32 s16 b2", Code(InstI2fR(0x5cb804000077260f).ISrcFmt()), Code(ISrcFmt::S16)},
+        {"i2f f32 s16 b2", Code(InstI2fR(0x5cb804000077260f).ByteSel()), Code(ByteSel::B2)},
+        {"i2f f32 u32", Code(InstI2fR(0x5cb8000000770a0e).ISrcFmt()), Code(ISrcFmt::U32)},
+        {"i2f f64 s32", Code(InstI2fR(0x5cb8000000772b1a).ISrcFmt()), Code(ISrcFmt::S32)},
+        {"i2i s32 s8 b1", Code(InstI2iR(0x5ce002000077320d).ByteSel()), Code(ByteSel::B1)},
+        {"p2r b1", Code(InstP2rI(0x38e8020000f70c10).ByteSel()), Code(ByteSel::B1)},
+        {"cset ne and", Code(InstCset(0x5098038000070512).Ccc()), Code(Ccc::Ne)},
+        {"cset ne and", Code(InstCset(0x5098038000070512).BoolOp()), Code(BoolOp::And)},
+        {"csetp lt and", Code(InstCsetp(0x50a0038000070107).Ccc()), Code(Ccc::Lt)},
+        {"red add e u32", Code(InstRed(0xebf9000040071402).RedOp()), Code(RedOp::Add)},
+        {"red min e s32", Code(InstRed(0xebf90000c0971406).RedOp()), Code(RedOp::Min)},
+        {"red max e u32", Code(InstRed(0xebf9000081071406).RedOp()), Code(RedOp::Max)},
+        {"red and e u32", Code(InstRed(0xebf900018287140c).RedOp()), Code(RedOp::And)},
+        {"red or e u32", Code(InstRed(0xebf900010307140b).RedOp()), Code(RedOp::Or)},
+        {"red xor e u32", Code(InstRed(0xebf9000143871406).RedOp()), Code(RedOp::Xor)},
+        {"suld p t2d rgba", Code(InstSuld(0xeb0a05a600f70408).Dim()), Code(SuDim::_2d)},
+        {"suld p t2d rgba", Code(InstSuld(0xeb0a05a600f70408).Rgba()), Code(SuRgba::Rgba)},
+        {"sust p t2d rgba", Code(InstSust(0xeb2a05c600f70608).Dim()), Code(SuDim::_2d)},
+        {"sust p t2d rgba", Code(InstSust(0xeb2a05c600f70608).Rgba()), Code(SuRgba::Rgba)},
+        {"texs t2d", Code(InstTexs(0xd83005a020970800).Target()), Code(TexsTarget::Texture2D)},
+        {"tld4 r", Code(InstTld4(0xc83805a7aff70c00).TexComp()), Code(TexComp::R)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.Decoded, c.Named) << c.Listing;
+    }
 }
 
 } // namespace
