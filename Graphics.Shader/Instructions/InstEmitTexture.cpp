@@ -193,14 +193,14 @@ void TexB(EmitterContext& context) {
 
 void Tld(EmitterContext& context) {
     Decoders::InstTld op = context.GetOp<Decoders::InstTld>();
-    const Lod lod = static_cast<Lod>(op.Lod() ? 3 : 1);
+    const Lod lod = op.Lod() ? Lod::Ll : Lod::Lz;
     EmitTex(context, TextureFlags::IntCoords, op.Dim(), lod, op.TidB(), op.WMask(), op.Ra(), op.Rb(), op.Rd(), op.Ms(),
             false, op.Toff());
 }
 
 void TldB(EmitterContext& context) {
     Decoders::InstTldB op = context.GetOp<Decoders::InstTldB>();
-    const Lod lod = static_cast<Lod>(op.Lod() ? 3 : 1);
+    const Lod lod = op.Lod() ? Lod::Ll : Lod::Lz;
     EmitTex(context, TextureFlags::IntCoords | TextureFlags::Bindless, op.Dim(), lod, 0, op.WMask(), op.Ra(), op.Rb(),
             op.Rd(), op.Ms(), false, op.Toff());
 }
@@ -323,7 +323,10 @@ void EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod
     }
     RegisterCursor raCursor(context, ra);
     RegisterCursor rbCursor(context, rb);
-    const int lod = static_cast<int>(lodMode);
+    // Level zero reads no register; every other level and bias comes from Rb.
+    const bool readsLod = lodMode != Lod::None && lodMode != Lod::Lz;
+    const bool hasLevel = lodMode == Lod::Lz || lodMode == Lod::Ll || lodMode == Lod::Lla;
+    const bool hasBias = lodMode == Lod::Lb || lodMode == Lod::Lba;
     const bool isBindless = Common::HasFlag(flags, TextureFlags::Bindless);
 
     SamplerType type = InstEmit::ConvertSamplerType(dimensions);
@@ -336,7 +339,7 @@ void EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod
 
     // A fetch from a 1D texture may really be a fetch from a texture buffer.
     if (type == SamplerType::Texture1D && (flags & ~TextureFlags::Bindless) == TextureFlags::IntCoords &&
-        !isMultisample && !hasOffset && !hasDepthCompare && (lod == 0 || lod == 1)) {
+        !isMultisample && !hasOffset && !hasDepthCompare && (lodMode == Lod::None || lodMode == Lod::Lz)) {
         if (isBindless || context.GpuAccessor().QuerySamplerType(handle, -1) == SamplerType::TextureBuffer) {
             type = SamplerType::TextureBuffer;
         }
@@ -356,7 +359,7 @@ void EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod
         sources.Add(arrayIndex);
     }
 
-    Operand* lodValue = lod > 1 ? rbCursor.Next() : Const(0);
+    Operand* lodValue = readsLod ? rbCursor.Next() : Const(0);
     // A bound multisample fetch keeps its sample index in the register before the offsets.
     Operand* sampleIndex = isMultisample && !isBindless ? rbCursor.Next() : nullptr;
     Operand* packedOffset = hasOffset ? rbCursor.Next() : nullptr;
@@ -365,7 +368,7 @@ void EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod
         type |= SamplerType::Shadow;
     }
 
-    if ((lod == 1 || lod == 3 || lod == 7) && !isMultisample && Kind(type) != SamplerType::TextureBuffer) {
+    if (hasLevel && !isMultisample && Kind(type) != SamplerType::TextureBuffer) {
         sources.Add(lodValue);
         flags |= TextureFlags::LodLevel;
     }
@@ -378,7 +381,7 @@ void EmitTex(EmitterContext& context, TextureFlags flags, TexDim dimensions, Lod
         flags |= TextureFlags::Offset;
     }
 
-    if (lod == 2 || lod == 6) {
+    if (hasBias) {
         sources.Add(lodValue);
         flags |= TextureFlags::LodBias;
     }
@@ -441,30 +444,31 @@ bool AddTexsSources(EmitterContext& context, RegisterCursor& raCursor, RegisterC
         return true;
     }
     TextureSources& sources = sample.Sources;
-    switch (static_cast<int>(target)) {
-    case 0: // 1D at level 0.
+    switch (target) {
+    case TexsTarget::Texture1DLodZero: // 1D at level 0.
         sources.Add(raCursor.Next());
         sources.Add(Const(0));
         sources.Add(Const(0));
         sample.Type = WidenTo2D(sample.Type);
         break;
-    case 1: // 2D.
+    case TexsTarget::Texture2D: // 2D.
         sources.Add(raCursor.Next());
         sources.Add(rbCursor.Next());
         break;
-    case 2: // 2D at level 0.
-        sources.Add(raCursor.Next());
-        sources.Add(rbCursor.Next());
-        sources.Add(Const(0));
-        break;
-    case 6:  // 2D depth compare at level 0.
-    case 11: // 3D at level 0.
-        sources.Add(raCursor.Next());
+    case TexsTarget::Texture2DLodZero: // 2D at level 0.
         sources.Add(raCursor.Next());
         sources.Add(rbCursor.Next());
         sources.Add(Const(0));
         break;
-    case 5: { // 2D depth compare at a level: Rb holds the level, then the reference.
+    case TexsTarget::Texture2DLodZeroDepthCompare: // 2D depth compare at level 0.
+    case TexsTarget::Texture3DLodZero:             // 3D at level 0.
+        sources.Add(raCursor.Next());
+        sources.Add(raCursor.Next());
+        sources.Add(rbCursor.Next());
+        sources.Add(Const(0));
+        break;
+    case TexsTarget::Texture2DLodLevelDepthCompare: { // 2D depth compare at a level: Rb holds the level, then the
+                                                      // reference.
         Operand* x = raCursor.Next();
         Operand* y = raCursor.Next();
         Operand* level = rbCursor.Next();
@@ -475,13 +479,13 @@ bool AddTexsSources(EmitterContext& context, RegisterCursor& raCursor, RegisterC
         sources.Add(level);
         break;
     }
-    case 13: // Cube at a level.
+    case TexsTarget::TextureCubeLodLevel: // Cube at a level.
         sources.Add(raCursor.Next());
         sources.Add(raCursor.Next());
         sources.Add(rbCursor.Next());
         sources.Add(rbCursor.Next());
         break;
-    default: // 3 (2D at a level), 4 (2D depth compare), 10 (3D), 12 (cube).
+    default: // Texture2DLodLevel, Texture2DDepthCompare, Texture3D, TextureCube.
         sources.Add(raCursor.Next());
         sources.Add(raCursor.Next());
         sources.Add(rbCursor.Next());
@@ -500,14 +504,14 @@ bool AddTldsSources(EmitterContext& context, int handle, RegisterCursor& raCurso
         context.GpuAccessor().Log("Invalid TLDS target: " + Common::StringFormat::Dec(static_cast<int>(target)) + ".");
         return false;
     }
-    const int targetValue = static_cast<int>(target);
-    if (targetValue == 0 && context.GpuAccessor().QuerySamplerType(handle, -1) == SamplerType::TextureBuffer) {
+    if (target == TldsTarget::Texture1DLodZero &&
+        context.GpuAccessor().QuerySamplerType(handle, -1) == SamplerType::TextureBuffer) {
         sample.Type = SamplerType::TextureBuffer;
         sample.Flags &= ~TextureFlags::LodLevel;
     }
     TextureSources& sources = sample.Sources;
-    switch (targetValue) {
-    case 0: // 1D at level 0, or a texture buffer.
+    switch (target) {
+    case TldsTarget::Texture1DLodZero: // 1D at level 0, or a texture buffer.
         sources.Add(raCursor.Next());
         if (sample.Type != SamplerType::TextureBuffer) {
             sources.Add(Const(0));
@@ -515,29 +519,29 @@ bool AddTldsSources(EmitterContext& context, int handle, RegisterCursor& raCurso
             sample.Type = WidenTo2D(sample.Type);
         }
         break;
-    case 1: // 1D at a level.
+    case TldsTarget::Texture1DLodLevel: // 1D at a level.
         sources.Add(raCursor.Next());
         sources.Add(Const(0));
         sources.Add(rbCursor.Next());
         sample.Type = WidenTo2D(sample.Type);
         break;
-    case 2: // 2D at level 0.
+    case TldsTarget::Texture2DLodZero: // 2D at level 0.
         sources.Add(raCursor.Next());
         sources.Add(rbCursor.Next());
         sources.Add(Const(0));
         break;
-    case 4: // 2D at level 0 with offsets.
+    case TldsTarget::Texture2DLodZeroOffset: // 2D at level 0 with offsets.
         sources.Add(raCursor.Next());
         sources.Add(raCursor.Next());
         sources.Add(Const(0));
         break;
-    case 7: // 3D at level 0.
+    case TldsTarget::Texture3DLodZero: // 3D at level 0.
         sources.Add(raCursor.Next());
         sources.Add(raCursor.Next());
         sources.Add(rbCursor.Next());
         sources.Add(Const(0));
         break;
-    case 8: { // 2D array at level 0: the coordinates come from Rb, the layer from Ra.
+    case TldsTarget::Texture2DArrayLodZero: { // 2D array at level 0: the coordinates come from Rb, the layer from Ra.
         Operand* x = rbCursor.Next();
         Operand* y = rbCursor.Next();
         Operand* arrayIndex = raCursor.Next();
@@ -547,7 +551,7 @@ bool AddTldsSources(EmitterContext& context, int handle, RegisterCursor& raCurso
         sources.Add(Const(0));
         break;
     }
-    default: // 5 (2D at a level), 6 (2D multisample), 12 (2D at a level with offsets).
+    default: // Texture2DLodLevel, Texture2DLodZeroMultisample, Texture2DLodLevelOffset.
         sources.Add(raCursor.Next());
         sources.Add(raCursor.Next());
         sources.Add(rbCursor.Next());
@@ -696,12 +700,11 @@ void EmitTld4(EmitterContext& context, TexDim dimensions, TexComp component, int
         sources.Add(arrayIndex);
     }
 
-    const int offsetMode = static_cast<int>(offset);
-    const bool hasOffsets = offsetMode == 1 || offsetMode == 2;
+    const bool hasOffsets = offset == TexOffset::Aoffi || offset == TexOffset::Ptp;
     Operand* offsetRegisters[2] = {nullptr, nullptr};
     if (hasOffsets) {
         offsetRegisters[0] = rbCursor.Next();
-        if (offsetMode == 2) {
+        if (offset == TexOffset::Ptp) {
             offsetRegisters[1] = rbCursor.Next();
         }
     }
@@ -714,7 +717,7 @@ void EmitTld4(EmitterContext& context, TexDim dimensions, TexComp component, int
     if (hasOffsets) {
         // Signed 6-bit offsets, one per byte: bytes 0 to 3 of the first register, then of the
         // second. Each texel's offset of a widened 1D texture gets a zero y right after its x.
-        const int texels = offsetMode == 2 ? 4 : 1;
+        const int texels = offset == TexOffset::Ptp ? 4 : 1;
         for (int texel = 0; texel < texels; texel++) {
             for (int coord = 0; coord < coordCount; coord++) {
                 const int k = texel * coordCount + coord;
@@ -726,7 +729,7 @@ void EmitTld4(EmitterContext& context, TexDim dimensions, TexComp component, int
                 sources.Add(Const(0));
             }
         }
-        flags |= offsetMode == 2 ? TextureFlags::Offsets : TextureFlags::Offset;
+        flags |= offset == TexOffset::Ptp ? TextureFlags::Offsets : TextureFlags::Offset;
     }
 
     if (!hasDepthCompare) {
@@ -972,27 +975,27 @@ SamplerType InstEmit::ConvertSamplerType(TexDim dimensions) {
 }
 
 SamplerType InstEmit::ConvertSamplerType(TexsTarget target) {
-    switch (static_cast<int>(target)) {
-    case 0:
+    switch (target) {
+    case TexsTarget::Texture1DLodZero:
         return SamplerType::Texture1D;
-    case 1:
-    case 2:
-    case 3:
+    case TexsTarget::Texture2D:
+    case TexsTarget::Texture2DLodZero:
+    case TexsTarget::Texture2DLodLevel:
         return SamplerType::Texture2D;
-    case 4:
-    case 5:
-    case 6:
+    case TexsTarget::Texture2DDepthCompare:
+    case TexsTarget::Texture2DLodLevelDepthCompare:
+    case TexsTarget::Texture2DLodZeroDepthCompare:
         return SamplerType::Texture2D | SamplerType::Shadow;
-    case 7:
-    case 8:
+    case TexsTarget::Texture2DArray:
+    case TexsTarget::Texture2DArrayLodZero:
         return SamplerType::Texture2D | SamplerType::Array;
-    case 9:
+    case TexsTarget::Texture2DArrayLodZeroDepthCompare:
         return SamplerType::Texture2D | SamplerType::Array | SamplerType::Shadow;
-    case 10:
-    case 11:
+    case TexsTarget::Texture3D:
+    case TexsTarget::Texture3DLodZero:
         return SamplerType::Texture3D;
-    case 12:
-    case 13:
+    case TexsTarget::TextureCube:
+    case TexsTarget::TextureCubeLodLevel:
         return SamplerType::TextureCube;
     default:
         return SamplerType::None;
@@ -1000,20 +1003,20 @@ SamplerType InstEmit::ConvertSamplerType(TexsTarget target) {
 }
 
 SamplerType InstEmit::ConvertSamplerType(TldsTarget target) {
-    switch (static_cast<int>(target)) {
-    case 0:
-    case 1:
+    switch (target) {
+    case TldsTarget::Texture1DLodZero:
+    case TldsTarget::Texture1DLodLevel:
         return SamplerType::Texture1D;
-    case 2:
-    case 4:
-    case 5:
-    case 12:
+    case TldsTarget::Texture2DLodZero:
+    case TldsTarget::Texture2DLodZeroOffset:
+    case TldsTarget::Texture2DLodLevel:
+    case TldsTarget::Texture2DLodLevelOffset:
         return SamplerType::Texture2D;
-    case 6:
+    case TldsTarget::Texture2DLodZeroMultisample:
         return SamplerType::Texture2D | SamplerType::Multisample;
-    case 7:
+    case TldsTarget::Texture3DLodZero:
         return SamplerType::Texture3D;
-    case 8:
+    case TldsTarget::Texture2DArrayLodZero:
         return SamplerType::Texture2D | SamplerType::Array;
     default:
         return SamplerType::None;
@@ -1023,16 +1026,16 @@ SamplerType InstEmit::ConvertSamplerType(TldsTarget target) {
 namespace {
 
 TextureFlags ConvertTextureFlags(TexsTarget target) {
-    switch (static_cast<int>(target)) {
-    case 0:
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 11:
-    case 13:
+    switch (target) {
+    case TexsTarget::Texture1DLodZero:
+    case TexsTarget::Texture2DLodZero:
+    case TexsTarget::Texture2DLodLevel:
+    case TexsTarget::Texture2DLodLevelDepthCompare:
+    case TexsTarget::Texture2DLodZeroDepthCompare:
+    case TexsTarget::Texture2DArrayLodZero:
+    case TexsTarget::Texture2DArrayLodZeroDepthCompare:
+    case TexsTarget::Texture3DLodZero:
+    case TexsTarget::TextureCubeLodLevel:
         return TextureFlags::LodLevel;
     default:
         return TextureFlags::None;
@@ -1040,17 +1043,17 @@ TextureFlags ConvertTextureFlags(TexsTarget target) {
 }
 
 TextureFlags ConvertTextureFlags(TldsTarget target) {
-    switch (static_cast<int>(target)) {
-    case 0:
-    case 1:
-    case 2:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
+    switch (target) {
+    case TldsTarget::Texture1DLodZero:
+    case TldsTarget::Texture1DLodLevel:
+    case TldsTarget::Texture2DLodZero:
+    case TldsTarget::Texture2DLodLevel:
+    case TldsTarget::Texture2DLodZeroMultisample:
+    case TldsTarget::Texture3DLodZero:
+    case TldsTarget::Texture2DArrayLodZero:
         return TextureFlags::LodLevel;
-    case 4:
-    case 12:
+    case TldsTarget::Texture2DLodZeroOffset:
+    case TldsTarget::Texture2DLodLevelOffset:
         return TextureFlags::LodLevel | TextureFlags::Offset;
     default:
         return TextureFlags::None;
