@@ -7,8 +7,8 @@
 namespace {
 
 using DromViruv::Accessor;
-using DromViruv::Json;
 using DromViruv::JobReadLog;
+using DromViruv::Json;
 using Paths = std::set<std::string>;
 
 // The accessor's own reads, placed by the values they go through: absent keys are reads too,

@@ -217,9 +217,8 @@ TEST_F(JobsPageTest, PageListsTheServeRequestKeys) {
     Keys jobKeys;
     {
         DromViruv::JobReadLog log;
-        DromViruv::Main({"--serve"}, console, [](const Json& job, const std::string& folder) {
-            return DromViruv::Translate(job, folder);
-        });
+        DromViruv::Main({"--serve"}, console,
+                        [](const Json& job, const std::string& folder) { return DromViruv::Translate(job, folder); });
         for (const std::string& path : log.Paths()) {
             bool inJob = path.starts_with("job.") || path.starts_with("job[");
             (inJob ? jobKeys : requestKeys).insert(Generic(inJob ? path.substr(4) : path));
