@@ -2,6 +2,7 @@
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
+#include "tool/JobReadLog.h"
 
 #include <bit>
 #include <charconv>
@@ -281,8 +282,9 @@ std::int32_t Accessor::QueryComputeSharedMemorySize() {
 std::int32_t Accessor::Local(std::int32_t index) {
     const Json* local = JobValue::Find(job_, "local");
     if (local != nullptr && local->is_array() && index >= 0 && static_cast<std::size_t>(index) < local->size()) {
-        return JobValue::AsInt32((*local)[static_cast<std::size_t>(index)],
-                                 "\"local\" element " + StringFormat::Dec(index));
+        const Json& element = (*local)[static_cast<std::size_t>(index)];
+        JobReadLog::Element(*local, static_cast<std::size_t>(index), element);
+        return JobValue::AsInt32(element, "\"local\" element " + StringFormat::Dec(index));
     }
     return 1;
 }
@@ -363,6 +365,7 @@ std::array<Shader::AttributeType, Count> Accessor::AttributeTypes(std::string_vi
         return types;
     }
     for (const auto& [member, value] : table->items()) {
+        JobReadLog::Member(*table, member, &value);
         std::optional<std::int32_t> index = ParseDecimal(member);
         if (!index) {
             throw Common::FormatException(JobValue::Quote(name) + " member name \"" + member +

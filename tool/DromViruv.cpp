@@ -6,6 +6,7 @@
 #include "tool/Failure.h"
 #include "tool/FileSystem.h"
 #include "tool/JobKey.h"
+#include "tool/JobReadLog.h"
 
 #include <iostream>
 
@@ -45,6 +46,7 @@ int Serve(Console& console, const TranslateFunction& translate) {
                                             ".");
             }
             auto job = request.find("job");
+            JobReadLog::Member(request, "job", job == request.end() ? nullptr : &*job);
             if (job == request.end() || !job->is_object()) {
                 throw Common::JsonException(job == request.end()
                                                 ? std::string("The request has no \"job\".")

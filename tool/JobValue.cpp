@@ -2,6 +2,7 @@
 
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
+#include "tool/JobReadLog.h"
 
 #include <cmath>
 
@@ -37,10 +38,9 @@ const Json* JobValue::Find(const Json& object, std::string_view name) {
         return nullptr;
     }
     auto it = object.find(name);
-    if (it == object.end() || it->is_null()) {
-        return nullptr;
-    }
-    return &*it;
+    const Json* value = it == object.end() || it->is_null() ? nullptr : &*it;
+    JobReadLog::Member(object, name, value);
+    return value;
 }
 
 std::string JobValue::Quote(std::string_view name) {
