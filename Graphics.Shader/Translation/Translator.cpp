@@ -277,13 +277,14 @@ void Translator::EmitOps(EmitterContext& context, Block& block) {
     for (std::size_t index = 0; index < opCodes.size(); index++) {
         const InstOp& op = opCodes[index];
 
+        // A word no instruction matches is left out of the module, so it is noted whatever the mode:
+        // without debug comments the note is the only trace of the loss.
+        if (op.Emitter == nullptr) {
+            context.GpuAccessor().Log("Invalid instruction at 0x" + Common::StringFormat::Hex(op.Address, 6) + " (0x" +
+                                      Common::StringFormat::Hex(op.RawOpCode, 16) + ").");
+        }
         if (debugMode) {
-            std::int32_t name = static_cast<std::int32_t>(op.Name);
-            if (op.Emitter == nullptr) {
-                name = -1;
-                context.GpuAccessor().Log("Invalid instruction at 0x" + Common::StringFormat::Hex(op.Address, 6) +
-                                          " (0x" + Common::StringFormat::Hex(op.RawOpCode, 16) + ").");
-            }
+            std::int32_t name = op.Emitter == nullptr ? -1 : static_cast<std::int32_t>(op.Name);
             context.Add(IrArena::New<IR::CommentNode>(&InstructionComment, op.Address, op.RawOpCode, name));
         }
 

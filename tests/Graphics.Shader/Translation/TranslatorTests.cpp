@@ -374,12 +374,13 @@ TEST_F(TranslatorTest, DebugModeCommentsEveryInstructionAndLogsUnknownEncodings)
     EXPECT_EQ(accessor.LogLines[0], "Invalid instruction at 0x000030 (0xFEDCBA9876570000).");
 }
 
-TEST_F(TranslatorTest, OutsideDebugModeUnknownEncodingsLeaveNoTrace) {
+TEST_F(TranslatorTest, OutsideDebugModeUnknownEncodingsAreNotedWithoutAComment) {
     Make(ShaderStage::Compute);
     Block block(0x8);
     block.OpCodes().push_back(Op(0x30, 0xFEDCBA9876570000ull, InstName::Invalid, InstProps::None, nullptr));
     EXPECT_EQ(EmitBlock(block), "");
-    EXPECT_TRUE(accessor.LogLines.empty());
+    ASSERT_EQ(accessor.LogLines.size(), 1u);
+    EXPECT_EQ(accessor.LogLines[0], "Invalid instruction at 0x000030 (0xFEDCBA9876570000).");
 }
 
 TEST_F(TranslatorTest, OutputInitializationByStage) {
