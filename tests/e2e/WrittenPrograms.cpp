@@ -1463,8 +1463,7 @@ ProgramCase BufferArray() {
     code.Add(IaddR(17, RZ, 17, 0, true));
     code.Add(Ldg(21, 16, 0, B32));
     // buffer 0 at its own offset
-    code.Add(IaddC(18, 3, 0, ArrayAt, false, true));
-    code.Add(IaddC(19, RZ, 0, ArrayAt + 4, true));
+    AddressOf(code, 18, ArrayAt, 2);
     code.Add(Ldg(22, 18, 0, B32));
     AddressOf(code, 8, dstAt, 4);
     code.Add(Stg(20, 8, 0, B32));

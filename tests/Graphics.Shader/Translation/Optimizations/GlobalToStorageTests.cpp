@@ -665,22 +665,6 @@ TEST_F(GlobalToStorageTest, AnOffsetComputedOnOnePathOnlyIsNotUsedWhereTheAccess
     }
 }
 
-TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
-    Operand* x = Input(0);
-    Operand* high = Input(1);
-    // Word 21 is odd: it cannot hold the low half of an address.
-    Operand* low = Def(Instruction::Add, {Cb(0, 21), x});
-    LoadAndOutput(low, high);
-    RunPass();
-    EXPECT_EQ(HelperNames(), std::vector<std::string>{"LoadMulti"});
-    EXPECT_EQ(accessor.LogLines,
-              std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\"."});
-    EXPECT_TRUE(Buffers().empty());
-    WordMemory memory;
-    IrMachine interpreter = memory.Machine(functions);
-    EXPECT_EQ(CallHelper(interpreter, 1, {0x1234, 0xAB}), 0u);
-}
-
 // An array of buffers indexed at run time: the base address is loaded from constant buffer 0 at
 // byte (index scaled) + 0x130, as LDC splits it into a vector and an element index, and gid * 4 is
 // added to it.
@@ -823,17 +807,36 @@ TEST_F(GlobalToStoragePickedTest, CandidatesTakeOnlyTheStorageBuffersLeftByTheFi
     ExpectExactUseSets();
 }
 
-// An offset that is not a scaled index cannot pick among descriptors: the address has no buffer.
-TEST_F(GlobalToStoragePickedTest, AnUnscaledOffsetFindsNoCandidates) {
-    Operand* index = Input(0);
-    Operand* x = Input(1);
-    auto [low, high] = PickedAddress(index, x);
-    LoadAndOutput(low, high);
-    RunPass();
-    EXPECT_EQ(HelperNames(), std::vector<std::string>{"LoadMulti"});
-    EXPECT_EQ(accessor.LogLines,
-              std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\"."});
-    EXPECT_TRUE(Buffers().empty());
+TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
+    struct Case {
+        const char* name;
+        std::function<Operand*(PickedBench&, Operand* x)> address;
+    };
+    const Case cases[] = {
+        // Word 21 is odd: it cannot hold the low half of an address.
+        {"an odd word",
+         [](PickedBench& t, Operand* x) {
+             return t.Def(Instruction::Add, {Cb(0, 21), x});
+         }},
+        // An offset that is not a scaled index cannot pick among descriptors.
+        {"a descriptor read at an unscaled offset",
+         [](PickedBench& t, Operand* x) { return t.PickedAddress(x, x).first; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickedBench t;
+        Operand* x = t.Input(0);
+        Operand* high = t.Input(1);
+        t.LoadAndOutput(c.address(t, x), high);
+        t.RunPass();
+        EXPECT_EQ(t.HelperNames(), std::vector<std::string>{"LoadMulti"});
+        EXPECT_EQ(t.accessor.LogLines,
+                  std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\"."});
+        EXPECT_TRUE(t.Buffers().empty());
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(t.functions);
+        EXPECT_EQ(t.CallHelper(interpreter, 1, {0x1234, 0xAB}), 0u);
+    }
 }
 
 TEST_F(GlobalToStorageTest, AddressesStoredToMemoryAndLoadedBackAreTracedToTheirBase) {

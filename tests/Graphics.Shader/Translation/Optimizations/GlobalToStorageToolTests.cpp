@@ -34,12 +34,18 @@ std::vector<std::string> StorageBuffers(const nlohmann::json& result) {
     return lines;
 }
 
-TEST(GlobalToStorageToolTest, GlobalAccessesBecomeStorageBuffersInTheResultFile) {
-    const std::filesystem::path data = std::filesystem::path(MORVANE_TEST_DATA) / "global_to_storage";
+// An empty scratch folder of this process.
+std::filesystem::path FreshFolder(const std::string& name) {
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("morvane-gts-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("morvane-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    return folder;
+}
+
+TEST(GlobalToStorageToolTest, GlobalAccessesBecomeStorageBuffersInTheResultFile) {
+    const std::filesystem::path data = std::filesystem::path(MORVANE_TEST_DATA) / "global_to_storage";
+    const std::filesystem::path folder = FreshFolder("gts");
     for (const char* name : {"cs_int_arith.bin", "cs_global_atomics.bin"}) {
         std::filesystem::copy_file(data / name, folder / name);
     }
@@ -82,10 +88,7 @@ TEST(GlobalToStorageToolTest, GlobalAccessesBecomeStorageBuffersInTheResultFile)
 // module validates, in debug mode and without it.
 TEST(GlobalToStorageToolTest, AddressesComputedOnOnePathOnlyStillFindTheirBuffer) {
     const std::filesystem::path regressions = std::filesystem::path(MORVANE_FUZZ_REGRESSIONS) / "compute";
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("morvane-gts-phi-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = FreshFolder("gts-phi");
     const char* const names[] = {"global-address-computed-on-one-path-only",
                                  "global-address-offset-computed-on-one-path-only",
                                  "global-address-added-under-a-predicate"};
