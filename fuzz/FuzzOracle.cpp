@@ -1,5 +1,6 @@
 #include "fuzz/FuzzOracle.h"
 
+#include "Common/Exception.h"
 #include "Graphics.Shader/ShaderProgram.h"
 #include "Graphics.Shader/Translation/TranslationOptions.h"
 #include "Graphics.Shader/Translation/Translator.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <unistd.h>
 
 namespace Fuzz {
@@ -23,6 +25,9 @@ namespace {
 using Shader::Translation::TargetGraphicsApi;
 using Shader::Translation::TargetLanguage;
 using Shader::Translation::TranslationFlags;
+
+// How the IR verifier of the fuzz build starts its failures.
+constexpr std::string_view BrokenIr = "The IR is broken after ";
 
 [[noreturn]] void Fail(std::string_view what, const std::string& details, const std::string& text = {}) {
     std::fprintf(stderr, "oracle: %.*s\n%s\n", static_cast<int>(what.size()), what.data(), details.c_str());
@@ -160,6 +165,12 @@ void FuzzOracle::CheckJob(const std::vector<std::uint8_t>& code, const Json& job
     std::optional<Shader::ShaderProgram> program;
     try {
         program.emplace(Run(code, job, TargetLanguage::Spirv, TargetGraphicsApi::Vulkan));
+    } catch (const Common::Exception& failure) {
+        // A pass that breaks the IR is our fault, not the input's, even though the job fails cleanly.
+        if (failure.Message().starts_with(BrokenIr)) {
+            Fail("ir", failure.Message());
+        }
+        return;
     } catch (...) {
         return;
     }

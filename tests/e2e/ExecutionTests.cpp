@@ -95,6 +95,29 @@ TEST_P(ExecutionTest, GivesTheReferenceWords) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ExecutionTest, ::testing::ValuesIn(AllRuns()), RunName);
 
+// Every descriptor the bounded index can pick is a storage buffer of its own in the result file,
+// listed with the constant-buffer word its address comes from, beside the buffers read at fixed
+// offsets, which come first; nothing is left out.
+TEST(BufferArrayTest, ListsEveryBufferTheIndexCanPick) {
+    ProgramCase program = EntryNamed("cs_buffer_array").Build();
+    for (bool debug : {true, false}) {
+        nlohmann::json job = program.Job;
+        job["debug"] = debug;
+        Translation translation = ShaderExecution::Translate(program.Code(), job);
+        EXPECT_EQ(translation.Resources.at("notes"), nlohmann::json::array()) << debug;
+        std::vector<std::string> listed;
+        for (const nlohmann::json& sbuf : translation.Resources.at("sbufs")) {
+            listed.push_back(std::to_string(sbuf.at("cb_slot").get<int>()) + ":" +
+                             std::to_string(sbuf.at("cb_offset").get<int>()));
+        }
+        std::vector<std::string> expected{"0:288", "0:304", "0:272"};
+        for (std::uint32_t j = 1; j < 14; j++) {
+            expected.push_back("0:" + std::to_string(0x130 + 16 * j));
+        }
+        EXPECT_EQ(listed, expected) << debug;
+    }
+}
+
 // The references of the edge programs give the words the hardware gave for the same
 // instructions and inputs.
 TEST(EdgeReferenceTest, GivesTheHardwareWords) {

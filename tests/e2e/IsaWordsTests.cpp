@@ -37,6 +37,7 @@ TEST(IsaWordsTest, MatchTheAssembledWords) {
         {"lop and nz $p1 0x0 $r10 0x1", LopI(RZ, 10, 1, 0, 3, 1), 0x3841300000170AFFull},
         {"lop32i or $r12 $r6 0xfff0ffff", Lop32i(12, 6, 0xFFF0FFFF, 1), 0x042FFF0FFFF7060Cull},
         {"imnmx $r14 $r6 $r7 0x1", ImnmxR(14, 6, 7, true, PT, false), 0x5C2103800077060Eull},
+        {"imnmx u32 $r0 $r1 0xd 0x1", ImnmxI(0, 1, 0xD, false), 0x3820038000D70100ull},
         {"shl $r3 $r2 0x3", ShlI(3, 2, 3), 0x3848000000370203ull},
         {"shr u32 $r10 $r10 0x1", ShrI(10, 10, 1, false), 0x3828000000170A0Aull},
         {"shr $r14 $r6 $r16", ShrR(14, 6, 16, true, false), 0x5C2900000107060Eull},
@@ -58,6 +59,7 @@ TEST(IsaWordsTest, MatchTheAssembledWords) {
         {"ld b32 $r24 l[$r23]", Ldl(24, 23, 0, B32), 0xEF44000000071718ull},
         {"st b32 l[$r22] $r21", Stl(21, 22, 0, B32), 0xEF54000000071615ull},
         {"ld b32 $r10 c1[$r10+0x40]", Ldc(10, 10, 0x40, 1, B32), 0xEF94001004070A0Aull},
+        {"ld b64 $r0 c0[$r4+0x130]", Ldc(0, 4, 0x130, 0, B64), 0xEF95000013070400ull},
         {"atom add e u32 $r18 g[$r14] $r16", Atom(18, 14, 16, 0, AtomAdd, AtomU32), 0xED01000001070E12ull},
         {"atoms add u32 0x0 s[0x100] $r6", Atoms(RZ, RZ, 6, 0x40, AtomAdd, AtomU32), 0xEC0000100067FFFFull},
         // From the listings of an independent compiler's programs (tests/data/maxwell/real).

@@ -168,6 +168,9 @@ constexpr std::uint64_t ImnmxR(int rd, int ra, int rb, bool isSigned, int pred, 
     return Field(Field(Field(R("0101110000100x", rd, ra, rb), 39, 3, static_cast<std::uint64_t>(pred)), 42, 1, predInv),
                  48, 1, isSigned);
 }
+constexpr std::uint64_t ImnmxI(int rd, int ra, std::int32_t imm, bool isSigned) {
+    return Field(Field(I("0011100x00100x", rd, ra, imm), 39, 3, PT), 48, 1, isSigned);
+}
 // SHL/SHR: M bit 39 (count modulo 32), SHR Signed bit 48 and Brev bit 40.
 constexpr std::uint64_t ShlI(int rd, int ra, int count) {
     return I("0011100x01001x", rd, ra, count);

@@ -1415,6 +1415,80 @@ ProgramCase PretCall() {
     return program;
 }
 
+// --- cs_buffer_array: an array of 14 storage buffers whose addresses the program reads from
+// constant buffer 0 at an offset it computes from a per-thread index, as a compiler writes
+// buffers[i]: the index bounded by IMNMX.U32 and scaled by SHL, or masked by LOP32I and scaled by
+// XMAD, then LDC.64 c0[index * 16 + 0x130] and LDG through that address plus gid * 4. Buffer j
+// holds 128 - 4 * j words, so an address past the end of the picked buffer lies in none and
+// reads 0. Buffer 0 is also read at its fixed offset. Four result words per thread.
+ProgramCase BufferArray() {
+    constexpr std::uint32_t ArrayAt = 0x130;
+    constexpr std::uint32_t ArrayLength = 14;
+    ProgramCase program = NewProgram("cs_buffer_array");
+    program.Input.ConstantBuffers[0].resize((ArrayAt + 16 * ArrayLength) / 4, 0);
+    Numbers numbers;
+    std::vector<std::uint32_t> indices(Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        // Mostly in range; every seventh thread's index is large and the bound clamps it.
+        indices[t] = t % 7 == 0 ? numbers.Next() : numbers.Next() % 16;
+    }
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(4 * Threads, Untouched));
+    const std::uint32_t idxAt = AddBuffer(program, "idx", indices);
+    for (std::uint32_t j = 0; j < ArrayLength; j++) {
+        std::vector<std::uint32_t> words(Threads - 4 * j);
+        for (std::uint32_t i = 0; i < words.size(); i++) {
+            words[i] = ((j + 1) << 24) | i;
+        }
+        AddBuffer(program, "arr" + std::to_string(j), words);
+    }
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 10, idxAt, 2);
+    const std::size_t load = code.Add(Ldg(12, 10, 0, B32)); // the index
+    code.Add(ShlI(3, 2, 2));                                // gid * 4
+    // buffers[min(index, 13)][gid]
+    code.Add(ImnmxI(13, 12, ArrayLength - 1, false));
+    code.Add(ShlI(4, 13, 4));
+    code.Add(Ldc(6, 4, ArrayAt, 0, B64));
+    code.Add(IaddR(6, 3, 6, 0, false, true));
+    code.Add(IaddR(7, RZ, 7, 0, true));
+    code.Add(Ldg(20, 6, 0, B32));
+    // buffers[(index >> 2) & 3][gid]
+    code.Add(ShrI(14, 12, 2, false));
+    code.Add(Lop32i(14, 14, 3, 0));
+    code.Add(XmadI(15, 14, 16, RZ, false));
+    code.Add(Ldc(16, 15, ArrayAt, 0, B64));
+    code.Add(IaddR(16, 3, 16, 0, false, true));
+    code.Add(IaddR(17, RZ, 17, 0, true));
+    code.Add(Ldg(21, 16, 0, B32));
+    // buffer 0 at its own offset
+    AddressOf(code, 18, ArrayAt, 2);
+    code.Add(Ldg(22, 18, 0, B32));
+    AddressOf(code, 8, dstAt, 4);
+    code.Add(Stg(20, 8, 0, B32));
+    code.Add(Stg(21, 8, 4, B32));
+    code.Add(Stg(22, 8, 8, B32));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 12, 1, "idx", 1}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& index = p.Buffer("idx").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        auto read = [&](std::uint32_t j, std::uint32_t gid) {
+            const std::vector<std::uint32_t>& words = p.Buffer("arr" + std::to_string(j)).Words;
+            return gid < words.size() ? words[gid] : 0u;
+        };
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            dst[4 * gid] = read(std::min(index[gid], ArrayLength - 1), gid);
+            dst[4 * gid + 1] = read((index[gid] >> 2) & 3, gid);
+            dst[4 * gid + 2] = read(0, gid);
+        }
+    };
+    return program;
+}
+
 } // namespace
 
 std::vector<ProgramEntry> WrittenPrograms() {
@@ -1430,6 +1504,7 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_float_edges", FloatEdges, {2, 18, 32, 45, 121, 122}},
         {"cs_pret_entry", PretEntry, {2, 8, 19}},
         {"cs_pret_call", PretCall, {0, 12, 18}},
+        {"cs_buffer_array", BufferArray, {0, 3, 7}},
     };
 }
 

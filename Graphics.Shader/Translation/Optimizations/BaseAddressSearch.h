@@ -3,6 +3,7 @@
 #include "Graphics.Shader/Translation/Optimizations/GlobalToStorageContext.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Shader::IR {
 class BasicBlock;
@@ -19,6 +20,8 @@ struct ConstantChain {
     IR::Operand* Constant = nullptr; // the constant operand of a chain of one addition, else none
     std::int32_t Sum = 0;            // all constants, wrapping like the 32-bit address arithmetic
     std::int32_t Links = 0;
+    // Some step took the value a phi passes on in place of the phi (see Utils::FindLastOperation).
+    bool ThroughPhi = false;
 };
 
 // Traces the address of a global access back to the constant-buffer word the driver keeps a
@@ -30,6 +33,13 @@ public:
     // a buffer whose offset is no longer known does not count.
     static SearchResult FindUniqueBaseAddressCb(GlobalToStorageContext& gts, IR::BasicBlock* block,
                                                 IR::Operand* address, bool offsetRequired);
+
+    // For an address whose base is read from a constant buffer at an offset computed at run time
+    // (an array of buffers indexed by a register): appends the target word of every descriptor
+    // that offset can reach, as far as the index is bounded by the program, else up to as many as
+    // a shader may have storage buffers, within the constant buffer. False for any other address.
+    static bool FindRuntimeOffsetCandidates(GlobalToStorageContext& gts, IR::Operand* address,
+                                            std::vector<std::uint32_t>& targetWords);
 
     // Follows the chain down from operand. With a block, every step looks through phis for the
     // value that reaches the block (as the base search does); without one, phis end the chain.

@@ -1,5 +1,6 @@
 #include "Graphics.Shader/Translation/Optimizations/GlobalToStorage.h"
 
+#include "Common/StringFormat.h"
 #include "Graphics.Shader/IGpuAccessor.h"
 #include "Graphics.Shader/IntermediateRepresentation/BasicBlock.h"
 #include "Graphics.Shader/IntermediateRepresentation/IrArena.h"
@@ -123,9 +124,17 @@ bool CanUseInlineStorageOp(Operation* operation, TargetLanguage targetLanguage) 
            (operation->Inst() != Instruction::AtomicMinS32 && operation->Inst() != Instruction::AtomicMaxS32);
 }
 
+// An access through a buffer the program picks at run time, rewritten once every other access of
+// the function has its buffer.
+struct PickedAccess {
+    NodeCell* Cell;
+    Operation* Access;
+    std::vector<std::uint32_t> TargetWords;
+};
+
 // The cell after which the walk goes on, or null when the operation could not be rewritten.
 NodeCell* ReplaceGlobalMemoryWithStorage(GlobalToStorageContext& gts, BasicBlock* block, NodeCell* cell,
-                                         Operation* operation) {
+                                         Operation* operation, std::vector<PickedAccess>& picked) {
     if (operation->SourcesCount() < 2 + GlobalMemoryAccess::DataSourceCount(operation)) {
         return nullptr;
     }
@@ -134,8 +143,14 @@ NodeCell* ReplaceGlobalMemoryWithStorage(GlobalToStorageContext& gts, BasicBlock
     SearchResult result = BaseAddressSearch::FindUniqueBaseAddressCb(gts, block, addressLow, true);
 
     if (!result.Found()) {
+        StorageOpGenerator::Candidates candidates = StorageOpGenerator::CollectCandidates(gts, block, operation);
+        if (candidates.PickedAtRunTime) {
+            picked.push_back({cell, operation, std::move(candidates.TargetWords)});
+            return cell;
+        }
         std::int32_t functionId;
-        if (!StorageOpGenerator::TryGenerateMultiTargetStorageOp(gts, block, operation, functionId)) {
+        if (!StorageOpGenerator::TryGenerateMultiTargetStorageOp(gts, operation, std::move(candidates.TargetWords),
+                                                                 functionId)) {
             return nullptr;
         }
         return GenerateCallStorageOp(cell, operation, nullptr, functionId);
@@ -166,6 +181,11 @@ NodeCell* ReplaceGlobalMemoryWithStorage(GlobalToStorageContext& gts, BasicBlock
     return GenerateCallStorageOp(cell, operation, offset, functionId);
 }
 
+void LogReserveFailure(GlobalToStorageContext& gts, Operation* operation) {
+    gts.GpuAccessor().Log("Failed to reserve storage buffer for global memory operation \"" +
+                          IR::ToString(operation->Inst()) + "\".");
+}
+
 // An access that could not be rewritten is dropped: a load or atomic reads 0, a store does
 // nothing. Returns the cell the walk goes on with.
 NodeCell* DropGlobalAccess(NodeCell* cell, Operation* operation) {
@@ -186,6 +206,36 @@ NodeCell* DropGlobalAccess(NodeCell* cell, Operation* operation) {
         Utils::DeleteNode(cell, operation);
     }
     return next;
+}
+
+// The candidates of a buffer picked at run time come after the buffers the function surely uses,
+// and take only the storage buffers that remain; an address in a candidate left out reads 0.
+void ReplacePickedAccess(GlobalToStorageContext& gts, PickedAccess& access) {
+    Operation* operation = access.Access;
+    const bool write = GlobalMemoryAccess::IsWrite(operation->Inst());
+    std::vector<std::uint32_t> reserved;
+    for (std::uint32_t targetWord : access.TargetWords) {
+        std::int32_t binding;
+        if (gts.Resources().TryGetStorageBufferBinding(static_cast<std::int32_t>(targetWord & 0xFFFF),
+                                                       static_cast<std::int32_t>(targetWord >> 16), write, binding)) {
+            reserved.push_back(targetWord);
+        }
+    }
+    if (reserved.size() != access.TargetWords.size()) {
+        gts.GpuAccessor().Log("Storage buffers left out of global memory operation \"" +
+                              IR::ToString(operation->Inst()) +
+                              "\": " + Common::StringFormat::UDec(access.TargetWords.size() - reserved.size()) +
+                              " of the " + Common::StringFormat::UDec(access.TargetWords.size()) +
+                              " its address may point into have no storage buffer left.");
+    }
+    std::int32_t functionId;
+    if (reserved.empty() ||
+        !StorageOpGenerator::TryGenerateMultiTargetStorageOp(gts, operation, std::move(reserved), functionId)) {
+        LogReserveFailure(gts, operation);
+        DropGlobalAccess(access.Cell, operation);
+        return;
+    }
+    GenerateCallStorageOp(access.Cell, operation, nullptr, functionId);
 }
 
 // A buffer address stored to local or shared memory is remembered, so that an access through the
@@ -210,6 +260,7 @@ void GlobalToStorage::RunPass(HelperFunctionManager& hfm, std::span<BasicBlock* 
                               ResourceManager& resourceManager, IGpuAccessor& gpuAccessor,
                               TargetLanguage targetLanguage) {
     GlobalToStorageContext gts(hfm, resourceManager, gpuAccessor, targetLanguage);
+    std::vector<PickedAccess> picked;
 
     for (BasicBlock* block : blocks) {
         NodeCell* cell = block->Operations().First();
@@ -221,14 +272,13 @@ void GlobalToStorage::RunPass(HelperFunctionManager& hfm, std::span<BasicBlock* 
             }
 
             if (GlobalMemoryAccess::IsGlobalMemory(operation->StorageKind())) {
-                NodeCell* after = ReplaceGlobalMemoryWithStorage(gts, block, cell, operation);
+                NodeCell* after = ReplaceGlobalMemoryWithStorage(gts, block, cell, operation, picked);
                 if (after != nullptr) {
                     cell = after->Next();
                     continue;
                 }
 
-                gpuAccessor.Log("Failed to reserve storage buffer for global memory operation \"" +
-                                IR::ToString(operation->Inst()) + "\".");
+                LogReserveFailure(gts, operation);
                 cell = DropGlobalAccess(cell, operation);
                 continue;
             }
@@ -240,6 +290,10 @@ void GlobalToStorage::RunPass(HelperFunctionManager& hfm, std::span<BasicBlock* 
 
             cell = cell->Next();
         }
+    }
+
+    for (PickedAccess& access : picked) {
+        ReplacePickedAccess(gts, access);
     }
 }
 

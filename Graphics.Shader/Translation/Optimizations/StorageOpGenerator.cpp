@@ -277,10 +277,16 @@ PhiNode* AssigningPhi(Operand* operand) {
     return operand->AsgOp()->AsPhi();
 }
 
-// Every buffer the address may come from, as sorted target words: the one the base search finds,
-// or the ones found behind the sources of the phis the address is taken from.
-std::vector<std::uint32_t> CollectTargetWords(GlobalToStorageContext& gts, BasicBlock* block, Operand* addressLow) {
-    std::vector<std::uint32_t> targetWords;
+} // namespace
+
+// The one buffer the base search finds, or the ones found behind the sources of the phis the
+// address is taken from; where the search finds none, the descriptors an offset computed at run
+// time can reach.
+StorageOpGenerator::Candidates StorageOpGenerator::CollectCandidates(GlobalToStorageContext& gts, BasicBlock* block,
+                                                                     Operation* operation) {
+    Operand* addressLow = operation->GetSource(0);
+    Candidates candidates;
+    std::vector<std::uint32_t>& targetWords = candidates.TargetWords;
     std::vector<PhiNode*> phis;
     // Looked up only, never iterated.
     std::unordered_set<PhiNode*> visited;
@@ -295,6 +301,8 @@ std::vector<std::uint32_t> CollectTargetWords(GlobalToStorageContext& gts, Basic
         SearchResult result = BaseAddressSearch::FindUniqueBaseAddressCb(gts, block, addressLow, false);
         if (result.Found()) {
             targetWords.push_back(result.TargetWord());
+        } else {
+            candidates.PickedAtRunTime = BaseAddressSearch::FindRuntimeOffsetCandidates(gts, addressLow, targetWords);
         }
     }
 
@@ -309,13 +317,18 @@ std::vector<std::uint32_t> CollectTargetWords(GlobalToStorageContext& gts, Basic
             PhiNode* sourcePhi = AssigningPhi(BaseAddressSearch::FollowConstantChain(nullptr, source.Operand).Start);
             if (sourcePhi != nullptr && visited.insert(sourcePhi).second) {
                 phis.push_back(sourcePhi);
+            } else if (sourcePhi == nullptr &&
+                       BaseAddressSearch::FindRuntimeOffsetCandidates(gts, source.Operand, targetWords)) {
+                candidates.PickedAtRunTime = true;
             }
         }
     }
 
     std::sort(targetWords.begin(), targetWords.end());
-    return targetWords;
+    return candidates;
 }
+
+namespace {
 
 // One candidate buffer of a multi-target helper: the access and the return when the address lies
 // inside the buffer, else a jump on to the next candidate. False when the buffer cannot be reserved.
@@ -402,9 +415,9 @@ bool StorageOpGenerator::TryGenerateSingleTargetStorageOp(GlobalToStorageContext
     return true;
 }
 
-bool StorageOpGenerator::TryGenerateMultiTargetStorageOp(GlobalToStorageContext& gts, BasicBlock* block,
-                                                         Operation* operation, std::int32_t& functionId) {
-    std::vector<std::uint32_t> targetWords = CollectTargetWords(gts, block, operation->GetSource(0));
+bool StorageOpGenerator::TryGenerateMultiTargetStorageOp(GlobalToStorageContext& gts, Operation* operation,
+                                                         std::vector<std::uint32_t> targetWords,
+                                                         std::int32_t& functionId) {
 
     if (targetWords.empty()) {
         gts.GpuAccessor().Log("Failed to find storage buffer for global memory operation \"" +

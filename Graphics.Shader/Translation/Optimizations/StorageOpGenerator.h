@@ -3,6 +3,7 @@
 #include "Graphics.Shader/Translation/Optimizations/GlobalToStorageContext.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Shader::IR {
 class BasicBlock;
@@ -21,11 +22,19 @@ public:
     static bool TryGenerateSingleTargetStorageOp(GlobalToStorageContext& gts, IR::Operation* operation,
                                                  const SearchResult& result, std::int32_t& functionId);
 
-    // The helper takes both address words, then the access's data, and tries every buffer the
-    // address may come from; an address outside all of them reads 0. False when a buffer cannot be
-    // reserved.
-    static bool TryGenerateMultiTargetStorageOp(GlobalToStorageContext& gts, IR::BasicBlock* block,
-                                                IR::Operation* operation, std::int32_t& functionId);
+    // Every buffer the address of the access may point into, as sorted target words.
+    struct Candidates {
+        std::vector<std::uint32_t> TargetWords;
+        // Some were found behind a descriptor read at an offset computed at run time: the program
+        // picks among them, so they are only candidates, and any of them may be left out.
+        bool PickedAtRunTime = false;
+    };
+    static Candidates CollectCandidates(GlobalToStorageContext& gts, IR::BasicBlock* block, IR::Operation* operation);
+
+    // The helper takes both address words, then the access's data, and tries every candidate
+    // buffer; an address outside all of them reads 0. False when a buffer cannot be reserved.
+    static bool TryGenerateMultiTargetStorageOp(GlobalToStorageContext& gts, IR::Operation* operation,
+                                                std::vector<std::uint32_t> targetWords, std::int32_t& functionId);
 };
 
 } // namespace Shader::Translation::Optimizations

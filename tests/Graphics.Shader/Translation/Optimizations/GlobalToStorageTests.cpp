@@ -626,20 +626,217 @@ TEST_F(GlobalToStorageMultiTest, ConstantsAddedAfterThePhiStillFindEveryBuffer) 
     EXPECT_EQ(CallHelper(interpreter, 1, {0x2008 + 12, 0xAB}), 0x20000005u);
 }
 
-TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
-    Operand* x = Input(0);
-    Operand* high = Input(1);
-    // Word 21 is odd: it cannot hold the low half of an address.
-    Operand* low = Def(Instruction::Add, {Cb(0, 21), x});
+// A branch skips the address arithmetic on one path, so the register reaches the access through a
+// phi of its value and an undefined one. The base behind the phi names the buffer, but an offset
+// computed on the other path only is not there at the access: the access checks the address
+// against the buffer at run time. An offset taken after the phi is the access's own and stays.
+TEST_F(GlobalToStorageTest, AnOffsetComputedOnOnePathOnlyIsNotUsedWhereTheAccessIs) {
+    struct Case {
+        const char* name;
+        bool offsetAfterPhi;
+        std::vector<std::string> helpers;
+    };
+    const Case cases[] = {
+        {"the address computed on one path", false, {"LoadMulti_c0o20"}},
+        {"the offset from a phi added to the base", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtsBench t;
+        BasicBlock* entry = t.NewBlock();
+        Operand* x = t.Input(0);
+        Operand* high = t.Input(1);
+        BasicBlock* skipped = t.NewBlock();
+        Operand* scaled = t.Def(Instruction::ShiftLeft, {x, C(2)});
+        Operand* address = c.offsetAfterPhi ? scaled : t.Def(Instruction::Add, {scaled, Cb(0, 20)});
+        BasicBlock* join = t.NewBlock();
+        entry->SetNext(skipped);
+        entry->SetBranch(join);
+        skipped->SetNext(join);
+        Operand* joined = L();
+        t.Phi(join, joined, {{entry, Shader::IR::OperandHelper::Undefined()}, {skipped, address}});
+        Operand* low = c.offsetAfterPhi ? t.Def(Instruction::Add, {joined, Cb(0, 20)}) : joined;
+        t.LoadAndOutput(low, high);
+        t.RunPass();
+        EXPECT_EQ(t.HelperNames(), c.helpers);
+        EXPECT_EQ(t.Buffers(), std::vector<std::string>{"1:0:20:0"});
+        EXPECT_TRUE(t.accessor.LogLines.empty());
+        t.ExpectExactUseSets();
+    }
+}
+
+// An array of buffers indexed at run time: the base address is loaded from constant buffer 0 at
+// byte (index scaled) + 0x130, as LDC splits it into a vector and an element index, and gid * 4 is
+// added to it.
+class PickedBench : public GtsBench {
+public:
+    // The address words of the buffer the scaled index picks, plus x.
+    std::pair<Operand*, Operand*> PickedAddress(Operand* scaled, Operand* x, std::int32_t arrayAt = 0x130) {
+        Operand* binding = C(resources.GetConstantBufferBinding(0));
+        Operand* byteOffset = Def(Instruction::Add, {scaled, C(arrayAt)});
+        Operand* word = Def(Instruction::ShiftRightU32, {byteOffset, C(2)});
+        Operand* words[2];
+        for (Operand*& loaded : words) {
+            Operand* at = &loaded == &words[0] ? word : Def(Instruction::Add, {word, C(1)});
+            Operand* vector = Def(Instruction::ShiftRightU32, {at, C(2)});
+            Operand* element = Def(Instruction::BitwiseAnd, {at, C(3)});
+            loaded = Def(Instruction::Load, {binding, C(0), vector, element}, StorageKind::ConstantBuffer);
+        }
+        return {Def(Instruction::Add, {words[0], x}), words[1]};
+    }
+
+    static std::string Candidates(std::int32_t first, std::int32_t stride, std::int32_t count) {
+        std::string name = "LoadMulti";
+        for (std::int32_t k = 0; k < count; k++) {
+            name += "_c0o" + std::to_string(first + stride * k);
+        }
+        return name;
+    }
+};
+
+class GlobalToStoragePickedTest : public ::testing::Test, public PickedBench {};
+
+TEST_F(GlobalToStoragePickedTest, TheCandidatesAreTheDescriptorsTheBoundedScaledIndexReaches) {
+    struct Case {
+        const char* name;
+        std::function<Operand*(GtsBench&, Operand* index)> scaled;
+        std::int32_t arrayAt;
+        std::int32_t first;
+        std::int32_t stride;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {"bounded by a minimum, scaled by a shift",
+         [](GtsBench& t, Operand* index) {
+             Operand* bounded = t.Def(Instruction::MinimumU32, {index, C(3)});
+             return t.Def(Instruction::ShiftLeft, {bounded, C(4)});
+         },
+         0x130, 76, 4, 4},
+        {"masked, scaled by a multiply",
+         [](GtsBench& t, Operand* index) {
+             Operand* bounded = t.Def(Instruction::BitwiseAnd, {index, C(1)});
+             return t.Def(Instruction::Multiply, {C(32), bounded});
+         },
+         0x130, 76, 8, 2},
+        {"without a bound: as many as a shader may have storage buffers",
+         [](GtsBench& t, Operand* index) {
+             return t.Def(Instruction::ShiftLeft, {index, C(4)});
+         },
+         0x130, 76, 4, 16},
+        {"without a bound near the end of the constant buffer",
+         [](GtsBench& t, Operand* index) {
+             return t.Def(Instruction::ShiftLeft, {index, C(4)});
+         },
+         0xFFD0, 0x3FF4, 4, 3},
+        {"a stride of two words reaches every even word",
+         [](GtsBench& t, Operand* index) {
+             Operand* bounded = t.Def(Instruction::MinimumU32, {index, C(2)});
+             return t.Def(Instruction::ShiftLeft, {bounded, C(3)});
+         },
+         0x130, 76, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickedBench t;
+        Operand* index = t.Input(0);
+        Operand* x = t.Input(1);
+        auto [low, high] = t.PickedAddress(c.scaled(t, index), x, c.arrayAt);
+        t.LoadAndOutput(low, high);
+        t.RunPass();
+        EXPECT_EQ(t.HelperNames(), std::vector<std::string>{Candidates(c.first, c.stride, c.count)});
+        EXPECT_TRUE(t.accessor.LogLines.empty());
+        EXPECT_EQ(t.Buffers().size(), static_cast<std::size_t>(c.count));
+        t.ExpectExactUseSets();
+    }
+}
+
+TEST_F(GlobalToStoragePickedTest, TheHelperReadsTheBufferTheAddressLiesInAndZeroOutsideThemAll) {
+    Operand* index = Input(0);
+    Operand* x = Input(1);
+    Operand* bounded = Def(Instruction::MinimumU32, {index, C(1)});
+    auto [low, high] = PickedAddress(Def(Instruction::ShiftLeft, {bounded, C(4)}), x);
     LoadAndOutput(low, high);
     RunPass();
-    EXPECT_EQ(HelperNames(), std::vector<std::string>{"LoadMulti"});
+    ASSERT_EQ(HelperNames(), std::vector<std::string>{"LoadMulti_c0o76_c0o80"});
+    // Binding 1 is constant buffer 0's.
+    EXPECT_EQ(Buffers(), (std::vector<std::string>{"2:0:76:0", "3:0:80:0"}));
+
+    struct Case {
+        std::uint32_t low;
+        std::uint32_t expected;
+    };
+    // Binding 2 at 0x1000 of 64 bytes, binding 3 at 0x2000 of 16 bytes, both with high word 0xAB; the
+    // helper reads word k of binding b as b << 28 | k.
+    const Case cases[] = {{0x1000, 0x20000000}, {0x103C, 0x2000000F}, {0x1040, 0},
+                          {0x2008, 0x30000002}, {0x2010, 0},          {0x0FFC, 0}};
+    for (const Case& c : cases) {
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(functions);
+        interpreter.ConstantBuffers = {{{0, 76}, 0x1000}, {{0, 77}, 0xAB}, {{0, 78}, 64},
+                                       {{0, 80}, 0x2000}, {{0, 81}, 0xAB}, {{0, 82}, 16}};
+        memory.LoadHook = [](StorageKind kind, const Sb& address) -> std::optional<std::uint32_t> {
+            if (kind != StorageKind::StorageBuffer || address.size() != 3) {
+                return std::nullopt;
+            }
+            return (address[0] << 28) | address[2];
+        };
+        EXPECT_EQ(CallHelper(interpreter, 1, {c.low, 0xAB}), c.expected) << std::hex << c.low;
+    }
+}
+
+// The buffers the program surely uses are reserved first, wherever their accesses stand; the
+// candidates take the storage buffers left, and the ones left out are noted.
+TEST_F(GlobalToStoragePickedTest, CandidatesTakeOnlyTheStorageBuffersLeftByTheFixedOnes) {
+    Operand* index = Input(0);
+    Operand* x = Input(1);
+    auto [low, high] = PickedAddress(Def(Instruction::ShiftLeft, {index, C(4)}), x);
+    LoadAndOutput(low, high);
+    Operand* fixed = Def(Instruction::Add, {Cb(0, 8), x});
+    Operand* value = Input(2);
+    Op(Instruction::Store, StorageKind::GlobalMemory, nullptr, {fixed, high, value});
+    RunPass();
+
+    std::vector<std::string> buffers = Buffers();
+    ASSERT_EQ(buffers.size(), 16u);
+    EXPECT_EQ(buffers.front(), "2:0:8:1");
+    EXPECT_EQ(buffers.back(), "17:0:132:0");
+    EXPECT_EQ(HelperNames(), std::vector<std::string>{Candidates(76, 4, 15)});
     EXPECT_EQ(accessor.LogLines,
-              std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\"."});
-    EXPECT_TRUE(Buffers().empty());
-    WordMemory memory;
-    IrMachine interpreter = memory.Machine(functions);
-    EXPECT_EQ(CallHelper(interpreter, 1, {0x1234, 0xAB}), 0u);
+              std::vector<std::string>{"Storage buffers left out of global memory operation \"Load\": 1 of the 16 "
+                                       "its address may point into have no storage buffer left."});
+    ExpectExactUseSets();
+}
+
+TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
+    struct Case {
+        const char* name;
+        std::function<Operand*(PickedBench&, Operand* x)> address;
+    };
+    const Case cases[] = {
+        // Word 21 is odd: it cannot hold the low half of an address.
+        {"an odd word",
+         [](PickedBench& t, Operand* x) {
+             return t.Def(Instruction::Add, {Cb(0, 21), x});
+         }},
+        // An offset that is not a scaled index cannot pick among descriptors.
+        {"a descriptor read at an unscaled offset",
+         [](PickedBench& t, Operand* x) { return t.PickedAddress(x, x).first; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickedBench t;
+        Operand* x = t.Input(0);
+        Operand* high = t.Input(1);
+        t.LoadAndOutput(c.address(t, x), high);
+        t.RunPass();
+        EXPECT_EQ(t.HelperNames(), std::vector<std::string>{"LoadMulti"});
+        EXPECT_EQ(t.accessor.LogLines,
+                  std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\"."});
+        EXPECT_TRUE(t.Buffers().empty());
+        WordMemory memory;
+        IrMachine interpreter = memory.Machine(t.functions);
+        EXPECT_EQ(t.CallHelper(interpreter, 1, {0x1234, 0xAB}), 0u);
+    }
 }
 
 TEST_F(GlobalToStorageTest, AddressesStoredToMemoryAndLoadedBackAreTracedToTheirBase) {
