@@ -1,6 +1,8 @@
-// Images that the job gives an integer format, loaded and stored through their components (SULD.P,
-// SUST.P) and run on the CPU Vulkan device with views of that very format, as a renderer binds
-// them: the module and the GLSL must be legal for such a view and move the texels' bits unchanged.
+// Images that the job gives an integer format, stored through their components (SUST.P) and run
+// on the CPU Vulkan device with views of that very format, as a renderer binds them: the module
+// and the GLSL must be legal for such a view and move the texels' bits unchanged. The CPU driver
+// cannot read an image declared without a format, so the texels are loaded with the sized form
+// (SULD.D), which declares its own; formatless loads are checked by the validator alone.
 #include "Common/Exception.h"
 #include "Graphics.Shader/ShaderProgram.h"
 #include "Graphics.Shader/Translation/TranslationOptions.h"
@@ -8,6 +10,7 @@
 #include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "TestKit/GlslCompiler.h"
 #include "TestKit/SpirvValidator.h"
+#include "runner/GraphicsRendering.h"
 #include "runner/ModuleBindings.h"
 #include "runner/ShaderExecution.h"
 #include "runner/VulkanGraphics.h"
@@ -28,11 +31,20 @@ namespace {
 using namespace Shader::Translation;
 
 // cs_image: one thread per texel of a 64 x 64 image; image slot 0 (handle 0x5A) is read at (x, y)
-// and the texel written to image slot 1 (handle 0x5C) at (63 - x, y).
+// and the texel written to image slot 1 (handle 0x5C) at (63 - x, y). Its load and store are
+// rewritten for one or two components below.
 constexpr std::uint32_t Size = 64;
 constexpr std::int32_t SourceHandle = 0x5A;
 constexpr std::int32_t TargetHandle = 0x5C;
 constexpr std::uint32_t SupportBufferBytes = 1440;
+constexpr std::size_t LoadAt = 0x48;
+constexpr std::size_t StoreAt = 0x70;
+// SULD.D.32 and SULD.D.64 of the bound 2D image 0x5A into r8 at (r4, r5); SUST.P of r8 (R) and of
+// r8, r9 (RG) to the bound 2D image 0x5C at (r6, r7).
+constexpr std::uint64_t Load32 = 0xEB1A05A600470408;
+constexpr std::uint64_t Load64 = 0xEB1A05A600570408;
+constexpr std::uint64_t StoreR = 0xEB2A05C600170608;
+constexpr std::uint64_t StoreRg = 0xEB2A05C600370608;
 
 struct FormatRun {
     std::string Format; // the job's "fmt" of both images
@@ -70,26 +82,42 @@ std::vector<FormatRun> Runs() {
     return runs;
 }
 
-std::vector<std::uint8_t> ImageProgram() {
+void Patch(std::vector<std::uint8_t>& code, std::size_t at, std::uint64_t word) {
+    for (std::size_t i = 0; i < 8; i++) {
+        code.at(at + i) = static_cast<std::uint8_t>(word >> (8 * i));
+    }
+}
+
+std::vector<std::uint8_t> ImageProgram(const FormatRun& run) {
     const std::string path = std::string(MORVANE_TEST_DATA) + "/maxwell/cs_image.bin";
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot read " + path);
     }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> code(std::istreambuf_iterator<char>(file), {});
+    Patch(code, LoadAt, run.Components == 1 ? Load32 : Load64);
+    Patch(code, StoreAt, run.Components == 1 ? StoreR : StoreRg);
+    return code;
+}
+
+// The format of the source image: the unsigned one of the sized load.
+VkFormat SourceView(const FormatRun& run) {
+    return run.Components == 1 ? VK_FORMAT_R32_UINT : VK_FORMAT_R32G32_UINT;
 }
 
 nlohmann::json ImageJob(const FormatRun& run) {
     return {{"stage", "cs"},
             {"debug", run.Debug},
             {"local", {8, 8, 1}},
-            {"img", {{"0", {{"type", "2d"}, {"fmt", run.Format}}}, {"1", {{"type", "2d"}, {"fmt", run.Format}}}}}};
+            {"img",
+             {{"0", {{"type", "2d"}, {"fmt", run.Components == 1 ? "R32Uint" : "R32G32Uint"}}},
+              {"1", {{"type", "2d"}, {"fmt", run.Format}}}}}};
 }
 
 // Through the tool for SPIR-V; through the library for GLSL, compiled by the reference compiler.
 Translation Translate(const FormatRun& run) {
     if (!run.Glsl) {
-        Translation translation = ShaderExecution::Translate(ImageProgram(), ImageJob(run));
+        Translation translation = ShaderExecution::Translate(ImageProgram(run), ImageJob(run));
         const std::string report = TestKit::SpirvValidator::Validate(translation.Module);
         if (!report.empty()) {
             throw std::runtime_error("spirv-val: " + report);
@@ -97,7 +125,7 @@ Translation Translate(const FormatRun& run) {
         return translation;
     }
     const DromViruv::Json job = DromViruv::Json::parse(ImageJob(run).dump());
-    DromViruv::Accessor accessor(ImageProgram(), job);
+    DromViruv::Accessor accessor(ImageProgram(run), job);
     const TranslationFlags flags =
         TranslationFlags::Compute | (run.Debug ? TranslationFlags::DebugMode : TranslationFlags::None);
     Translation translation;
@@ -113,7 +141,8 @@ Translation Translate(const FormatRun& run) {
     } catch (const Common::Exception& e) {
         throw std::runtime_error(e.Report());
     }
-    const std::string errors = TestKit::GlslCompiler::CompileModule(text, Shader::ShaderStage::Compute, translation.Module);
+    const std::string errors =
+        TestKit::GlslCompiler::CompileModule(text, Shader::ShaderStage::Compute, translation.Module);
     if (!errors.empty()) {
         throw std::runtime_error(errors + "\n" + text);
     }
@@ -149,15 +178,18 @@ TEST_P(ImageFormatTest, CopiesTheTexelBitsThroughViewsOfTheGivenFormat) {
         DrawDescriptor descriptor;
         descriptor.Binding = declared.Number;
         if (declared.Number == 0) {
+            // Every render scale 1: image coordinates go through the scale.
             descriptor.Type = DrawDescriptor::Kind::UniformBuffer;
+            descriptor.Words = GraphicsRendering::SupportBuffer(Size, Size);
             descriptor.Bytes = SupportBufferBytes;
         } else {
-            const nlohmann::json* image = ShaderExecution::FindBinding(translation.Resources["images"], declared.Number);
+            const nlohmann::json* image =
+                ShaderExecution::FindBinding(translation.Resources["images"], declared.Number);
             ASSERT_NE(image, nullptr) << "binding " << declared.Number << " is no image of the result file";
             const std::int32_t handle = image->at("handle").get<std::int32_t>();
             ASSERT_TRUE(handle == SourceHandle || handle == TargetHandle) << handle;
             descriptor.Type = DrawDescriptor::Kind::StorageImage;
-            descriptor.Texture.Format = run.View;
+            descriptor.Texture.Format = handle == SourceHandle ? SourceView(run) : run.View;
             descriptor.Texture.Width = Size;
             descriptor.Texture.Height = Size;
             descriptor.Words = handle == SourceHandle ? source : untouched;
