@@ -3,32 +3,25 @@
 // and the GLSL must be legal for such a view and move the texels' bits unchanged. The CPU driver
 // cannot read an image declared without a format, so the texels are loaded with the sized form
 // (SULD.D), which declares its own; formatless loads are checked by the validator alone.
-#include "Common/Exception.h"
-#include "Graphics.Shader/ShaderProgram.h"
-#include "Graphics.Shader/Translation/TranslationOptions.h"
-#include "Graphics.Shader/Translation/Translator.h"
-#include "Graphics.Shader/Translation/TranslatorContext.h"
-#include "TestKit/GlslCompiler.h"
 #include "TestKit/SpirvValidator.h"
 #include "runner/GraphicsRendering.h"
+#include "runner/LibraryTranslation.h"
 #include "runner/ModuleBindings.h"
 #include "runner/ShaderExecution.h"
 #include "runner/VulkanGraphics.h"
 #include "tool/Accessor.h"
-#include "tool/ResultFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace E2e {
 namespace {
-
-using namespace Shader::Translation;
 
 // cs_image: one thread per texel of a 64 x 64 image; image slot 0 (handle 0x5A) is read at (x, y)
 // and the texel written to image slot 1 (handle 0x5C) at (63 - x, y). Its load and store are
@@ -126,27 +119,7 @@ Translation Translate(const FormatRun& run) {
     }
     const DromViruv::Json job = DromViruv::Json::parse(ImageJob(run).dump());
     DromViruv::Accessor accessor(ImageProgram(run), job);
-    const TranslationFlags flags =
-        TranslationFlags::Compute | (run.Debug ? TranslationFlags::DebugMode : TranslationFlags::None);
-    Translation translation;
-    std::string text;
-    try {
-        auto context = Translator::DecodeShader(
-            0, accessor, TranslationOptions(TargetLanguage::Glsl, TargetGraphicsApi::Vulkan, flags));
-        Shader::ShaderProgram shader = context->Translate();
-        text = shader.Code().value_or("");
-        DromViruv::ResultFile result;
-        result.SetProgramInfo(shader.Info());
-        translation.Resources = nlohmann::json::parse(result.ToJson());
-    } catch (const Common::Exception& e) {
-        throw std::runtime_error(e.Report());
-    }
-    const std::string errors =
-        TestKit::GlslCompiler::CompileModule(text, Shader::ShaderStage::Compute, translation.Module);
-    if (!errors.empty()) {
-        throw std::runtime_error(errors + "\n" + text);
-    }
-    return translation;
+    return LibraryTranslation::TranslateGlsl(accessor, run.Debug, true);
 }
 
 // Words that no float conversion keeps: negative integers, NaN patterns, values above 2^24.
