@@ -333,8 +333,9 @@ void EmitSuld(EmitterContext& context, CacheOpLd cacheOp, SuDim dimensions, SuSi
                 destinations.Add(Reg(destination++));
             }
         }
-        const TextureFormat format =
-            isBindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
+        const TextureFormat format = isBindless
+                                         ? TextureFormat::Unknown
+                                         : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1, flags);
         const SetBindingPair binding = ImageBinding(context, Instruction::ImageLoad, type, format, flags, handle);
         Insts::ImageLoad(context, type, format, flags, binding, mask, destinations.Items(), sources.Items());
         return;
@@ -394,8 +395,8 @@ void EmitSust(EmitterContext& context, CacheOpSt cacheOp, SuDim dimensions, SuSi
                 sources.Add(rbCursor.Next());
             }
         }
-        format =
-            isBindless ? TextureFormat::Unknown : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1);
+        format = isBindless ? TextureFormat::Unknown
+                            : ShaderProperties::GetTextureFormat(context.GpuAccessor(), handle, -1, flags);
     } else {
         if (form.ByteAddress) {
             ApplyByteAddress(context, sources, isBindless, GetComponentSizeInBytesLog2(size));

@@ -27,11 +27,17 @@ std::string InstructionText(Instruction inst) {
 
 std::string FlagText(TextureFlags flags) {
     static constexpr std::pair<TextureFlags, const char*> Names[] = {
-        {TextureFlags::Bindless, "Bindless"},       {TextureFlags::Gather, "Gather"},
-        {TextureFlags::Derivatives, "Derivatives"}, {TextureFlags::IntCoords, "IntCoords"},
-        {TextureFlags::LodBias, "LodBias"},         {TextureFlags::LodLevel, "LodLevel"},
-        {TextureFlags::Offset, "Offset"},           {TextureFlags::Offsets, "Offsets"},
-        {TextureFlags::Coherent, "Coherent"},       {TextureFlags::NonUniformIndex, "NonUniformIndex"},
+        {TextureFlags::Bindless, "Bindless"},
+        {TextureFlags::Gather, "Gather"},
+        {TextureFlags::Derivatives, "Derivatives"},
+        {TextureFlags::IntCoords, "IntCoords"},
+        {TextureFlags::LodBias, "LodBias"},
+        {TextureFlags::LodLevel, "LodLevel"},
+        {TextureFlags::Offset, "Offset"},
+        {TextureFlags::Offsets, "Offsets"},
+        {TextureFlags::Coherent, "Coherent"},
+        {TextureFlags::NonUniformIndex, "NonUniformIndex"},
+        {TextureFlags::UndeclaredFormat, "UndeclaredFormat"},
     };
     std::string text;
     for (const auto& [flag, name] : Names) {

@@ -29,6 +29,8 @@ std::string ToString(TextureFlags value) {
         return "Coherent";
     case TextureFlags::NonUniformIndex:
         return "NonUniformIndex";
+    case TextureFlags::UndeclaredFormat:
+        return "UndeclaredFormat";
     case TextureFlags::AtomicMask:
         return "AtomicMask";
     case TextureFlags::Minimum:

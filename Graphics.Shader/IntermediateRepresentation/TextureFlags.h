@@ -22,6 +22,9 @@ enum class TextureFlags : std::int32_t {
     // The array index (first source) may differ between the invocations that run the operation
     // together, so a host must not take it as one value for all of them.
     NonUniformIndex = 1 << 9,
+    // The image is declared without a format, as hosts with typed loads take it, although its
+    // format is known: the format then only sets the type of its texels.
+    UndeclaredFormat = 1 << 10,
 
     AtomicMask = 15 << 16,
 

@@ -3,6 +3,7 @@
 #include "Common/Exception.h"
 #include "Common/StringFormat.h"
 #include "Graphics.Shader/IGpuAccessor.h"
+#include "Graphics.Shader/TextureFormatExtensions.h"
 
 namespace Shader::StructuredIr {
 
@@ -43,14 +44,25 @@ std::int32_t ShaderProperties::AddMemory(MemoryMap& map, const MemoryDefinition&
     return id;
 }
 
-TextureFormat ShaderProperties::GetTextureFormat(IGpuAccessor& gpuAccessor, std::int32_t handle,
-                                                 std::int32_t cbufSlot) {
-    if (gpuAccessor.QueryHostSupportsTypedImageLoad()) {
+TextureFormat ShaderProperties::GetTextureFormat(IGpuAccessor& gpuAccessor, std::int32_t handle, std::int32_t cbufSlot,
+                                                 IR::TextureFlags& flags) {
+    const bool typedLoads = gpuAccessor.QueryHostSupportsTypedImageLoad();
+    const TextureFormat format = gpuAccessor.QueryTextureFormat(handle, cbufSlot);
+    if (format == TextureFormat::Unknown) {
+        gpuAccessor.Log("No format for image " + Common::StringFormat::Dec(handle) +
+                        " from the host: its texels are read and written as floats.");
         return TextureFormat::Unknown;
     }
-    // Without formatless access every image needs a concrete format; the host's answer for the
-    // handle is the same source the atomic path uses.
-    return gpuAccessor.QueryTextureFormat(handle, cbufSlot);
+    if (!typedLoads) {
+        return format;
+    }
+    // Float texels are what a formatless image has anyway; an integer view bound to one would be
+    // invalid, so an integer format keeps its type.
+    if (TextureFormatExtensions::GetComponentType(format) == Translation::AggregateType::FP32) {
+        return TextureFormat::Unknown;
+    }
+    flags |= IR::TextureFlags::UndeclaredFormat;
+    return format;
 }
 
 TextureFormat ShaderProperties::GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/InsertionOrderedMap.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureFlags.h"
 #include "Graphics.Shader/SetBindingPair.h"
 #include "Graphics.Shader/StructuredIr/BufferDefinition.h"
 #include "Graphics.Shader/StructuredIr/MemoryDefinition.h"
@@ -52,8 +53,12 @@ public:
     std::int32_t AddLocalMemory(const MemoryDefinition& definition);
     std::int32_t AddSharedMemory(const MemoryDefinition& definition);
 
-    // Format to declare for an image that is loaded or stored without atomics.
-    static TextureFormat GetTextureFormat(IGpuAccessor& gpuAccessor, std::int32_t handle, std::int32_t cbufSlot = -1);
+    // Format of an image that is loaded or stored without atomics. A host with typed loads takes
+    // the image without a format; an integer format it gives is still kept, since the texels'
+    // type must be that of the bound view, and flags gain UndeclaredFormat. A host without typed
+    // loads gets the format it gives. An image the host gives no format is logged.
+    static TextureFormat GetTextureFormat(IGpuAccessor& gpuAccessor, std::int32_t handle, std::int32_t cbufSlot,
+                                          IR::TextureFlags& flags);
     // Format to declare for an image used by an atomic: a 32-bit integer format, R32Sint when the
     // host reports anything else.
     static TextureFormat GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,

@@ -222,19 +222,21 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(Instruction inst, Sampl
     bool intCoords = isImage || Common::HasFlag(flags, TextureFlags::IntCoords) ||
                      (inst & Instruction::Mask) == Instruction::TextureQuerySize;
     bool coherent = Common::HasFlag(flags, TextureFlags::Coherent);
+    bool undeclaredFormat = isImage && Common::HasFlag(flags, TextureFlags::UndeclaredFormat);
 
     if (!isImage) {
         format = TextureFormat::Unknown;
     }
 
     return GetTextureOrImageBinding(cbufSlot, handle, arrayLength, type, format, isImage, intCoords, isWrite,
-                                    accurateType, coherent, separate);
+                                    accurateType, coherent, separate, undeclaredFormat);
 }
 
 SetBindingPair ResourceManager::GetTextureOrImageBinding(std::int32_t cbufSlot, std::int32_t handle,
                                                          std::int32_t arrayLength, SamplerType type,
                                                          TextureFormat format, bool isImage, bool intCoords, bool write,
-                                                         bool accurateType, bool coherent, bool separate) {
+                                                         bool accurateType, bool coherent, bool separate,
+                                                         bool undeclaredFormat) {
     std::int32_t dimensions = type == SamplerType::None ? 0 : SamplerTypeExtensions::get_Dimensions(type);
 
     TextureUsageFlags usageFlags = TextureUsageFlags::None;
@@ -263,6 +265,7 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(std::int32_t cbufSlot, 
     meta.AccurateType = accurateType;
     meta.Type = type;
     meta.UsageFlags = usageFlags;
+    meta.UndeclaredFormat = undeclaredFormat;
 
     TextureMap& map = isImage ? usedImages_ : usedTextures_;
     if (TextureMeta* existing = map.find(info)) {
@@ -294,7 +297,7 @@ SetBindingPair ResourceManager::GetTextureOrImageBinding(std::int32_t cbufSlot, 
     // Declared with everything known so far, not just this access: an image stored to and later
     // only loaded must keep its store flag, or the module could not write it.
     TextureDefinition definition(stagePrefix_ + "_" + nameSuffix, meta.Set, meta.Binding, arrayLength, separate,
-                                 meta.Type, format, meta.UsageFlags);
+                                 meta.Type, format, meta.UsageFlags, meta.UndeclaredFormat);
     if (isImage) {
         properties_.AddOrUpdateImage(definition);
     } else {
@@ -308,6 +311,7 @@ TextureMeta ResourceManager::MergeTextureMeta(TextureMeta meta, const TextureMet
     meta.Set = existingMeta.Set;
     meta.Binding = existingMeta.Binding;
     meta.UsageFlags |= existingMeta.UsageFlags;
+    meta.UndeclaredFormat = meta.UndeclaredFormat && existingMeta.UndeclaredFormat;
 
     // A type learned from an access beats one guessed from a query.
     if (existingMeta.AccurateType) {

@@ -72,7 +72,8 @@ public:
                                             std::int32_t arrayLength = 1, bool separate = false);
     SetBindingPair GetTextureOrImageBinding(std::int32_t cbufSlot, std::int32_t handle, std::int32_t arrayLength,
                                             SamplerType type, TextureFormat format, bool isImage, bool intCoords,
-                                            bool write, bool accurateType, bool coherent, bool separate);
+                                            bool write, bool accurateType, bool coherent, bool separate,
+                                            bool undeclaredFormat = false);
     static TextureMeta MergeTextureMeta(TextureMeta meta, const TextureMeta& existingMeta);
 
     void SetUsageFlagsForTextureQuery(std::int32_t binding, SamplerType type);

@@ -16,6 +16,9 @@ struct TextureMeta {
     bool AccurateType = false;
     SamplerType Type = SamplerType::None;
     TextureUsageFlags UsageFlags = TextureUsageFlags::None;
+    // Declared without its format, which then sets only the texels' type; any access that needs
+    // the format declared (an atomic, a typed load or store) has it declared.
+    bool UndeclaredFormat = false;
 
     friend constexpr bool operator==(const TextureMeta&, const TextureMeta&) = default;
 };

@@ -391,7 +391,7 @@ void Declarations::DeclareImages(CodeGenContext& context, const StructuredIr::Sh
         if ((image.Flags & TextureUsageFlags::ImageCoherent) != TextureUsageFlags::None) {
             typeName = "coherent " + typeName;
         }
-        std::string format = TextureFormatExtensions::ToGlslFormat(image.Format);
+        std::string format = TextureFormatExtensions::ToGlslFormat(image.DeclaredFormat());
         std::string formatPart = format.empty() ? "" : ", " + format;
         std::string tail = vulkan ? ", set = " + Dec(image.Set) + formatPart : formatPart;
         context.AppendLine("layout (binding = " + Dec(image.Binding) + tail + ") uniform " + typeName + " " +

@@ -347,13 +347,14 @@ void Declarations::DeclareImages(CodeGenContext& context, const StructuredIr::Sh
         bool isArray = Common::HasFlag(image.Type, SamplerType::Array);
         bool isMultisample = Common::HasFlag(image.Type, SamplerType::Multisample);
 
-        E::ImageFormat imageFormat = GetImageFormat(image.Format);
+        const TextureFormat declaredFormat = image.DeclaredFormat();
+        E::ImageFormat imageFormat = GetImageFormat(declaredFormat);
         Instruction* componentType = context.GetType(TextureFormatExtensions::GetComponentType(image.Format));
         Instruction* imageType =
             context.TypeImage(componentType, dim, Int(Common::HasFlag(image.Type, SamplerType::Shadow) ? 1 : 0),
                               Int(isArray ? 1 : 0), Int(isMultisample ? 1 : 0), Int(2), imageFormat);
 
-        if (image.Format == TextureFormat::Unknown) {
+        if (declaredFormat == TextureFormat::Unknown) {
             hasWriteWithoutFormat |= Common::HasFlag(image.Flags, TextureUsageFlags::ImageStore);
             hasReadWithoutFormat |= readImages.contains(key);
         }

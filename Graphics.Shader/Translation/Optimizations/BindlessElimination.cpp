@@ -253,11 +253,13 @@ bool TryConvertBindless(BasicBlock* block, ResourceManager& resourceManager, IGp
         }
         std::int32_t cbufOffset = bindlessHandle->GetCbufOffset();
         std::int32_t cbufSlot = bindlessHandle->GetCbufSlot();
-        if (texOp->Format() == TextureFormat::Unknown) {
+        if (texOp->Format() == TextureFormat::Unknown && inst == Instruction::ImageAtomic) {
+            texOp->SetFormat(StructuredIr::ShaderProperties::GetTextureFormatAtomic(gpuAccessor, cbufOffset, cbufSlot));
+        } else if (texOp->Format() == TextureFormat::Unknown) {
+            TextureFlags flags = texOp->Flags();
             texOp->SetFormat(
-                inst == Instruction::ImageAtomic
-                    ? StructuredIr::ShaderProperties::GetTextureFormatAtomic(gpuAccessor, cbufOffset, cbufSlot)
-                    : StructuredIr::ShaderProperties::GetTextureFormat(gpuAccessor, cbufOffset, cbufSlot));
+                StructuredIr::ShaderProperties::GetTextureFormat(gpuAccessor, cbufOffset, cbufSlot, flags));
+            texOp->SetFlags(flags);
         }
         SetHandle(resourceManager, gpuAccessor, texOp, cbufOffset, cbufSlot,
                   texOp->Type() == SamplerType::TextureBuffer, true);

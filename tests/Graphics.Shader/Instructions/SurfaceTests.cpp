@@ -243,6 +243,73 @@ TEST(SurfaceTest, ImagesAreDeclaredWithTheirUsage) {
     EXPECT_EQ(program.Resources().GetTextureDescriptors().size(), 0u);
 }
 
+TEST(SurfaceTest, IntegerFormatsFromTheHostTypeTheTexelsOfFormatlessImages) {
+    auto given = [](TextureFormat format) {
+        return [format](FakeGpuAccessor& accessor) { accessor.TextureFormats[0x5A] = format; };
+    };
+    ExpectEmitted({
+        {"an unsigned load",
+         SuldP(8, 4, S2, 0xF, 0x5A),
+         {"%0 = Copy r4", "%1 = Copy r5",
+          "r8, r9, r10, r11 = " + Image("ImageLoad", "Texture2D", "R32Uint", "UndeclaredFormat", 1) + " #15 %0, %1"},
+         given(TextureFormat::R32Uint)},
+        {"a signed store",
+         SustP(4, 0, S2, 0x3, 0x5A),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r4", "%3 = Copy r5",
+          Image("ImageStore", "Texture2D", "R32G32Sint", "UndeclaredFormat", 1) + " %0, %1, %2, %3"},
+         given(TextureFormat::R32G32Sint)},
+        {"a float format leaves the image as it was",
+         SuldP(8, 4, S2, 0x1, 0x5A),
+         {"%0 = Copy r4", "%1 = Copy r5",
+          "r8 = " + Image("ImageLoad", "Texture2D", "Unknown", "None", 1) + " #1 %0, %1"},
+         given(TextureFormat::R16G16Float)},
+        {"no format from the host: float texels, and a note",
+         SustP(4, 0, S2, 0x1, 0x5A),
+         {"%0 = Copy r0", "%1 = Copy r1", "%2 = Copy r4",
+          Image("ImageStore", "Texture2D", "Unknown", "None", 1) + " %0, %1, %2"},
+         given(TextureFormat::Unknown),
+         {"No format for image 90 from the host: its texels are read and written as floats."}},
+    });
+}
+
+// Every access of one R32Uint image reaches the one binding the host binds. Loads and stores alone
+// leave it formatless; an access that needs the format (an atomic, a typed store) declares it.
+TEST(SurfaceTest, AccessesOfAnIntegerImageShareOneDeclaration) {
+    const Word load = SuldP(8, 4, S2, 0xF, 0x5A);
+    const Word store = SustP(8, 4, S2, 0x1, 0x5A);
+    struct Case {
+        const char* Name;
+        std::vector<Word> Words;
+        bool Undeclared;
+    };
+    const Case cases[] = {
+        {"loads and stores", {load, store}, true},
+        {"and an atomic", {load, Suatom(2, 4, 8, S2, 0, 6, 0x5A), store}, false},
+        {"and a typed store", {SustD(4, 8, S2, 4, 0x5A), load}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program program;
+        program.Accessor.TextureFormats[0x5A] = TextureFormat::R32Uint;
+        TestKit::MaxwellCode code;
+        for (Word word : c.Words) {
+            code.Add(word);
+        }
+        code.Add(FlowMemoryTest::Exit());
+        program.Emit(code);
+        EXPECT_EQ(program.Accessor.CountQuestions("ReserveImageBinding"), 1u);
+        const auto& images = program.Resources().Properties().Images();
+        ASSERT_EQ(images.size(), 1u);
+        const Shader::StructuredIr::TextureDefinition& image = images.begin()->second;
+        EXPECT_EQ(image.Format, TextureFormat::R32Uint);
+        EXPECT_EQ(image.UndeclaredFormat, c.Undeclared);
+        EXPECT_EQ(image.DeclaredFormat(), c.Undeclared ? TextureFormat::Unknown : TextureFormat::R32Uint);
+        const std::vector<Shader::TextureDescriptor> descriptors = program.Resources().GetImageDescriptors();
+        ASSERT_EQ(descriptors.size(), 1u);
+        EXPECT_EQ(descriptors[0].Format, TextureFormat::R32Uint);
+    }
+}
+
 TEST(SurfaceTest, ImageProgramLoadsAndStoresTexels) {
     std::ifstream file(std::string(MORVANE_TEST_DATA) + "/maxwell/cs_image.bin", std::ios::binary);
     Program program;

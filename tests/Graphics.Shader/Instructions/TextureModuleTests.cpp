@@ -140,10 +140,21 @@ TEST(TextureModuleTest, SurfaceFormsTranslateToValidModules) {
     auto r32ui = [](TestKit::FakeGpuAccessor& accessor) {
         accessor.TextureFormats[0x5A] = Shader::TextureFormat::R32Uint;
     };
+    auto r32i = [](TestKit::FakeGpuAccessor& accessor) {
+        accessor.TextureFormats[0x5A] = Shader::TextureFormat::R32Sint;
+    };
     std::vector<Form> forms = {
         {"SULD.P rgba 2D", SuldP(0, 8, S2, 0xF, 0x5A)},
         {"SULD.P ra 2D array coherent", SuldP(0, 8, SA2, 0x9, 0x5A, -1, 1)},
         {"SULD.P with a format", SuldP(0, 8, S2, 0xF, 0x5A), typedOnly},
+        {"SULD.P rg of an R32Uint image", SuldP(0, 8, S2, 0x3, 0x5A), r32ui},
+        {"SULD.P r of an R32Sint image", SuldP(0, 8, S2, 0x1, 0x5A), r32i},
+        {"SUST.P rgba to an R32Uint image", SustP(4, 8, S2, 0xF, 0x5A), r32ui},
+        {"SUST.P r to an R32Sint image with a format", SustP(4, 8, S2, 0x1, 0x5A),
+         [&](TestKit::FakeGpuAccessor& accessor) {
+             r32i(accessor);
+             typedOnly(accessor);
+         }},
         {"SULD.P.B buffer", SuldP(0, 8, SBuffer, 0xF, 0, 12)},
         {"SUST.P ga 1D", SustP(4, 8, S1, 0xA, 0x5A)},
         {"SUST.P.B 3D", SustP(4, 8, S3, 0xF, 0, 12)},

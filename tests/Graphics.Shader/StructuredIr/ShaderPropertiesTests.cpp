@@ -81,18 +81,54 @@ TEST(ShaderPropertiesTest, AtomicImageFormatIsAThirtyTwoBitInteger) {
                                                             "QueryTextureFormat(5, -1)"}));
 }
 
-TEST(ShaderPropertiesTest, FormatlessImagesNeedNoFormatFromTheHost) {
-    TestKit::FakeGpuAccessor accessor;
-    accessor.TextureFormats[9] = TextureFormat::R16G16Float;
-
-    EXPECT_EQ(ShaderProperties::GetTextureFormat(accessor, 9, -1), TextureFormat::Unknown);
-    EXPECT_EQ(accessor.CountQuestions("QueryTextureFormat"), 0u);
-
-    // A host that cannot load formatless images gets the image's own format.
-    accessor.SupportsTypedImageLoad = false;
-    EXPECT_EQ(ShaderProperties::GetTextureFormat(accessor, 9, 3), TextureFormat::R16G16Float);
-    EXPECT_EQ(accessor.CountQuestions("QueryTextureFormat"), 1u);
-    EXPECT_TRUE(accessor.LogLines.empty());
+TEST(ShaderPropertiesTest, ImagesKeepTheTypeOfTheFormatTheHostGives) {
+    using Shader::IR::TextureFlags;
+    struct Case {
+        const char* Name;
+        bool TypedLoads;
+        TextureFormat Given;
+        TextureFormat Expected;
+        TextureFlags Flags;
+        std::vector<std::string> Log;
+    };
+    const Case cases[] = {
+        {"an integer format sets the type of a formatless image",
+         true,
+         TextureFormat::R32Uint,
+         TextureFormat::R32Uint,
+         TextureFlags::UndeclaredFormat,
+         {}},
+        {"signed too", true, TextureFormat::R32G32Sint, TextureFormat::R32G32Sint, TextureFlags::UndeclaredFormat, {}},
+        {"a float format leaves the image formatless",
+         true,
+         TextureFormat::R16G16Float,
+         TextureFormat::Unknown,
+         TextureFlags::None,
+         {}},
+        {"a host without typed loads gets the format declared",
+         false,
+         TextureFormat::R16G16Float,
+         TextureFormat::R16G16Float,
+         TextureFlags::None,
+         {}},
+        {"no format from the host is noted",
+         true,
+         TextureFormat::Unknown,
+         TextureFormat::Unknown,
+         TextureFlags::None,
+         {"No format for image 9 from the host: its texels are read and written as floats."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestKit::FakeGpuAccessor accessor;
+        accessor.SupportsTypedImageLoad = c.TypedLoads;
+        accessor.TextureFormats[9] = c.Given;
+        TextureFlags flags = TextureFlags::Coherent;
+        EXPECT_EQ(ShaderProperties::GetTextureFormat(accessor, 9, 3, flags), c.Expected);
+        EXPECT_EQ(flags, TextureFlags::Coherent | c.Flags);
+        EXPECT_EQ(accessor.CountQuestions("QueryTextureFormat"), 1u);
+        EXPECT_EQ(accessor.LogLines, c.Log);
+    }
 }
 
 } // namespace

@@ -29,10 +29,11 @@ Translation LibraryTranslation::Translate(Shader::IGpuAccessor& accessor, bool d
     }
 }
 
-Translation LibraryTranslation::TranslateGlsl(Shader::IGpuAccessor& accessor, bool debug) {
+Translation LibraryTranslation::TranslateGlsl(Shader::IGpuAccessor& accessor, bool debug, bool compute) {
     using namespace Shader::Translation;
     TranslationOptions options(TargetLanguage::Glsl, TargetGraphicsApi::Vulkan,
-                               debug ? TranslationFlags::DebugMode : TranslationFlags::None);
+                               (debug ? TranslationFlags::DebugMode : TranslationFlags::None) |
+                                   (compute ? TranslationFlags::Compute : TranslationFlags::None));
     Translation translation;
     std::string text;
     Shader::ShaderStage stage;

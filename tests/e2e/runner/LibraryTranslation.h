@@ -17,7 +17,8 @@ public:
     static Translation Translate(Shader::IGpuAccessor& accessor, bool debug, bool vertexAsCompute = false);
     // The program printed as GLSL for Vulkan and compiled by glslang, with the result file the tool
     // would write for it. A text that glslang rejects throws std::runtime_error with its report.
-    static Translation TranslateGlsl(Shader::IGpuAccessor& accessor, bool debug);
+    // A compute program's code has no header to name its stage, so the caller says so.
+    static Translation TranslateGlsl(Shader::IGpuAccessor& accessor, bool debug, bool compute = false);
 };
 
 } // namespace E2e

@@ -219,12 +219,66 @@ struct BoundDescriptors {
     VkPipelineLayout Layout = VK_NULL_HANDLE;
     std::vector<VkDescriptorSet> Sets;
     std::vector<VulkanObjects::Buffer> Buffers; // by descriptor; empty for textures
+    std::vector<VkImage> StorageImages;         // by descriptor; null for the other kinds
 };
+
+// Uploads a storage image's texels and leaves it in the general layout, ready for shader reads
+// and writes. Its staging buffer stays with the descriptor and takes the texels back afterwards.
+VkImageView MakeStorageImage(VulkanObjects& objects, VkCommandBuffer commands, const DrawDescriptor& descriptor,
+                             VkImage& image, VulkanObjects::Buffer& staging) {
+    const TextureImage& texture = descriptor.Texture;
+    const std::size_t texels = static_cast<std::size_t>(texture.Width) * texture.Height;
+    if (texels == 0 || descriptor.Words.empty() || descriptor.Words.size() % texels != 0) {
+        throw std::runtime_error("a storage image needs the same number of words for every texel");
+    }
+    image = objects.MakeImage(
+        VK_IMAGE_TYPE_2D, texture.Format, {texture.Width, texture.Height, 1}, 1, 1, 1,
+        VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, 0);
+    const std::size_t bytes = descriptor.Words.size() * 4;
+    staging = objects.MakeBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                 descriptor.Words.data(), bytes);
+    Transition(commands, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+               VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+               VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {texture.Width, texture.Height, 1};
+    vkCmdCopyBufferToImage(commands, staging.Handle, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+    Transition(commands, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+               VK_IMAGE_LAYOUT_GENERAL, VK_ACCESS_TRANSFER_WRITE_BIT,
+               VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+               VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    return objects.MakeView(image, VK_IMAGE_VIEW_TYPE_2D, texture.Format, VK_IMAGE_ASPECT_COLOR_BIT, 1, 1);
+}
+
+// Copies every storage image back into its staging buffer once the shaders are done with it.
+void ReadBackStorageImages(VkCommandBuffer commands, const std::vector<DrawDescriptor>& descriptors,
+                           const BoundDescriptors& bound) {
+    for (std::size_t i = 0; i < descriptors.size(); i++) {
+        if (bound.StorageImages[i] == VK_NULL_HANDLE) {
+            continue;
+        }
+        Transition(commands, bound.StorageImages[i], VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_GENERAL,
+                   VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_SHADER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
+                   VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+        VkBufferImageCopy copy{};
+        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        copy.imageExtent = {descriptors[i].Texture.Width, descriptors[i].Texture.Height, 1};
+        vkCmdCopyImageToBuffer(commands, bound.StorageImages[i], VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                               bound.Buffers[i].Handle, 1, &copy);
+    }
+    auto barrier = Make<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0,
+                         nullptr, 0, nullptr);
+}
 
 BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkCommandBuffer commands,
                                  const std::vector<DrawDescriptor>& descriptors) {
     BoundDescriptors bound;
     bound.Buffers.resize(descriptors.size());
+    bound.StorageImages.assign(descriptors.size(), VK_NULL_HANDLE);
     // Descriptors: buffers, and textures uploaded through staging buffers.
     std::map<std::uint32_t, std::vector<VkDescriptorSetLayoutBinding>> layoutBindings;
     std::vector<VkDescriptorBufferInfo> bufferInfos(descriptors.size());
@@ -263,6 +317,11 @@ BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkComm
             viewInfo.range = VK_WHOLE_SIZE;
             Check(vkCreateBufferView(device, &viewInfo, nullptr, &texelViews[i]), "vkCreateBufferView");
             objects.Add([device, view = texelViews[i]] { vkDestroyBufferView(device, view, nullptr); });
+        } else if (descriptor.Type == DrawDescriptor::Kind::StorageImage) {
+            binding.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+            VkImageView view =
+                MakeStorageImage(objects, commands, descriptor, bound.StorageImages[i], bound.Buffers[i]);
+            imageInfos[i] = {VK_NULL_HANDLE, view, VK_IMAGE_LAYOUT_GENERAL};
         } else if (descriptor.Type == DrawDescriptor::Kind::CombinedImageSampler) {
             binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
             const TextureImage& texture = descriptor.Texture;
@@ -382,6 +441,9 @@ BoundDescriptors BindDescriptors(VulkanObjects& objects, VkDevice device, VkComm
             if (descriptor.Type == DrawDescriptor::Kind::UniformTexelBuffer) {
                 write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
                 write.pTexelBufferView = &texelViews[i];
+            } else if (descriptor.Type == DrawDescriptor::Kind::StorageImage) {
+                write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+                write.pImageInfo = &imageInfos[i];
             } else if (descriptor.Type == DrawDescriptor::Kind::CombinedImageSampler) {
                 write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
                 write.pImageInfo = &imageInfos[i];
@@ -725,6 +787,7 @@ std::vector<std::vector<std::uint32_t>> VulkanGraphics::Dispatch(const std::vect
     }
     vkCmdDispatch(commands, groups[0], groups[1], groups[2]);
     VulkanObjects::ComputeToHostBarrier(commands);
+    ReadBackStorageImages(commands, descriptors, bound);
     objects.SubmitAndWait(commands, "the dispatch");
 
     std::vector<std::vector<std::uint32_t>> results(descriptors.size());

@@ -30,11 +30,13 @@ struct TextureImage {
 };
 
 // One descriptor of a draw or dispatch, at a set and binding: a buffer's words (padded with zeros
-// to Bytes), a buffer texture of R32_SFLOAT texels with the words as their bits, or a texture with
-// its sampler. Descriptors of one set and binding with different array elements make an array,
-// as long as the highest element; every element of it must be given.
+// to Bytes), a buffer texture of R32_SFLOAT texels with the words as their bits, a texture with
+// its sampler, or a 2D storage image of Texture.Format, Texture.Width x Texture.Height texels,
+// whose bits are the words, row after row from the top. Descriptors of one set and binding with
+// different array elements make an array, as long as the highest element; every element of it
+// must be given.
 struct DrawDescriptor {
-    enum class Kind { UniformBuffer, StorageBuffer, UniformTexelBuffer, CombinedImageSampler };
+    enum class Kind { UniformBuffer, StorageBuffer, UniformTexelBuffer, CombinedImageSampler, StorageImage };
     std::uint32_t Set = 0;
     std::uint32_t Binding = 0;
     std::uint32_t ArrayElement = 0;
@@ -97,7 +99,8 @@ public:
     static DrawResult Draw(const DrawRequest& request);
 
     // Runs a compute module's "main" over groups with the descriptors, and returns every buffer
-    // descriptor's words afterwards (empty for the others), in the order of the descriptors.
+    // and storage image descriptor's words afterwards (empty for the others), in the order of the
+    // descriptors.
     static std::vector<std::vector<std::uint32_t>> Dispatch(const std::vector<std::uint32_t>& module,
                                                             const std::vector<DrawDescriptor>& descriptors,
                                                             const std::array<std::uint32_t, 3>& groups);

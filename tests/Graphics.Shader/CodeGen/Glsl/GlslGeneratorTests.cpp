@@ -104,6 +104,25 @@ TEST_F(GlslGeneratorTest, ResourcesDeclareInMapOrderWithSetsOnlyForVulkan) {
     EXPECT_NE(text.find("layout (binding = 1, set = 0) uniform sampler2D t1;"), std::string::npos);
 }
 
+TEST_F(GlslGeneratorTest, ImagesOfAnUndeclaredIntegerFormatTakeItsTypeWithoutAQualifier) {
+    const struct {
+        TextureFormat Format;
+        bool Undeclared;
+        const char* Line;
+    } cases[] = {
+        {TextureFormat::R32Uint, true, "layout (binding = 2, set = 0) uniform uimage2D img;"},
+        {TextureFormat::R32G32Sint, true, "layout (binding = 2, set = 0) uniform iimage2D img;"},
+        {TextureFormat::R32Uint, false, "layout (binding = 2, set = 0, r32ui) uniform uimage2D img;"},
+    };
+    for (const auto& c : cases) {
+        properties = StructuredIr::ShaderProperties();
+        properties.AddOrUpdateImage(TextureDefinition("img", 0, 2, 1, false, SamplerType::Texture2D, c.Format,
+                                                      TextureUsageFlags::ImageStore, c.Undeclared));
+        const std::string text = Generate();
+        EXPECT_NE(text.find(c.Line), std::string::npos) << text;
+    }
+}
+
 // Helpers generated for different callers can share a name; the text still names each once.
 TEST_F(GlslGeneratorTest, FunctionsThatShareANameAreDeclaredAndCalledUnderNamesOfTheirOwn) {
     UseCompute();

@@ -280,6 +280,29 @@ TEST_F(DeclarationsTest, ImagesTakeTheirFormatsAndCapabilities) {
     EXPECT_FALSE(module.Decoration(module.IdNamed("stored1"), Dec::Coherent));
 }
 
+// Hosts with typed loads bind integer images through views of their format: the sampled type must
+// be that format's, while the declaration stays formatless.
+TEST_F(DeclarationsTest, AnUndeclaredIntegerFormatSetsTheSampledTypeOnly) {
+    properties.AddOrUpdateImage(TextureDefinition("uimage", 0, 1, 1, false, SamplerType::Texture2D,
+                                                  TextureFormat::R32Uint, TextureUsageFlags::ImageStore, true));
+    properties.AddOrUpdateImage(TextureDefinition("iimage", 0, 2, 1, false, SamplerType::Texture2D,
+                                                  TextureFormat::R32G32Sint, TextureUsageFlags::None, true));
+    SpvModule module = GenerateValid();
+
+    auto imageOf = [&](const std::string& name) { return module.Def(module.PointeeType(module.IdNamed(name))); };
+    for (const auto& [name, signedness] : {std::pair<std::string, std::uint32_t>{"uimage", 0u}, {"iimage", 1u}}) {
+        SCOPED_TRACE(name);
+        const SpvInstruction* image = imageOf(name);
+        const SpvInstruction* sampledType = module.Def(image->Word(1));
+        EXPECT_EQ(sampledType->Opcode, spv::Op::OpTypeInt);
+        EXPECT_EQ(sampledType->Word(1), 32u);
+        EXPECT_EQ(sampledType->Word(2), signedness);
+        EXPECT_EQ(static_cast<spv::ImageFormat>(image->Word(7)), spv::ImageFormat::Unknown);
+    }
+    EXPECT_EQ(CountOf(module.Capabilities(), Cap::StorageImageWriteWithoutFormat), 1u);
+    EXPECT_EQ(CountOf(module.Capabilities(), Cap::StorageImageExtendedFormats), 0u);
+}
+
 TEST_F(DeclarationsTest, AFormatlessImageThatIsReadNeedsTheReadCapability) {
     AddImage("loaded", 1, SamplerType::Texture2D, TextureFormat::Unknown);
     AddImage("typed", 2, SamplerType::Texture2D, TextureFormat::R32Float);

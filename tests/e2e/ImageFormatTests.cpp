@@ -1,0 +1,199 @@
+// Images that the job gives an integer format, stored through their components (SUST.P) and run
+// on the CPU Vulkan device with views of that very format, as a renderer binds them: the module
+// and the GLSL must be legal for such a view and move the texels' bits unchanged. The CPU driver
+// cannot read an image declared without a format, so the texels are loaded with the sized form
+// (SULD.D), which declares its own; formatless loads are checked by the validator alone.
+#include "TestKit/SpirvValidator.h"
+#include "runner/GraphicsRendering.h"
+#include "runner/LibraryTranslation.h"
+#include "runner/ModuleBindings.h"
+#include "runner/ShaderExecution.h"
+#include "runner/VulkanGraphics.h"
+#include "tool/Accessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace E2e {
+namespace {
+
+// cs_image: one thread per texel of a 64 x 64 image; image slot 0 (handle 0x5A) is read at (x, y)
+// and the texel written to image slot 1 (handle 0x5C) at (63 - x, y). Its load and store are
+// rewritten for one or two components below.
+constexpr std::uint32_t Size = 64;
+constexpr std::int32_t SourceHandle = 0x5A;
+constexpr std::int32_t TargetHandle = 0x5C;
+constexpr std::uint32_t SupportBufferBytes = 1440;
+constexpr std::size_t LoadAt = 0x48;
+constexpr std::size_t StoreAt = 0x70;
+// SULD.D.32 and SULD.D.64 of the bound 2D image 0x5A into r8 at (r4, r5); SUST.P of r8 (R) and of
+// r8, r9 (RG) to the bound 2D image 0x5C at (r6, r7).
+constexpr std::uint64_t Load32 = 0xEB1A05A600470408;
+constexpr std::uint64_t Load64 = 0xEB1A05A600570408;
+constexpr std::uint64_t StoreR = 0xEB2A05C600170608;
+constexpr std::uint64_t StoreRg = 0xEB2A05C600370608;
+
+struct FormatRun {
+    std::string Format; // the job's "fmt" of both images
+    VkFormat View = VK_FORMAT_UNDEFINED;
+    std::uint32_t Components = 1;
+    bool Glsl = false;
+    bool Debug = true;
+};
+
+std::string RunText(const FormatRun& run) {
+    return run.Format + (run.Glsl ? "_glsl" : "_spirv") + (run.Debug ? "_debug" : "_nodebug");
+}
+
+void PrintTo(const FormatRun& run, std::ostream* out) {
+    *out << RunText(run);
+}
+
+std::vector<FormatRun> Runs() {
+    std::vector<FormatRun> runs;
+    const FormatRun formats[] = {
+        {"R32Uint", VK_FORMAT_R32_UINT, 1},
+        {"R32Sint", VK_FORMAT_R32_SINT, 1},
+        {"R32G32Uint", VK_FORMAT_R32G32_UINT, 2},
+    };
+    for (const FormatRun& format : formats) {
+        for (bool glsl : {false, true}) {
+            for (bool debug : {true, false}) {
+                FormatRun run = format;
+                run.Glsl = glsl;
+                run.Debug = debug;
+                runs.push_back(run);
+            }
+        }
+    }
+    return runs;
+}
+
+void Patch(std::vector<std::uint8_t>& code, std::size_t at, std::uint64_t word) {
+    for (std::size_t i = 0; i < 8; i++) {
+        code.at(at + i) = static_cast<std::uint8_t>(word >> (8 * i));
+    }
+}
+
+std::vector<std::uint8_t> ImageProgram(const FormatRun& run) {
+    const std::string path = std::string(MORVANE_TEST_DATA) + "/maxwell/cs_image.bin";
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::vector<std::uint8_t> code(std::istreambuf_iterator<char>(file), {});
+    Patch(code, LoadAt, run.Components == 1 ? Load32 : Load64);
+    Patch(code, StoreAt, run.Components == 1 ? StoreR : StoreRg);
+    return code;
+}
+
+// The format of the source image: the unsigned one of the sized load.
+VkFormat SourceView(const FormatRun& run) {
+    return run.Components == 1 ? VK_FORMAT_R32_UINT : VK_FORMAT_R32G32_UINT;
+}
+
+nlohmann::json ImageJob(const FormatRun& run) {
+    return {{"stage", "cs"},
+            {"debug", run.Debug},
+            {"local", {8, 8, 1}},
+            {"img",
+             {{"0", {{"type", "2d"}, {"fmt", run.Components == 1 ? "R32Uint" : "R32G32Uint"}}},
+              {"1", {{"type", "2d"}, {"fmt", run.Format}}}}}};
+}
+
+// Through the tool for SPIR-V; through the library for GLSL, compiled by the reference compiler.
+Translation Translate(const FormatRun& run) {
+    if (!run.Glsl) {
+        Translation translation = ShaderExecution::Translate(ImageProgram(run), ImageJob(run));
+        const std::string report = TestKit::SpirvValidator::Validate(translation.Module);
+        if (!report.empty()) {
+            throw std::runtime_error("spirv-val: " + report);
+        }
+        return translation;
+    }
+    const DromViruv::Json job = DromViruv::Json::parse(ImageJob(run).dump());
+    DromViruv::Accessor accessor(ImageProgram(run), job);
+    return LibraryTranslation::TranslateGlsl(accessor, run.Debug, true);
+}
+
+// Words that no float conversion keeps: negative integers, NaN patterns, values above 2^24.
+std::uint32_t SourceWord(std::uint32_t x, std::uint32_t y, std::uint32_t component) {
+    return (y * Size + x + 1) * 0x9E3779B9u ^ (component * 0x7FC00001u);
+}
+
+class ImageFormatTest : public ::testing::TestWithParam<FormatRun> {};
+
+TEST_P(ImageFormatTest, CopiesTheTexelBitsThroughViewsOfTheGivenFormat) {
+    const FormatRun& run = GetParam();
+    const Translation translation = Translate(run);
+    std::vector<std::uint32_t> words(translation.Module.size() / 4);
+    std::memcpy(words.data(), translation.Module.data(), words.size() * 4);
+
+    std::vector<std::uint32_t> source;
+    for (std::uint32_t y = 0; y < Size; y++) {
+        for (std::uint32_t x = 0; x < Size; x++) {
+            for (std::uint32_t c = 0; c < run.Components; c++) {
+                source.push_back(SourceWord(x, y, c));
+            }
+        }
+    }
+    const std::vector<std::uint32_t> untouched(source.size(), 0xDEADBEEFu);
+
+    std::vector<DrawDescriptor> descriptors;
+    std::size_t target = 0;
+    for (const ModuleBindings::Binding& declared : ModuleBindings::Read(words)) {
+        DrawDescriptor descriptor;
+        descriptor.Binding = declared.Number;
+        if (declared.Number == 0) {
+            // Every render scale 1: image coordinates go through the scale.
+            descriptor.Type = DrawDescriptor::Kind::UniformBuffer;
+            descriptor.Words = GraphicsRendering::SupportBuffer(Size, Size);
+            descriptor.Bytes = SupportBufferBytes;
+        } else {
+            const nlohmann::json* image =
+                ShaderExecution::FindBinding(translation.Resources["images"], declared.Number);
+            ASSERT_NE(image, nullptr) << "binding " << declared.Number << " is no image of the result file";
+            const std::int32_t handle = image->at("handle").get<std::int32_t>();
+            ASSERT_TRUE(handle == SourceHandle || handle == TargetHandle) << handle;
+            descriptor.Type = DrawDescriptor::Kind::StorageImage;
+            descriptor.Texture.Format = handle == SourceHandle ? SourceView(run) : run.View;
+            descriptor.Texture.Width = Size;
+            descriptor.Texture.Height = Size;
+            descriptor.Words = handle == SourceHandle ? source : untouched;
+            if (handle == TargetHandle) {
+                target = descriptors.size();
+            }
+        }
+        descriptors.push_back(std::move(descriptor));
+    }
+    ASSERT_EQ(descriptors.size(), 3u);
+
+    const std::vector<std::vector<std::uint32_t>> results = VulkanGraphics::Dispatch(words, descriptors, {8, 8, 1});
+    const std::vector<std::uint32_t>& written = results.at(target);
+    ASSERT_EQ(written.size(), source.size());
+    int shown = 0;
+    for (std::uint32_t y = 0; y < Size; y++) {
+        for (std::uint32_t x = 0; x < Size; x++) {
+            for (std::uint32_t c = 0; c < run.Components; c++) {
+                const std::uint32_t expected = SourceWord(Size - 1 - x, y, c);
+                const std::uint32_t actual = written[(y * Size + x) * run.Components + c];
+                if (actual != expected && shown++ < 4) {
+                    ADD_FAILURE() << "texel (" << x << ", " << y << ") component " << c << ": expected 0x" << std::hex
+                                  << expected << ", got 0x" << actual;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ImageFormatTest, ::testing::ValuesIn(Runs()),
+                         [](const ::testing::TestParamInfo<FormatRun>& info) { return RunText(info.param); });
+
+} // namespace
+} // namespace E2e
