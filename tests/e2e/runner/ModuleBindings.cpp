@@ -1,5 +1,6 @@
 #include "ModuleBindings.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -141,7 +142,19 @@ std::vector<ModuleBindings::Binding> ModuleBindings::Read(const std::vector<std:
         } else if (variable.Storage == StorageUniform && block != blockKind.end()) {
             entry.Type = block->second == DecorationBufferBlock ? Kind::StorageBuffer : Kind::UniformBuffer;
         }
-        bindings.push_back(entry);
+        // Views of one buffer through several types (a 64-bit view beside the 32-bit one, decorated
+        // Aliased) share the binding: it is one descriptor.
+        auto known = std::find_if(bindings.begin(), bindings.end(), [&entry](const Binding& other) {
+            return other.Set == entry.Set && other.Number == entry.Number;
+        });
+        if (known == bindings.end()) {
+            bindings.push_back(entry);
+        } else if (known->Type != entry.Type || known->Count != entry.Count) {
+            throw std::runtime_error("set " + std::to_string(entry.Set) + " binding " + std::to_string(entry.Number) +
+                                     " is declared as two kinds of resource (" + known->Name + ", " + entry.Name + ")");
+        } else if (!entry.Name.empty()) {
+            known->Name += known->Name.empty() ? entry.Name : ", " + entry.Name;
+        }
     }
     return bindings;
 }
