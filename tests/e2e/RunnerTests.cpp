@@ -90,7 +90,7 @@ class ValidationLayerTest : public ::testing::TestWithParam<ValidationCase> {};
 TEST_P(ValidationLayerTest, FailsTheRunOnAnError) {
     const ValidationCase& c = GetParam();
     if (!ValidationLayer::Wanted()) {
-        GTEST_SKIP() << "the validation layer is not installed and " << ValidationLayer::OptOutVariable << "=off";
+        GTEST_SKIP() << "the runs are not validated: " << ValidationLayer::OptOutVariable << "=off";
     }
     const std::vector<std::uint32_t> module = Compile(IncrementProgram, Shader::ShaderStage::Compute);
     DrawDescriptor words;

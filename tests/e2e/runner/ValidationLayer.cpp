@@ -47,11 +47,11 @@ bool Installed() {
 } // namespace
 
 bool ValidationLayer::Wanted() {
-    if (Installed()) {
-        return true;
-    }
     if (OptedOut()) {
         return false;
+    }
+    if (Installed()) {
+        return true;
     }
     throw std::runtime_error(std::string("The Vulkan validation layer ") + LayerName +
                              " is not installed; the execution tests check their Vulkan use with it: install "

@@ -11,15 +11,16 @@ namespace E2e {
 // legally, or a setup of ours the specification forbids, may still draw the expected pixels on one
 // driver and crash on the next: so every error the layer reports fails the run that caused it.
 //
-// The layer is required. A machine without it makes every run fail with how to install it, unless
-// MORVANE_TEST_VALIDATION=off says on purpose that the runs go unchecked there.
+// The layer is required: a machine without it makes every run fail with how to install it. Only
+// MORVANE_TEST_VALIDATION=off runs without it, on purpose (where the layer costs more time than a
+// run has, as in the sanitizer build).
 class ValidationLayer {
 public:
     static constexpr const char* LayerName = "VK_LAYER_KHRONOS_validation";
     static constexpr const char* OptOutVariable = "MORVANE_TEST_VALIDATION";
 
-    // Whether instance creation enables the layer: true when it is installed; false when it is not
-    // and the environment opts out; otherwise throws std::runtime_error saying how to get it.
+    // Whether instance creation enables the layer: false when the environment opts out, else true
+    // when it is installed; otherwise throws std::runtime_error saying how to get it.
     static bool Wanted();
 
     // The messenger that records the layer's errors and lists its warnings on stderr. Chained into
