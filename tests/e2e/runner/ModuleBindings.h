@@ -6,8 +6,8 @@
 
 namespace E2e {
 
-// The descriptor bindings a SPIR-V module declares, read from its words: every variable with a
-// DescriptorSet and Binding decoration, with the kind of resource behind it.
+// The descriptor bindings a SPIR-V module declares, read from its words: every set and binding
+// number that variables are decorated with, once, with the kind of resource behind it.
 class ModuleBindings {
 public:
     enum class Kind { UniformBuffer, StorageBuffer, Other };
@@ -17,10 +17,11 @@ public:
         std::uint32_t Number = 0;
         Kind Type = Kind::Other;
         std::uint32_t Count = 1; // array length, 1 for a single resource
-        std::string Name;        // the variable's debug name, when it has one
+        std::string Name;        // the variables' debug names, when they have them
     };
 
-    // Throws std::runtime_error for words that are not a SPIR-V module.
+    // Throws std::runtime_error for words that are not a SPIR-V module, or that declare two kinds of
+    // resource at one binding.
     static std::vector<Binding> Read(const std::vector<std::uint32_t>& words);
 };
 

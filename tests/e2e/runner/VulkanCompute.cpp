@@ -1,5 +1,6 @@
 #include "VulkanCompute.h"
 
+#include "ValidationLayer.h"
 #include "VulkanObjects.h"
 
 #include <algorithm>
@@ -28,12 +29,32 @@ namespace E2e {
 
 struct VulkanCompute::State {
     VkInstance Instance = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT Messenger = VK_NULL_HANDLE;
     VkPhysicalDevice Physical = VK_NULL_HANDLE;
     VkDevice Device = VK_NULL_HANDLE;
     VkQueue Queue = VK_NULL_HANDLE;
     std::uint32_t QueueFamily = 0;
     VkPhysicalDeviceMemoryProperties Memory{};
     std::string Name;
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // Also what a failed construction made so far is released here.
+    ~State() {
+        if (Device != VK_NULL_HANDLE) {
+            vkDeviceWaitIdle(Device);
+            vkDestroyDevice(Device, nullptr);
+        }
+        if (Messenger != VK_NULL_HANDLE) {
+            auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+                vkGetInstanceProcAddr(Instance, "vkDestroyDebugUtilsMessengerEXT"));
+            destroy(Instance, Messenger, nullptr);
+        }
+        if (Instance != VK_NULL_HANDLE) {
+            vkDestroyInstance(Instance, nullptr);
+        }
+    }
 };
 
 VulkanCompute& VulkanCompute::Get() {
@@ -57,12 +78,30 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
     application.apiVersion = VK_API_VERSION_1_2;
     auto instanceInfo = Make<VkInstanceCreateInfo>(VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO);
     instanceInfo.pApplicationInfo = &application;
+    const bool validated = ValidationLayer::Wanted();
+    const char* const layers[] = {ValidationLayer::LayerName};
+    const char* const instanceExtensions[] = {VK_EXT_DEBUG_UTILS_EXTENSION_NAME};
+    const VkDebugUtilsMessengerCreateInfoEXT messengerInfo = ValidationLayer::MessengerInfo();
+    if (validated) {
+        instanceInfo.pNext = &messengerInfo;
+        instanceInfo.enabledLayerCount = 1;
+        instanceInfo.ppEnabledLayerNames = layers;
+        instanceInfo.enabledExtensionCount = 1;
+        instanceInfo.ppEnabledExtensionNames = instanceExtensions;
+    }
     VkResult created = vkCreateInstance(&instanceInfo, nullptr, &state_->Instance);
     if (created != VK_SUCCESS) {
         throw std::runtime_error("No Vulkan driver could be loaded (vkCreateInstance: VkResult " +
                                  std::to_string(created) +
                                  "); the execution tests need Mesa's lavapipe: install mesa-vulkan-drivers and "
                                  "libvulkan-dev (scripts/install-deps)");
+    }
+    if (validated) {
+        auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+            vkGetInstanceProcAddr(state_->Instance, "vkCreateDebugUtilsMessengerEXT"));
+        if (create == nullptr || create(state_->Instance, &messengerInfo, nullptr, &state_->Messenger) != VK_SUCCESS) {
+            throw std::runtime_error("The validation layer is enabled but its messenger cannot be installed");
+        }
     }
 
     std::uint32_t count = 0;
@@ -81,7 +120,6 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
         }
     }
     if (state_->Physical == VK_NULL_HANDLE) {
-        vkDestroyInstance(state_->Instance, nullptr);
         throw std::runtime_error("No Vulkan CPU device among the " + std::to_string(count) +
                                  " Vulkan devices found; the execution tests run on Mesa's lavapipe: install "
                                  "mesa-vulkan-drivers (scripts/install-deps)");
@@ -101,7 +139,6 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
         }
     }
     if (!found) {
-        vkDestroyInstance(state_->Instance, nullptr);
         throw std::runtime_error("The Vulkan CPU device " + state_->Name +
                                  " has no queue for both compute and graphics");
     }
@@ -144,7 +181,6 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
     deviceInfo.ppEnabledExtensionNames = extensions.data();
     VkResult deviceCreated = vkCreateDevice(state_->Physical, &deviceInfo, nullptr, &state_->Device);
     if (deviceCreated != VK_SUCCESS) {
-        vkDestroyInstance(state_->Instance, nullptr);
         throw std::runtime_error("vkCreateDevice on " + state_->Name + " failed with VkResult " +
                                  std::to_string(deviceCreated));
     }
@@ -152,29 +188,25 @@ VulkanCompute::VulkanCompute() : state_(std::make_unique<State>()) {
     vkGetPhysicalDeviceMemoryProperties(state_->Physical, &state_->Memory);
 }
 
-VulkanCompute::~VulkanCompute() {
-    if (state_->Device != VK_NULL_HANDLE) {
-        vkDeviceWaitIdle(state_->Device);
-        vkDestroyDevice(state_->Device, nullptr);
-    }
-    if (state_->Instance != VK_NULL_HANDLE) {
-        vkDestroyInstance(state_->Instance, nullptr);
-    }
-}
+VulkanCompute::~VulkanCompute() = default;
 
 const std::string& VulkanCompute::DeviceName() const {
     return state_->Name;
 }
 
 VulkanCompute::Handles VulkanCompute::Device() const {
-    return {state_->Physical, state_->Device, state_->Queue, state_->QueueFamily, &state_->Memory};
+    return {state_->Instance, state_->Physical, state_->Device, state_->Queue, state_->QueueFamily, &state_->Memory};
 }
 
-std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std::uint32_t>& spirv,
-                                                           const std::vector<BufferBinding>& bindings,
-                                                           const std::array<std::uint32_t, 3>& groups) {
-    VkDevice device = state_->Device;
-    VulkanObjects objects(Device());
+namespace {
+
+// The dispatch itself; every object it makes is destroyed before it returns.
+std::vector<std::vector<std::uint32_t>> Dispatch(const VulkanCompute::Handles& handles,
+                                                 const std::vector<std::uint32_t>& spirv,
+                                                 const std::vector<BufferBinding>& bindings,
+                                                 const std::array<std::uint32_t, 3>& groups) {
+    VkDevice device = handles.Device;
+    VulkanObjects objects(handles);
 
     std::vector<VulkanObjects::Buffer> buffers;
     for (const BufferBinding& binding : bindings) {
@@ -242,6 +274,15 @@ std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std
         std::memcpy(results[i].data(), buffers[i].Mapped, results[i].size() * 4);
     }
     return results;
+}
+
+} // namespace
+
+std::vector<std::vector<std::uint32_t>> VulkanCompute::Run(const std::vector<std::uint32_t>& spirv,
+                                                           const std::vector<BufferBinding>& bindings,
+                                                           const std::array<std::uint32_t, 3>& groups) {
+    const Handles handles = Device();
+    return ValidationLayer::Checked("the dispatch", [&] { return Dispatch(handles, spirv, bindings, groups); });
 }
 
 } // namespace E2e

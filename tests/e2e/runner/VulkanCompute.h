@@ -39,6 +39,7 @@ public:
 
     // The device's objects, for the rendering harness, which shares the one device and queue.
     struct Handles {
+        VkInstance Instance = VK_NULL_HANDLE;
         VkPhysicalDevice Physical = VK_NULL_HANDLE;
         VkDevice Device = VK_NULL_HANDLE;
         VkQueue Queue = VK_NULL_HANDLE;

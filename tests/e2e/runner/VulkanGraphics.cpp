@@ -1,5 +1,7 @@
 #include "VulkanGraphics.h"
 
+#include "ValidationLayer.h"
+#include "VertexInputs.h"
 #include "VulkanCompute.h"
 #include "VulkanObjects.h"
 
@@ -210,6 +212,24 @@ std::int64_t LocationBeyondLimits(const std::vector<std::uint32_t>& words, VkSha
         at += count;
     }
     return -1;
+}
+
+// The vertex attribute format of `components` 32-bit components of the type.
+VkFormat AttributeFormat(VertexInputs::Kind kind, std::uint32_t components) {
+    static constexpr VkFormat Floats[] = {VK_FORMAT_R32_SFLOAT, VK_FORMAT_R32G32_SFLOAT, VK_FORMAT_R32G32B32_SFLOAT,
+                                          VK_FORMAT_R32G32B32A32_SFLOAT};
+    static constexpr VkFormat Signed[] = {VK_FORMAT_R32_SINT, VK_FORMAT_R32G32_SINT, VK_FORMAT_R32G32B32_SINT,
+                                          VK_FORMAT_R32G32B32A32_SINT};
+    static constexpr VkFormat Unsigned[] = {VK_FORMAT_R32_UINT, VK_FORMAT_R32G32_UINT, VK_FORMAT_R32G32B32_UINT,
+                                            VK_FORMAT_R32G32B32A32_UINT};
+    switch (kind) {
+    case VertexInputs::Kind::SignedInt:
+        return Signed[components - 1];
+    case VertexInputs::Kind::UnsignedInt:
+        return Unsigned[components - 1];
+    default:
+        return Floats[components - 1];
+    }
 }
 
 // The descriptor sets of a draw or dispatch: set layouts up to the highest set used (the sets in
@@ -473,7 +493,10 @@ std::array<float, 4> DrawResult::Pixel(std::uint32_t target, std::uint32_t x, st
     return {image[at], image[at + 1], image[at + 2], image[at + 3]};
 }
 
-DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
+namespace {
+
+// The draw itself; every object it makes is destroyed before it returns.
+DrawResult DrawOnDevice(const DrawRequest& request) {
     const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
     VkDevice device = handles.Device;
     VulkanObjects objects(handles);
@@ -606,21 +629,44 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     std::vector<VkVertexInputAttributeDescription> vertexAttributes;
     std::vector<VkBuffer> vertexBuffers;
     std::vector<VkDeviceSize> vertexOffsets;
-    static constexpr VkFormat AttributeFormats[] = {VK_FORMAT_R32_SFLOAT, VK_FORMAT_R32G32_SFLOAT,
-                                                    VK_FORMAT_R32G32B32_SFLOAT, VK_FORMAT_R32G32B32A32_SFLOAT};
+    // Every location the vertex module consumes is described, in a format of the type it reads
+    // there (the test's values keep their bits); those the test gives no values for read zeros.
+    std::map<std::uint32_t, VertexInputs::Kind> consumed;
+    for (const StageModule& stage : request.Stages) {
+        if (stage.Stage == VK_SHADER_STAGE_VERTEX_BIT) {
+            for (const VertexInputs::Input& input : VertexInputs::Read(stage.Words)) {
+                consumed[input.Location] = input.Type;
+            }
+        }
+    }
     for (const VertexAttribute& attribute : request.Attributes) {
         if (attribute.Components < 1 || attribute.Components > 4 ||
             attribute.Values.size() != static_cast<std::size_t>(attribute.Components) * request.VertexCount) {
             throw std::runtime_error("vertex attribute " + std::to_string(attribute.Location) +
                                      " does not hold its components for every vertex");
         }
+        auto input = consumed.find(attribute.Location);
+        const VertexInputs::Kind kind = input == consumed.end() ? VertexInputs::Kind::Float : input->second;
+        if (input != consumed.end()) {
+            consumed.erase(input);
+        }
         const auto binding = static_cast<std::uint32_t>(vertexBindings.size());
         vertexBindings.push_back({binding, attribute.Components * 4, VK_VERTEX_INPUT_RATE_VERTEX});
-        vertexAttributes.push_back({attribute.Location, binding, AttributeFormats[attribute.Components - 1], 0});
+        vertexAttributes.push_back({attribute.Location, binding, AttributeFormat(kind, attribute.Components), 0});
         VulkanObjects::Buffer buffer =
             objects.MakeBuffer(attribute.Values.size() * 4, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, attribute.Values.data(),
                                attribute.Values.size() * 4);
         vertexBuffers.push_back(buffer.Handle);
+        vertexOffsets.push_back(0);
+    }
+    if (!consumed.empty()) {
+        // One vector of zeros, the same for every vertex.
+        const auto binding = static_cast<std::uint32_t>(vertexBindings.size());
+        vertexBindings.push_back({binding, 0, VK_VERTEX_INPUT_RATE_VERTEX});
+        for (const auto& [location, kind] : consumed) {
+            vertexAttributes.push_back({location, binding, AttributeFormat(kind, 4), 0});
+        }
+        vertexBuffers.push_back(objects.MakeBuffer(16, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, nullptr, 0).Handle);
         vertexOffsets.push_back(0);
     }
     auto vertexInput =
@@ -762,13 +808,10 @@ DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
     return result;
 }
 
-} // namespace E2e
-
-namespace E2e {
-
-std::vector<std::vector<std::uint32_t>> VulkanGraphics::Dispatch(const std::vector<std::uint32_t>& module,
-                                                                 const std::vector<DrawDescriptor>& descriptors,
-                                                                 const std::array<std::uint32_t, 3>& groups) {
+// The dispatch itself; every object it makes is destroyed before it returns.
+std::vector<std::vector<std::uint32_t>> DispatchOnDevice(const std::vector<std::uint32_t>& module,
+                                                         const std::vector<DrawDescriptor>& descriptors,
+                                                         const std::array<std::uint32_t, 3>& groups) {
     const VulkanCompute::Handles handles = VulkanCompute::Get().Device();
     VkDevice device = handles.Device;
     VulkanObjects objects(handles);
@@ -799,6 +842,18 @@ std::vector<std::vector<std::uint32_t>> VulkanGraphics::Dispatch(const std::vect
         }
     }
     return results;
+}
+
+} // namespace
+
+DrawResult VulkanGraphics::Draw(const DrawRequest& request) {
+    return ValidationLayer::Checked("the draw", [&] { return DrawOnDevice(request); });
+}
+
+std::vector<std::vector<std::uint32_t>> VulkanGraphics::Dispatch(const std::vector<std::uint32_t>& module,
+                                                                 const std::vector<DrawDescriptor>& descriptors,
+                                                                 const std::array<std::uint32_t, 3>& groups) {
+    return ValidationLayer::Checked("the dispatch", [&] { return DispatchOnDevice(module, descriptors, groups); });
 }
 
 } // namespace E2e

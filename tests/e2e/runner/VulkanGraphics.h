@@ -46,7 +46,9 @@ struct DrawDescriptor {
     TextureImage Texture;
 };
 
-// A per-vertex attribute of binary32 components, fed from a buffer of its own.
+// A per-vertex attribute of 32-bit components, fed from a buffer of its own: binary32 values, whose
+// bits the vertex module reads as the type it declares at the location. Every other location the
+// vertex module consumes reads zeros.
 struct VertexAttribute {
     std::uint32_t Location = 0;
     std::uint32_t Components = 4;
