@@ -1,7 +1,7 @@
 // Floating-point results the hardware defines at the edges of the values: FMUL and FFMA with FMZ
 // (a zero factor wins over an infinity or a NaN) in the forms that read the field, .SAT of NaN
 // and -0, and FMNMX with a NaN operand, over every pair of signed zeros, infinities, a NaN,
-// denormals and normal values.
+// denormals and normal values; and FADD and FMUL chains whose result depends on their grouping.
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
@@ -216,6 +216,76 @@ ProgramCase FloatEdges() {
             for (std::uint32_t i = 0; i < 12; i++) {
                 dst[16 * gid + i] = Stored(words[i]);
             }
+        }
+    };
+    return program;
+}
+
+// --- cs_float_grouping: a + (b + c), (a + b) + c, a * (b * c) and (a * b) * c per thread, over
+// triples whose sum or product takes other bits when regrouped (1e8 - 1e8 + 1 is 1 one way and 0
+// the other; 1e30 * 1e30 * 1e-30 overflows one way only).
+ProgramCase FloatGrouping() {
+    ProgramCase program;
+    program.Name = "cs_float_grouping";
+    program.LocalSize = {LocalSize, 1, 1};
+    program.Input.Groups = {Groups, 1, 1};
+    program.Job["local"] = {LocalSize, 1, 1};
+    const float triples[][3] = {
+        {1.0e8f, -1.0e8f, 1.0f},   {1.0f, 1.0e8f, -1.0e8f},    {1.0e30f, 1.0e30f, 1.0e-30f},
+        {1.0e-30f, 1.0e30f, 1.0e30f}, {0.1f, 0.2f, 0.3f},       {3.0f, 1.0f / 3.0f, 7.0f},
+        {-2.5e-3f, 1.0e-3f, 1.5e-3f}, {16777216.0f, 1.0f, 1.0f},
+    };
+    constexpr std::uint32_t TripleCount = sizeof(triples) / sizeof(triples[0]);
+    std::vector<std::uint32_t> src(4 * Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        // Later rounds scale the triple, so threads do not all repeat the same eight words.
+        const float scale = std::ldexp(1.0f, static_cast<int>(t / TripleCount) % 5 - 2);
+        for (std::uint32_t i = 0; i < 3; i++) {
+            src[4 * t + i] = B(triples[t % TripleCount][i] * scale);
+        }
+        src[4 * t + 3] = t;
+    }
+    std::vector<std::uint32_t> cb0(0x200 / 4, 0);
+    const std::uint32_t srcAt = 0x110, dstAt = 0x120;
+    cb0[srcAt / 4] = 0, cb0[srcAt / 4 + 1] = 0xAB, cb0[srcAt / 4 + 2] = 4 * Threads * 4;
+    cb0[dstAt / 4] = 0x01000000u, cb0[dstAt / 4 + 1] = 0xAB, cb0[dstAt / 4 + 2] = 4 * Threads * 4;
+    program.Input.ConstantBuffers[0] = cb0;
+    program.Input.StorageBuffers.push_back({"src", 0, srcAt, src});
+    program.Input.StorageBuffers.push_back({"dst", 0, dstAt, std::vector<std::uint32_t>(4 * Threads, Untouched)});
+
+    ProgramBuilder code;
+    code.Add(S2r(0, 33));
+    code.Add(S2r(1, 37));
+    code.Add(0x5C18030000070102ull); // ISCADD r2 = (ctaid.x << 6) + tid.x
+    code.Add(ShlI(3, 2, 4));
+    code.Add(IaddC(10, 3, 0, srcAt, false, true));
+    code.Add(IaddC(11, RZ, 0, srcAt + 4, true));
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B128)); // a, b, c
+    code.Add(FaddR(16, 5, 6, false));
+    code.Add(FaddR(20, 4, 16, false)); // a + (b + c)
+    code.Add(FaddR(17, 4, 5, false));
+    code.Add(FaddR(21, 17, 6, false)); // (a + b) + c
+    code.Add(FmulR(18, 5, 6, 0, false));
+    code.Add(FmulR(22, 4, 18, 0, false)); // a * (b * c)
+    code.Add(FmulR(19, 4, 5, 0, false));
+    code.Add(FmulR(23, 19, 6, 0, false)); // (a * b) * c
+    code.Add(IaddC(8, 3, 0, dstAt, false, true));
+    code.Add(IaddC(9, RZ, 0, dstAt + 4, true));
+    code.Add(Stg(20, 8, 0, B128));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 4, "src", 4}};
+
+    program.Reference = [](const ProgramCase& p, std::vector<StorageBuffer>& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const float a = AsFloat(in[4 * gid]), b = AsFloat(in[4 * gid + 1]), c = AsFloat(in[4 * gid + 2]);
+            const float bc = b + c, ab = a + b, bTimesC = b * c, aTimesB = a * b;
+            dst[4 * gid] = B(a + bc);
+            dst[4 * gid + 1] = B(ab + c);
+            dst[4 * gid + 2] = B(a * bTimesC);
+            dst[4 * gid + 3] = B(aTimesB * c);
         }
     };
     return program;

@@ -23,6 +23,8 @@ std::vector<ProgramEntry> WrittenPrograms();
 
 // FMUL and FFMA with FMZ, .SAT and FMNMX over edge values (FloatEdgePrograms.cpp).
 ProgramCase FloatEdges();
+// FADD and FMUL chains grouped both ways over values whose result depends on the grouping.
+ProgramCase FloatGrouping();
 
 // The words of the named buffer among `buffers`.
 std::vector<std::uint32_t>& WordsOf(std::vector<StorageBuffer>& buffers, const std::string& name);
