@@ -1,7 +1,8 @@
 // Floating-point results the hardware defines at the edges of the values: FMUL and FFMA with FMZ
 // (a zero factor wins over an infinity or a NaN) in the forms that read the field, .SAT of NaN
 // and -0, and FMNMX with a NaN operand, over every pair of signed zeros, infinities, a NaN,
-// denormals and normal values; and FADD and FMUL chains whose result depends on their grouping.
+// denormals and normal values; FSET with integer and float results over the same values; and FADD
+// and FMUL chains whose result depends on their grouping.
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
@@ -231,9 +232,8 @@ ProgramCase FloatGrouping() {
     program.Input.Groups = {Groups, 1, 1};
     program.Job["local"] = {LocalSize, 1, 1};
     const float triples[][3] = {
-        {1.0e8f, -1.0e8f, 1.0f},   {1.0f, 1.0e8f, -1.0e8f},    {1.0e30f, 1.0e30f, 1.0e-30f},
-        {1.0e-30f, 1.0e30f, 1.0e30f}, {0.1f, 0.2f, 0.3f},       {3.0f, 1.0f / 3.0f, 7.0f},
-        {-2.5e-3f, 1.0e-3f, 1.5e-3f}, {16777216.0f, 1.0f, 1.0f},
+        {1.0e8f, -1.0e8f, 1.0f}, {1.0f, 1.0e8f, -1.0e8f},   {1.0e30f, 1.0e30f, 1.0e-30f}, {1.0e-30f, 1.0e30f, 1.0e30f},
+        {0.1f, 0.2f, 0.3f},      {3.0f, 1.0f / 3.0f, 7.0f}, {-2.5e-3f, 1.0e-3f, 1.5e-3f}, {16777216.0f, 1.0f, 1.0f},
     };
     constexpr std::uint32_t TripleCount = sizeof(triples) / sizeof(triples[0]);
     std::vector<std::uint32_t> src(4 * Threads);
@@ -286,6 +286,70 @@ ProgramCase FloatGrouping() {
             dst[4 * gid + 1] = B(ab + c);
             dst[4 * gid + 2] = B(a * bTimesC);
             dst[4 * gid + 3] = B(aTimesB * c);
+        }
+    };
+    return program;
+}
+
+// --- cs_float_set: FSET with an integer result (-1 or 0) and with a float one (1.0 or 0) over
+// pairs of equal, ordered and unordered values.
+ProgramCase FloatSet() {
+    ProgramCase program;
+    program.Name = "cs_float_set";
+    program.LocalSize = {LocalSize, 1, 1};
+    program.Input.Groups = {Groups, 1, 1};
+    program.Job["local"] = {LocalSize, 1, 1};
+    std::vector<std::uint32_t> src(4 * Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        src[4 * t] = EdgeValues[t % EdgeCount];
+        src[4 * t + 1] = EdgeValues[(t / EdgeCount) % EdgeCount];
+        src[4 * t + 2] = 0;
+        src[4 * t + 3] = t;
+    }
+    std::vector<std::uint32_t> cb0(0x200 / 4, 0);
+    const std::uint32_t srcAt = 0x110, dstAt = 0x120;
+    cb0[srcAt / 4] = 0, cb0[srcAt / 4 + 1] = 0xAB, cb0[srcAt / 4 + 2] = 4 * Threads * 4;
+    cb0[dstAt / 4] = 0x01000000u, cb0[dstAt / 4 + 1] = 0xAB, cb0[dstAt / 4 + 2] = 4 * Threads * 4;
+    program.Input.ConstantBuffers[0] = cb0;
+    program.Input.StorageBuffers.push_back({"src", 0, srcAt, src});
+    program.Input.StorageBuffers.push_back({"dst", 0, dstAt, std::vector<std::uint32_t>(4 * Threads, Untouched)});
+
+    // FSET R with the condition at bits 48-51, the float result at bit 52 and PT as the source
+    // predicate (bits 39-41), combined by AND.
+    auto fset = [](int rd, int ra, int rb, int condition, bool boolFloat) {
+        std::uint64_t word = Field(R("01011000xxxxxx", rd, ra, rb), 39, 3, PT);
+        return Field(Field(word, 48, 4, static_cast<std::uint64_t>(condition)), 52, 1, boolFloat);
+    };
+    constexpr int Lt = 1, Ge = 6, Nan = 8, Neu = 13;
+    ProgramBuilder code;
+    code.Add(S2r(0, 33));
+    code.Add(S2r(1, 37));
+    code.Add(0x5C18030000070102ull); // ISCADD r2 = (ctaid.x << 6) + tid.x
+    code.Add(ShlI(3, 2, 4));
+    code.Add(IaddC(10, 3, 0, srcAt, false, true));
+    code.Add(IaddC(11, RZ, 0, srcAt + 4, true));
+    const std::size_t load = code.Add(Ldg(4, 10, 0, B128)); // a, b
+    code.Add(fset(20, 4, 5, Lt, false));
+    code.Add(fset(21, 4, 5, Neu, false));
+    code.Add(fset(22, 4, 5, Ge, true));
+    code.Add(fset(23, 4, 5, Nan, true));
+    code.Add(IaddC(8, 3, 0, dstAt, false, true));
+    code.Add(IaddC(9, RZ, 0, dstAt + 4, true));
+    code.Add(Stg(20, 8, 0, B128));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 4, "src", 4}};
+
+    program.Reference = [](const ProgramCase& p, std::vector<StorageBuffer>& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const float a = AsFloat(in[4 * gid]), b = AsFloat(in[4 * gid + 1]);
+            const bool unordered = std::isnan(a) || std::isnan(b);
+            dst[4 * gid] = a < b ? 0xFFFFFFFFu : 0u;
+            dst[4 * gid + 1] = unordered || a != b ? 0xFFFFFFFFu : 0u;
+            dst[4 * gid + 2] = a >= b ? B(1.0f) : 0u;
+            dst[4 * gid + 3] = unordered ? B(1.0f) : 0u;
         }
     };
     return program;

@@ -45,8 +45,8 @@ void PrintTo(const GlslRun& run, std::ostream* out) {
 // structured text does not render directly (return targets taken from inside nested joins, a
 // target that runs twice).
 std::vector<GlslRun> Runs() {
-    static const std::set<std::string> names = {"cs_float_edges", "cs_float_grouping", "cs_bitfield_edges",
-                                                "cs_convert_edges", "cs_pret_entry", "cs_pret_call"};
+    static const std::set<std::string> names = {"cs_float_edges",   "cs_float_grouping", "cs_bitfield_edges",
+                                                "cs_convert_edges", "cs_pret_entry",     "cs_pret_call"};
     std::vector<GlslRun> runs;
     for (const ProgramEntry& entry : WrittenPrograms()) {
         if (names.count(entry.Name) == 0) {

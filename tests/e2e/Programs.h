@@ -23,6 +23,8 @@ std::vector<ProgramEntry> WrittenPrograms();
 
 // FMUL and FFMA with FMZ, .SAT and FMNMX over edge values (FloatEdgePrograms.cpp).
 ProgramCase FloatEdges();
+// FSET with integer and float results over edge values (FloatEdgePrograms.cpp).
+ProgramCase FloatSet();
 // FADD and FMUL chains grouped both ways over values whose result depends on the grouping.
 ProgramCase FloatGrouping();
 
