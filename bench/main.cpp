@@ -55,16 +55,23 @@ struct CorpusJob {
     std::vector<std::uint8_t> code;
 };
 
+// A relative "code" is read from the jobs file's folder.
+std::vector<std::uint8_t> ReadCode(const std::string& jobsPath, const Json& job) {
+    std::string code = job.at("code").get<std::string>();
+    if (code.empty() || code[0] != '/') {
+        code = jobsPath.substr(0, jobsPath.find_last_of('/') + 1) + code;
+    }
+    return DromViruv::FileSystem::ReadAllBytes(code);
+}
+
+Json ReadJobs(const std::string& path) {
+    return DromViruv::JobValue::Parse(DromViruv::FileSystem::ReadAllText(path));
+}
+
 std::vector<CorpusJob> LoadJobs(const std::string& path) {
-    std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    Json jobs = DromViruv::JobValue::Parse(DromViruv::FileSystem::ReadAllText(path));
     std::vector<CorpusJob> result;
-    for (const Json& job : jobs) {
-        std::string code = job.at("code").get<std::string>();
-        if (code.empty() || code[0] != '/') {
-            code = folder + code;
-        }
-        result.push_back({job.at("key").get<std::string>(), job, DromViruv::FileSystem::ReadAllBytes(code)});
+    for (const Json& job : ReadJobs(path)) {
+        result.push_back({job.at("key").get<std::string>(), job, ReadCode(path, job)});
     }
     return result;
 }
@@ -84,16 +91,18 @@ Shader::ShaderProgram Translate(const std::vector<std::uint8_t>& code, const Jso
     return context->Translate(false);
 }
 
+// Every job gets its file, a job whose code cannot be read or translated one with the failure: a
+// comparison of two builds sees those too, and no job hides the ones after it.
 int WriteGlsl(const std::string& jobsPath, const std::string& out) {
     DromViruv::FileSystem::CreateDirectory(out);
-    for (const CorpusJob& job : LoadJobs(jobsPath)) {
+    for (const Json& job : ReadJobs(jobsPath)) {
         std::string text;
         try {
-            text = *Translate(job.code, job.job, TargetLanguage::Glsl).Code();
+            text = *Translate(ReadCode(jobsPath, job), job, TargetLanguage::Glsl).Code();
         } catch (const std::exception& e) {
             text = std::string("failed: ") + e.what() + "\n";
         }
-        DromViruv::FileSystem::WriteAllBytes(out + "/" + job.key + ".glsl", text);
+        DromViruv::FileSystem::WriteAllBytes(out + "/" + job.at("key").get<std::string>() + ".glsl", text);
     }
     return 0;
 }

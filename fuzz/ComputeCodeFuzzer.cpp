@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
-    std::vector<std::uint8_t> code(data + 1, data + size);
-    Fuzz::FuzzOracle::CheckJob(code, Fuzz::FuzzJobs::Variant(data[0], true), {data, size});
+    std::span<const std::uint8_t> input(data, size);
+    Fuzz::FuzzOracle::CheckJob(Fuzz::FuzzJobs::Code(input, true), Fuzz::FuzzJobs::Job(input, true), input);
     return 0;
 }

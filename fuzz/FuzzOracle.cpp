@@ -183,39 +183,6 @@ void FuzzOracle::CheckJob(const std::vector<std::uint8_t>& code, const Json& job
     }
 }
 
-const std::vector<std::string>& FuzzOracle::CodeFiles() {
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(MORVANE_FUZZ_CODE)) {
-            if (entry.path().extension() == ".bin") {
-                found.push_back(entry.path().string());
-            }
-        }
-        std::sort(found.begin(), found.end());
-        if (found.empty()) {
-            Fail("setup", "no code files in " MORVANE_FUZZ_CODE);
-        }
-        return found;
-    }();
-    return files;
-}
-
-const std::string& FuzzOracle::PickCodeFile(const Json& code) {
-    const std::vector<std::string>& files = CodeFiles();
-    std::string name = code.is_string() ? code.get<std::string>() : code.dump();
-    std::string base = std::filesystem::path(name).filename().string();
-    for (const std::string& file : files) {
-        if (std::filesystem::path(file).filename() == base) {
-            return file;
-        }
-    }
-    std::uint32_t hash = 2166136261u;
-    for (char c : name) {
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-    }
-    return files[hash % files.size()];
-}
-
 const std::string& FuzzOracle::ScratchFolder() {
     static const std::string folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "morvane-fuzz-XXXXXX").string();

@@ -32,11 +32,6 @@ public:
     // which API: decided by the input bytes so that a run is reproducible.
     static int GlslSample(std::span<const std::uint8_t> input);
 
-    // The code files a job may name: the test programs, in a fixed order.
-    static const std::vector<std::string>& CodeFiles();
-    // The code file a fuzzed "code" value stands for; never a path outside the seed set.
-    static const std::string& PickCodeFile(const Json& code);
-
     // A scratch folder for the files a target must write, made once per process.
     static const std::string& ScratchFolder();
 };

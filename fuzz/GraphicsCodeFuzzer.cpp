@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) {
         return 0;
     }
-    std::vector<std::uint8_t> code = Fuzz::FuzzJobs::Header(data[0] % 5);
-    code.insert(code.end(), data + 1, data + size);
-    Fuzz::FuzzOracle::CheckJob(code, Fuzz::FuzzJobs::Variant(data[0] / 5, false), {data, size});
+    std::span<const std::uint8_t> input(data, size);
+    Fuzz::FuzzOracle::CheckJob(Fuzz::FuzzJobs::Code(input, false), Fuzz::FuzzJobs::Job(input, false), input);
     return 0;
 }

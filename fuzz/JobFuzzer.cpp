@@ -1,6 +1,7 @@
 // A job record (JSON text) through the tool's job translation. "code" stands for one of the test
 // programs and a text "key" is fixed, so a fuzzed job never reads or writes outside the fuzzer's
 // own files; every other field reaches the tool as written.
+#include "fuzz/FuzzJobs.h"
 #include "fuzz/FuzzOracle.h"
 #include "tool/DromViruv.h"
 
@@ -32,15 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!job.is_object()) {
         return 0;
     }
-    std::string codeFile;
-    if (auto code = job.find("code"); code != job.end()) {
-        codeFile = Fuzz::FuzzOracle::PickCodeFile(*code);
-        *code = codeFile;
-    }
-    // The files are named after the key; an absent key names them ".spv" and ".res.json".
-    if (auto key = job.find("key"); key == job.end() || key->is_string()) {
-        job["key"] = "f";
-    }
+    const std::string codeFile = Fuzz::FuzzJobs::Confine(job);
     const std::string& folder = Fuzz::FuzzOracle::ScratchFolder();
     std::ostringstream error;
     std::optional<std::string> failure;

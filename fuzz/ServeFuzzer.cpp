@@ -2,6 +2,7 @@
 // folder, a fixed text key and a test program as code (so nothing leaves the fuzzer's files);
 // every other line reaches the tool as written. Every request is answered by exactly one line,
 // and every module answered "ok" validates.
+#include "fuzz/FuzzJobs.h"
 #include "fuzz/FuzzOracle.h"
 #include "tool/Console.h"
 #include "tool/DromViruv.h"
@@ -33,13 +34,7 @@ std::string Confine(const std::string& line) {
         *out = Fuzz::FuzzOracle::ScratchFolder();
     }
     if (auto job = request.find("job"); job != request.end() && job->is_object()) {
-        if (auto code = job->find("code"); code != job->end()) {
-            *code = Fuzz::FuzzOracle::PickCodeFile(*code);
-        }
-        // The files are named after the key; an absent key names them ".spv" and ".res.json".
-        if (auto key = job->find("key"); key == job->end() || key->is_string()) {
-            (*job)["key"] = "f";
-        }
+        Fuzz::FuzzJobs::Confine(*job);
     }
     return request.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -1,7 +1,8 @@
 // Floating-point results the hardware defines at the edges of the values: FMUL and FFMA with FMZ
 // (a zero factor wins over an infinity or a NaN) in the forms that read the field, .SAT of NaN
 // and -0, and FMNMX with a NaN operand, over every pair of signed zeros, infinities, a NaN,
-// denormals and normal values.
+// denormals and normal values; FSET with integer and float results over the same values; and FADD
+// and FMUL chains whose result depends on their grouping.
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
@@ -121,41 +122,71 @@ void Inputs(std::uint32_t t, std::uint32_t& a, std::uint32_t& b, std::uint32_t& 
     }
 }
 
-} // namespace
+constexpr std::uint32_t SrcAt = 0x110, DstAt = 0x120;
 
-// --- cs_float_edges: 12 result words per thread from a, b, c.
-ProgramCase FloatEdges() {
+// A program over "src" (four words a thread) and "dst" (`dstWords` a thread, all untouched), whose
+// address words and sizes lie in c0 as a driver lays them out: at c0[0x110 + 16 * k].
+ProgramCase SrcDstProgram(const std::string& name, std::vector<std::uint32_t> src, std::uint32_t dstWords) {
     ProgramCase program;
-    program.Name = "cs_float_edges";
+    program.Name = name;
     program.LocalSize = {LocalSize, 1, 1};
     program.Input.Groups = {Groups, 1, 1};
     program.Job["local"] = {LocalSize, 1, 1};
     std::vector<std::uint32_t> cb0(0x200 / 4, 0);
-    cb0[MinusTwoAt / 4] = B(-2.0f);
-    cb0[OneAt / 4] = B(1.0f);
-    cb0[NanAt / 4] = Nan;
-    cb0[MinusOneAt / 4] = B(-1.0f);
+    cb0[SrcAt / 4] = 0, cb0[SrcAt / 4 + 1] = 0xAB, cb0[SrcAt / 4 + 2] = 4 * Threads * 4;
+    cb0[DstAt / 4] = 0x01000000u, cb0[DstAt / 4 + 1] = 0xAB, cb0[DstAt / 4 + 2] = dstWords * Threads * 4;
+    program.Input.ConstantBuffers[0] = cb0;
+    program.Input.StorageBuffers.push_back({"src", 0, SrcAt, std::move(src)});
+    program.Input.StorageBuffers.push_back(
+        {"dst", 0, DstAt, std::vector<std::uint32_t>(dstWords * Threads, Untouched)});
+    return program;
+}
+
+// r2 = the global thread id, r3 = r2 << 4, r4 to r7 = the thread's source words. Returns the index
+// of the load, which the folded runs replace.
+std::size_t LoadSource(ProgramBuilder& code) {
+    code.Add(S2r(0, 33));
+    code.Add(S2r(1, 37));
+    code.Add(0x5C18030000070102ull); // ISCADD r2 = (ctaid.x << 6) + tid.x
+    code.Add(ShlI(3, 2, 4));
+    code.Add(IaddC(10, 3, 0, SrcAt, false, true));
+    code.Add(IaddC(11, RZ, 0, SrcAt + 4, true));
+    return code.Add(Ldg(4, 10, 0, B128));
+}
+
+// r8:r9 = the address of dst plus r3.
+void DstAddress(ProgramBuilder& code) {
+    code.Add(IaddC(8, 3, 0, DstAt, false, true));
+    code.Add(IaddC(9, RZ, 0, DstAt + 4, true));
+}
+
+// Stores r20 to r23 at dst + r3 and ends the program, whose source load is `load`.
+void StoreFourAndExit(ProgramBuilder& code, std::size_t load, ProgramCase& program) {
+    DstAddress(code);
+    code.Add(Stg(20, 8, 0, B128));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 4, "src", 4}};
+}
+
+} // namespace
+
+// --- cs_float_edges: 12 result words per thread from a, b, c.
+ProgramCase FloatEdges() {
     std::vector<std::uint32_t> src(4 * Threads);
     for (std::uint32_t t = 0; t < Threads; t++) {
         Inputs(t, src[4 * t], src[4 * t + 1], src[4 * t + 2]);
         src[4 * t + 3] = t;
     }
-    // Buffers as a driver lays them out: address words and size at c0[0x110 + 16 * k].
-    const std::uint32_t srcAt = 0x110, dstAt = 0x120;
-    cb0[srcAt / 4] = 0, cb0[srcAt / 4 + 1] = 0xAB, cb0[srcAt / 4 + 2] = 4 * Threads * 4;
-    cb0[dstAt / 4] = 0x01000000u, cb0[dstAt / 4 + 1] = 0xAB, cb0[dstAt / 4 + 2] = 16 * Threads * 4;
-    program.Input.ConstantBuffers[0] = cb0;
-    program.Input.StorageBuffers.push_back({"src", 0, srcAt, src});
-    program.Input.StorageBuffers.push_back({"dst", 0, dstAt, std::vector<std::uint32_t>(16 * Threads, Untouched)});
+    ProgramCase program = SrcDstProgram("cs_float_edges", std::move(src), 16);
+    std::vector<std::uint32_t>& cb0 = program.Input.ConstantBuffers[0];
+    cb0[MinusTwoAt / 4] = B(-2.0f);
+    cb0[OneAt / 4] = B(1.0f);
+    cb0[NanAt / 4] = Nan;
+    cb0[MinusOneAt / 4] = B(-1.0f);
 
     ProgramBuilder code;
-    code.Add(S2r(0, 33));
-    code.Add(S2r(1, 37));
-    code.Add(0x5C18030000070102ull); // ISCADD r2 = (ctaid.x << 6) + tid.x
-    code.Add(ShlI(3, 2, 4));
-    code.Add(IaddC(10, 3, 0, srcAt, false, true));
-    code.Add(IaddC(11, RZ, 0, srcAt + 4, true));
-    const std::size_t load = code.Add(Ldg(4, 10, 0, B128)); // a, b, c
+    const std::size_t load = LoadSource(code); // a, b, c
     // words 0-3; the words read their own registers.
     code.Add(MovR(13, 4));
     code.Add(MovR(1, 5));
@@ -185,8 +216,7 @@ ProgramCase FloatEdges() {
         code.Add(SelR(rd, 7, rd, 0, false));
     }
     code.Add(ShlI(3, 2, 6));
-    code.Add(IaddC(8, 3, 0, dstAt, false, true));
-    code.Add(IaddC(9, RZ, 0, dstAt + 4, true));
+    DstAddress(code);
     code.Add(Stg(20, 8, 0, B128));
     code.Add(Stg(24, 8, 16, B128));
     code.Add(Stg(28, 8, 32, B128));
@@ -216,6 +246,95 @@ ProgramCase FloatEdges() {
             for (std::uint32_t i = 0; i < 12; i++) {
                 dst[16 * gid + i] = Stored(words[i]);
             }
+        }
+    };
+    return program;
+}
+
+// --- cs_float_grouping: a + (b + c), (a + b) + c, a * (b * c) and (a * b) * c per thread, over
+// triples whose sum or product takes other bits when regrouped (1e8 - 1e8 + 1 is 1 one way and 0
+// the other; 1e30 * 1e30 * 1e-30 overflows one way only).
+ProgramCase FloatGrouping() {
+    const float triples[][3] = {
+        {1.0e8f, -1.0e8f, 1.0f}, {1.0f, 1.0e8f, -1.0e8f},   {1.0e30f, 1.0e30f, 1.0e-30f}, {1.0e-30f, 1.0e30f, 1.0e30f},
+        {0.1f, 0.2f, 0.3f},      {3.0f, 1.0f / 3.0f, 7.0f}, {-2.5e-3f, 1.0e-3f, 1.5e-3f}, {16777216.0f, 1.0f, 1.0f},
+    };
+    constexpr std::uint32_t TripleCount = sizeof(triples) / sizeof(triples[0]);
+    std::vector<std::uint32_t> src(4 * Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        // Later rounds scale the triple, so threads do not all repeat the same eight words.
+        const float scale = std::ldexp(1.0f, static_cast<int>(t / TripleCount) % 5 - 2);
+        for (std::uint32_t i = 0; i < 3; i++) {
+            src[4 * t + i] = B(triples[t % TripleCount][i] * scale);
+        }
+        src[4 * t + 3] = t;
+    }
+    ProgramCase program = SrcDstProgram("cs_float_grouping", std::move(src), 4);
+
+    ProgramBuilder code;
+    const std::size_t load = LoadSource(code); // a, b, c
+    code.Add(FaddR(16, 5, 6, false));
+    code.Add(FaddR(20, 4, 16, false)); // a + (b + c)
+    code.Add(FaddR(17, 4, 5, false));
+    code.Add(FaddR(21, 17, 6, false)); // (a + b) + c
+    code.Add(FmulR(18, 5, 6, 0, false));
+    code.Add(FmulR(22, 4, 18, 0, false)); // a * (b * c)
+    code.Add(FmulR(19, 4, 5, 0, false));
+    code.Add(FmulR(23, 19, 6, 0, false)); // (a * b) * c
+    StoreFourAndExit(code, load, program);
+
+    program.Reference = [](const ProgramCase& p, std::vector<StorageBuffer>& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const float a = AsFloat(in[4 * gid]), b = AsFloat(in[4 * gid + 1]), c = AsFloat(in[4 * gid + 2]);
+            const float bc = b + c, ab = a + b, bTimesC = b * c, aTimesB = a * b;
+            dst[4 * gid] = B(a + bc);
+            dst[4 * gid + 1] = B(ab + c);
+            dst[4 * gid + 2] = B(a * bTimesC);
+            dst[4 * gid + 3] = B(aTimesB * c);
+        }
+    };
+    return program;
+}
+
+// --- cs_float_set: FSET with an integer result (-1 or 0) and with a float one (1.0 or 0) over
+// pairs of equal, ordered and unordered values.
+ProgramCase FloatSet() {
+    std::vector<std::uint32_t> src(4 * Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        src[4 * t] = EdgeValues[t % EdgeCount];
+        src[4 * t + 1] = EdgeValues[(t / EdgeCount) % EdgeCount];
+        src[4 * t + 2] = 0;
+        src[4 * t + 3] = t;
+    }
+    ProgramCase program = SrcDstProgram("cs_float_set", std::move(src), 4);
+
+    // FSET R with the condition at bits 48-51, the float result at bit 52 and PT as the source
+    // predicate (bits 39-41), combined by AND.
+    auto fset = [](int rd, int ra, int rb, int condition, bool boolFloat) {
+        std::uint64_t word = Field(R("01011000xxxxxx", rd, ra, rb), 39, 3, PT);
+        return Field(Field(word, 48, 4, static_cast<std::uint64_t>(condition)), 52, 1, boolFloat);
+    };
+    constexpr int Lt = 1, Ge = 6, Nan = 8, Neu = 13;
+    ProgramBuilder code;
+    const std::size_t load = LoadSource(code); // a, b
+    code.Add(fset(20, 4, 5, Lt, false));
+    code.Add(fset(21, 4, 5, Neu, false));
+    code.Add(fset(22, 4, 5, Ge, true));
+    code.Add(fset(23, 4, 5, Nan, true));
+    StoreFourAndExit(code, load, program);
+
+    program.Reference = [](const ProgramCase& p, std::vector<StorageBuffer>& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const float a = AsFloat(in[4 * gid]), b = AsFloat(in[4 * gid + 1]);
+            const bool unordered = std::isnan(a) || std::isnan(b);
+            dst[4 * gid] = a < b ? 0xFFFFFFFFu : 0u;
+            dst[4 * gid + 1] = unordered || a != b ? 0xFFFFFFFFu : 0u;
+            dst[4 * gid + 2] = a >= b ? B(1.0f) : 0u;
+            dst[4 * gid + 3] = unordered ? B(1.0f) : 0u;
         }
     };
     return program;

@@ -40,12 +40,14 @@ void PrintTo(const GlslRun& run, std::ostream* out) {
 }
 
 // The programs of the execution table whose words hang on an exact rule at the edges of an
-// instruction's range (float special values, bit fields past bit 31, conversions out of range), or
-// on flow that a structured text does not render directly (return targets taken from inside
-// nested joins, a target that runs twice), or on helper functions that pick a buffer at run time.
+// instruction's range (float special values, bit fields past bit 31, conversions out of range), on
+// the grouping of float sums and products that an expression text must keep, on flow that a
+// structured text does not render directly (return targets taken from inside nested joins, a
+// target that runs twice), or on helper functions that pick a buffer at run time.
 std::vector<GlslRun> Runs() {
-    static const std::set<std::string> names = {"cs_float_edges", "cs_bitfield_edges", "cs_convert_edges",
-                                                "cs_pret_entry",  "cs_pret_call",      "cs_buffer_array"};
+    static const std::set<std::string> names = {"cs_float_edges",   "cs_float_grouping", "cs_bitfield_edges",
+                                                "cs_convert_edges", "cs_pret_entry",     "cs_pret_call",
+                                                "cs_buffer_array"};
     std::vector<GlslRun> runs;
     for (const ProgramEntry& entry : WrittenPrograms()) {
         if (names.count(entry.Name) == 0) {

@@ -23,6 +23,10 @@ std::vector<ProgramEntry> WrittenPrograms();
 
 // FMUL and FFMA with FMZ, .SAT and FMNMX over edge values (FloatEdgePrograms.cpp).
 ProgramCase FloatEdges();
+// FSET with integer and float results over edge values (FloatEdgePrograms.cpp).
+ProgramCase FloatSet();
+// FADD and FMUL chains grouped both ways over values whose result depends on the grouping.
+ProgramCase FloatGrouping();
 
 // The words of the named buffer among `buffers`.
 std::vector<std::uint32_t>& WordsOf(std::vector<StorageBuffer>& buffers, const std::string& name);

@@ -1502,6 +1502,8 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_bitfield_edges", BitfieldEdges, {0, 1, 7}},
         {"cs_convert_edges", ConvertEdges, {0, 1, 4, 16}},
         {"cs_float_edges", FloatEdges, {2, 18, 32, 45, 121, 122}},
+        {"cs_float_grouping", FloatGrouping, {0, 2}},
+        {"cs_float_set", FloatSet, {5, 60}},
         {"cs_pret_entry", PretEntry, {2, 8, 19}},
         {"cs_pret_call", PretCall, {0, 12, 18}},
         {"cs_buffer_array", BufferArray, {0, 3, 7}},

@@ -268,11 +268,18 @@ Instruction* CodeGenContext::BitcastIfNeeded(AggregateType dstType, AggregateTyp
     }
     if (dstType == AggregateType::Bool) {
         Instruction* asS32 = BitcastIfNeeded(AggregateType::S32, srcType, value);
-        return INotEqual(TypeBool(), asS32, ConstantS32(0));
+        // One declaration per statement: an argument list would leave their order, and so the
+        // module's ids, to the compiler.
+        Instruction* zero = ConstantS32(0);
+        Instruction* boolType = TypeBool();
+        return INotEqual(boolType, asS32, zero);
     }
     if (srcType == AggregateType::Bool) {
-        // IR booleans are -1 and 0.
-        Instruction* asS32 = Select(TypeS32(), value, ConstantS32(-1), ConstantS32(0));
+        // IR booleans are -1 and 0; declared one per statement, as above.
+        Instruction* zero = ConstantS32(0);
+        Instruction* minusOne = ConstantS32(-1);
+        Instruction* s32Type = TypeS32();
+        Instruction* asS32 = Select(s32Type, value, minusOne, zero);
         return dstType == AggregateType::S32 ? asS32 : Bitcast(GetType(dstType), asS32);
     }
     return Bitcast(GetType(dstType), value);

@@ -67,7 +67,8 @@ using ShuffleEmit = Instruction* (Spv::Module::*)(Instruction*, Instruction*, In
 OperationResult EmitShuffle(CodeGenContext& context, AstOperation& operation, ShuffleEmit emit) {
     Instruction* value = context.Get(AggregateType::FP32, operation.GetSource(0));
     Instruction* index = context.Get(AggregateType::U32, operation.GetSource(1));
-    Instruction* result = (context.*emit)(context.TypeFP32(), context.ConstantScope(Scope::Subgroup), value, index);
+    Instruction* scope = context.ConstantScope(Scope::Subgroup);
+    Instruction* result = (context.*emit)(context.TypeFP32(), scope, value, index);
     return OperationResult(AggregateType::FP32, result);
 }
 
@@ -75,7 +76,8 @@ using VoteEmit = Instruction* (Spv::Module::*)(Instruction*, Instruction*, Instr
 
 OperationResult EmitVote(CodeGenContext& context, AstOperation& operation, VoteEmit emit) {
     Instruction* predicate = context.Get(AggregateType::Bool, operation.GetSource(0));
-    Instruction* result = (context.*emit)(context.TypeBool(), context.ConstantScope(Scope::Subgroup), predicate);
+    Instruction* scope = context.ConstantScope(Scope::Subgroup);
+    Instruction* result = (context.*emit)(context.TypeBool(), scope, predicate);
     return OperationResult(AggregateType::Bool, result);
 }
 

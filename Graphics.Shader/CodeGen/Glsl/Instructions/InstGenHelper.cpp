@@ -34,6 +34,10 @@ bool Has(InstType form, InstType flag) {
     return (form & flag) != static_cast<InstType>(0);
 }
 
+bool IsFloat(Instruction inst) {
+    return (inst & (Instruction::FP32 | Instruction::FP64)) != static_cast<Instruction>(0);
+}
+
 } // namespace
 
 const InstInfo& InstGenHelper::GetInstructionInfo(Instruction inst) {
@@ -63,7 +67,9 @@ bool InstGenHelper::NeedsParenthesis(StructuredIr::IAstNode* node, Instruction p
     if (info.Precedence == parentInfo.Precedence && isLhs) {
         return false;
     }
-    if (operation->Inst() == parentInst && info.Form == InstType::OpBinaryCom) {
+    // Integer and bitwise operations regroup freely, but a float sum or product rounds after each
+    // step: a + (b + c) printed bare would be evaluated as (a + b) + c and give other bits.
+    if (operation->Inst() == parentInst && info.Form == InstType::OpBinaryCom && !IsFloat(parentInst)) {
         return false;
     }
     return true;

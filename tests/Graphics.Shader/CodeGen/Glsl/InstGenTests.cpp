@@ -93,6 +93,33 @@ TEST_F(GlslExpressionTest, ParenthesesFollowPrecedenceAndAssociativity) {
     EXPECT_EQ(Render(Op(I::Barrier, {})), "barrier()");
 }
 
+// Float sums and products round at every step, so a right-hand child of the same operation keeps
+// its parentheses; the left-hand one is evaluated first anyway.
+TEST_F(GlslExpressionTest, FloatChainsKeepTheirGrouping) {
+    AstOperand* x = F("x");                     // temp_0
+    AstOperand* y = F("y");                     // temp_1
+    AstOperand* z = F("z");                     // temp_2
+    AstOperand* u = Local(AggregateType::FP64); // temp_3
+    AstOperand* v = Local(AggregateType::FP64); // temp_4
+    AstOperand* w = Local(AggregateType::FP64); // temp_5
+    AstOperand* i = Local(AggregateType::S32);  // temp_6
+    AstOperand* j = Local(AggregateType::S32);  // temp_7
+    AstOperand* k = Local(AggregateType::S32);  // temp_8
+    const std::pair<IAstNode*, const char*> cases[] = {
+        {Op(I::Add | I::FP32, {x, Op(I::Add | I::FP32, {y, z})}), "temp_0 + (temp_1 + temp_2)"},
+        {Op(I::Multiply | I::FP32, {x, Op(I::Multiply | I::FP32, {y, z})}), "temp_0 * (temp_1 * temp_2)"},
+        {Op(I::Add | I::FP64, {u, Op(I::Add | I::FP64, {v, w})}), "temp_3 + (temp_4 + temp_5)"},
+        {Op(I::Multiply | I::FP64, {u, Op(I::Multiply | I::FP64, {v, w})}), "temp_3 * (temp_4 * temp_5)"},
+        {Op(I::Add | I::FP32, {Op(I::Add | I::FP32, {x, y}), z}), "temp_0 + temp_1 + temp_2"},
+        {Op(I::Multiply | I::FP64, {Op(I::Multiply | I::FP64, {u, v}), w}), "temp_3 * temp_4 * temp_5"},
+        {Op(I::Add, {i, Op(I::Add, {j, k})}), "temp_6 + temp_7 + temp_8"},
+        {Op(I::BitwiseOr, {i, Op(I::BitwiseOr, {j, k})}), "temp_6 | temp_7 | temp_8"},
+    };
+    for (const auto& [node, text] : cases) {
+        EXPECT_EQ(Render(node), text);
+    }
+}
+
 TEST_F(GlslExpressionTest, SourcesAreCastToTheTypeTheOperationReads) {
     AstOperand* x = F("x");                     // temp_0
     AstOperand* b = S("b");                     // temp_1
