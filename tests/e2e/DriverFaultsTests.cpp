@@ -56,9 +56,11 @@ TEST(DoubleRoundingTest, ModelsWhatTheFaultyDriverGave) {
 
 TEST(DriverFaultsTest, ReadsTheNamesTheEnvironmentForces) {
     EXPECT_TRUE(DriverFaults::Parse("").Empty());
+    EXPECT_TRUE(DriverFaults::Parse(" ").Empty());
     EXPECT_TRUE(DriverFaults::Parse("double-rounding").Has(DriverFaults::Fault::DoubleRounding));
     EXPECT_EQ(DriverFaults::Parse(" double-rounding , double-rounding").Names(), "double-rounding");
-    for (const char* names : {"double-rounding,float-rounding", "Double-Rounding", "double-rounding;"}) {
+    for (const char* names : {"double-rounding,float-rounding", "Double-Rounding", "double-rounding;",
+                              "double-rounding,", ",double-rounding"}) {
         EXPECT_THROW(DriverFaults::Parse(names), std::runtime_error) << names;
     }
     try {

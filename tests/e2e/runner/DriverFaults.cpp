@@ -22,9 +22,9 @@ namespace {
 constexpr const char* ForcedFaults = "MORVANE_TEST_DRIVER_FAULTS";
 constexpr DriverFaults::Fault AllFaults[] = {DriverFaults::Fault::DoubleRounding};
 
-// Ties of both signs that round to even up and down, a value below a tie, and ties next to the
-// ends of the 16- and 32-bit integer ranges and above 2^24: what a faulty driver was seen to round
-// wrongly, and enough to tell whether it rounds as the model of its fault does.
+// Ties of both signs that round to even up and down, ties next to the ends of the 16- and 32-bit
+// integer ranges and above 2^24, and a negative value off a tie: what a faulty driver was seen to
+// round wrongly, and enough to tell whether it rounds as the model of its fault does.
 constexpr double RoundingProbe[] = {1.5,   -1.5,    0.5,     2.5,          3.5,         -3.5,
                                     -7.25, 32767.5, 65535.5, 2147483647.5, 1073741824.5};
 
@@ -69,19 +69,17 @@ std::string ProbeDoubleRounding(VulkanCompute& device) {
     values.Bytes = values.Words.size() * 4;
     const std::vector<std::uint32_t> rounded = device.Run(spirv, {values}, {1, 1, 1}).at(0);
 
+    using TestKit::DoubleRounding;
     std::string wrong;
     bool modelled = true;
     for (std::size_t i = 0; i < std::size(RoundingProbe); i++) {
         const double value = RoundingProbe[i];
         const std::uint64_t got = std::uint64_t{rounded.at(2 * i + 1)} << 32 | rounded.at(2 * i);
-        if (got == std::bit_cast<std::uint64_t>(
-                       TestKit::DoubleRounding::ToIntegral(value, TestKit::DoubleRounding::Model::Exact))) {
-            continue;
+        const double model = DoubleRounding::ToIntegral(value, DoubleRounding::Model::BiasedTruncation);
+        modelled = modelled && got == std::bit_cast<std::uint64_t>(model);
+        if (got != std::bit_cast<std::uint64_t>(DoubleRounding::ToIntegral(value, DoubleRounding::Model::Exact))) {
+            wrong += (wrong.empty() ? "" : ", ") + Number(value) + " gives " + Number(std::bit_cast<double>(got));
         }
-        const double gotValue = std::bit_cast<double>(got);
-        wrong += (wrong.empty() ? "" : ", ") + Number(value) + " gives " + Number(gotValue);
-        modelled = modelled && got == std::bit_cast<std::uint64_t>(TestKit::DoubleRounding::ToIntegral(
-                                          value, TestKit::DoubleRounding::Model::BiasedTruncation));
     }
     if (!wrong.empty() && !modelled) {
         // The words left out are those the model changes; a driver that rounds otherwise fails
@@ -127,10 +125,12 @@ std::string DriverFaults::Names() const {
 
 DriverFaults DriverFaults::Parse(std::string_view names) {
     DriverFaults faults;
-    while (!names.empty()) {
-        const std::size_t comma = names.find(',');
-        std::string_view name = names.substr(0, comma);
-        names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+    if (names.find_first_not_of(' ') == std::string_view::npos) {
+        return faults;
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = names.find(',', start);
+        std::string_view name = names.substr(start, comma == std::string_view::npos ? comma : comma - start);
         while (!name.empty() && name.front() == ' ') {
             name.remove_prefix(1);
         }
@@ -152,8 +152,11 @@ DriverFaults DriverFaults::Parse(std::string_view names) {
             throw std::runtime_error("\"" + std::string(name) + "\" is no known driver fault (known: " + all.Names() +
                                      ")");
         }
+        if (comma == std::string_view::npos) {
+            return faults;
+        }
+        start = comma + 1;
     }
-    return faults;
 }
 
 const DriverFaults& DriverFaults::OfDevice() {
