@@ -12,7 +12,6 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
-#include <optional>
 #include <stdexcept>
 
 namespace E2e {
@@ -27,11 +26,6 @@ constexpr DriverFaults::Fault AllFaults[] = {DriverFaults::Fault::DoubleRounding
 // round wrongly, and enough to tell whether it rounds as the model of its fault does.
 constexpr double RoundingProbe[] = {1.5,   -1.5,    0.5,     2.5,          3.5,         -3.5,
                                     -7.25, 32767.5, 65535.5, 2147483647.5, 1073741824.5};
-
-std::optional<DriverFaults>& Measured() {
-    static std::optional<DriverFaults> faults;
-    return faults;
-}
 
 std::string Number(double value) {
     char text[32];
@@ -160,14 +154,11 @@ DriverFaults DriverFaults::Parse(std::string_view names) {
 }
 
 const DriverFaults& DriverFaults::OfDevice() {
-    VulkanCompute::Get();
-    if (!Measured()) {
-        throw std::logic_error("the device was made without measuring its faults");
-    }
-    return *Measured();
+    static const DriverFaults faults = Probe(VulkanCompute::Get());
+    return faults;
 }
 
-void DriverFaults::Probe(VulkanCompute& device) {
+DriverFaults DriverFaults::Probe(VulkanCompute& device) {
     DriverFaults forced;
     if (const char* names = std::getenv(ForcedFaults)) {
         try {
@@ -189,9 +180,9 @@ void DriverFaults::Probe(VulkanCompute& device) {
             found += (found.empty() ? "" : ", ") + std::string(Name(fault)) + " (forced by " + ForcedFaults + ")";
         }
     }
-    Measured() = faults;
     std::cout << "Vulkan device " << device.DeviceName() << ": driver faults: " << (found.empty() ? "none" : found)
               << std::endl;
+    return faults;
 }
 
 } // namespace E2e

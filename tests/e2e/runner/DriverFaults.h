@@ -31,16 +31,17 @@ public:
     // The faults of a comma-separated list of names; std::runtime_error for a name it does not know.
     static DriverFaults Parse(std::string_view names);
 
-    // The faults of the shared device: measured when the device was made, together with those the
-    // environment variable MORVANE_TEST_DRIVER_FAULTS names (so that the handling of a fault can be
-    // tried on a machine whose driver does not have it).
+    // The faults of the shared device, measured on first use (once per process; the line that
+    // names the device and its faults goes to the test log), together with those the environment
+    // variable MORVANE_TEST_DRIVER_FAULTS names, so that the handling of a fault can be tried on a
+    // machine whose driver does not have it. Only the tests that judge words by a reference ask:
+    // on lavapipe with LP_NATIVE_VECTOR_WIDTH=128 a compute dispatch before a draw now and then
+    // corrupts the heap, so the rendering tests keep from dispatching the probe.
     static const DriverFaults& OfDevice();
 
-    // Runs once, when the shared device has been made: measures its faults, keeps them for
-    // OfDevice and prints one line that names the device and its faults, for the test log.
-    static void Probe(VulkanCompute& device);
-
 private:
+    static DriverFaults Probe(VulkanCompute& device);
+
     std::uint32_t faults_ = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "VulkanCompute.h"
 
-#include "DriverFaults.h"
 #include "VulkanObjects.h"
 
 #include <algorithm>
@@ -41,9 +40,6 @@ VulkanCompute& VulkanCompute::Get() {
     // Never destroyed: the driver's queue thread keeps state that its drawing code allocated, and
     // the leak checker counts that state as reachable only while the device and its thread live.
     static VulkanCompute* const instance = new VulkanCompute();
-    // Once the device runs programs, what its driver computes wrongly is measured, once per process.
-    static const bool probed = (DriverFaults::Probe(*instance), true);
-    static_cast<void>(probed);
     return *instance;
 }
 
