@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -88,9 +89,14 @@ TEST_P(ExecutionTest, GivesTheReferenceWords) {
     Translation translation = ShaderExecution::Translate(program.Code(), job);
     ASSERT_EQ(TestKit::SpirvValidator::Validate(translation.Module), "");
     RequireDevice();
+    const Expectation expected = ExpectedOn(program, DriverFaults::OfDevice());
     std::vector<StorageBuffer> actual = ShaderExecution::Run(translation, program.Input);
-    EXPECT_EQ(CompareBuffers(program, actual, program.Expected()), "")
+    EXPECT_EQ(CompareBuffers(program, actual, expected), "")
         << program.Name << " on " << VulkanCompute::Get().DeviceName();
+    std::cout << expected.UnjudgedList();
+    if (expected.JudgedWords() == 0) {
+        GTEST_SKIP() << "nothing left to judge on this driver: " << expected.UnjudgedList();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ExecutionTest, ::testing::ValuesIn(AllRuns()), RunName);

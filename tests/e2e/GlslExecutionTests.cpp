@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,9 +101,13 @@ TEST_P(GlslExecutionTest, GivesTheReferenceWordsAsTheModuleDoes) {
     }
     ASSERT_EQ(TestKit::GlslCompiler::CompileModule(text, Shader::ShaderStage::Compute, translation.Module), "") << text;
 
-    VulkanCompute::Get();
+    const Expectation expected = ExpectedOn(program, DriverFaults::OfDevice());
     std::vector<StorageBuffer> actual = ShaderExecution::Run(translation, program.Input);
-    EXPECT_EQ(CompareBuffers(program, actual, program.Expected()), "") << text;
+    EXPECT_EQ(CompareBuffers(program, actual, expected), "") << text;
+    std::cout << expected.UnjudgedList();
+    if (expected.JudgedWords() == 0) {
+        GTEST_SKIP() << "nothing left to judge on this driver: " << expected.UnjudgedList();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GlslExecutionTest, ::testing::ValuesIn(Runs()),

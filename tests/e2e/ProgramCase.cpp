@@ -31,7 +31,8 @@ std::vector<std::uint8_t> ProgramCase::Code() const {
     return code.Build();
 }
 
-std::vector<StorageBuffer> ProgramCase::Expected() const {
+std::vector<StorageBuffer> ProgramCase::Expected(TestKit::DoubleRounding::Model rounding) const {
+    const TestKit::DoubleRounding::Scope scope(rounding);
     std::vector<StorageBuffer> buffers = Input.StorageBuffers;
     Reference(*this, buffers);
     return buffers;
@@ -121,16 +122,79 @@ std::string Hex(std::uint32_t value) {
 
 } // namespace
 
+std::size_t Expectation::JudgedWords() const {
+    std::size_t words = 0;
+    for (const StorageBuffer& buffer : Buffers) {
+        words += buffer.Words.size();
+    }
+    return words - Unjudged.size();
+}
+
+std::string Expectation::UnjudgedList() const {
+    std::string text;
+    for (std::size_t first = 0; first < Unjudged.size();) {
+        const DriverFaults::Fault fault = Unjudged[first].Fault;
+        std::size_t end = first;
+        while (end < Unjudged.size() && Unjudged[end].Fault == fault) {
+            end++;
+        }
+        text += "Not judged on this driver (" + std::string(DriverFaults::Name(fault)) + "), " +
+                std::to_string(end - first) + " words:";
+        for (std::size_t i = first; i < end; i++) {
+            const StorageBuffer& buffer = Buffers.at(Unjudged[i].Buffer);
+            text += " " + buffer.Name + "[" + std::to_string(Unjudged[i].Word) + "] (" +
+                    Hex(buffer.Words.at(Unjudged[i].Word)) + ")";
+        }
+        text += "\n";
+        first = end;
+    }
+    return text;
+}
+
+Expectation ExpectedOn(const ProgramCase& program, const DriverFaults& faults) {
+    Expectation expectation;
+    expectation.Buffers = program.Expected();
+    if (faults.Has(DriverFaults::Fault::DoubleRounding)) {
+        const std::vector<StorageBuffer> driver = program.Expected(TestKit::DoubleRounding::Model::BiasedTruncation);
+        for (std::size_t b = 0; b < driver.size(); b++) {
+            const std::vector<std::uint32_t>& exact = expectation.Buffers[b].Words;
+            for (std::size_t i = 0; i < exact.size(); i++) {
+                if (driver[b].Words.at(i) != exact[i]) {
+                    expectation.Unjudged.push_back({b, i, DriverFaults::Fault::DoubleRounding});
+                }
+            }
+        }
+    }
+    return expectation;
+}
+
 std::string CompareBuffers(const ProgramCase& program, const std::vector<StorageBuffer>& actual,
                            const std::vector<StorageBuffer>& expected) {
+    Expectation whole;
+    whole.Buffers = expected;
+    return CompareBuffers(program, actual, whole);
+}
+
+std::string CompareBuffers(const ProgramCase& program, const std::vector<StorageBuffer>& actual,
+                           const Expectation& expected) {
     std::ostringstream report;
     int shown = 0;
     int differences = 0;
-    for (std::size_t b = 0; b < expected.size(); b++) {
-        const StorageBuffer& want = expected[b];
+    std::vector<std::vector<bool>> judged(expected.Buffers.size());
+    for (std::size_t b = 0; b < expected.Buffers.size(); b++) {
+        judged[b].assign(expected.Buffers[b].Words.size(), true);
+    }
+    for (const UnjudgedWord& word : expected.Unjudged) {
+        judged.at(word.Buffer).at(word.Word) = false;
+    }
+    for (std::size_t b = 0; b < expected.Buffers.size(); b++) {
+        const StorageBuffer& want = expected.Buffers[b];
         const StorageBuffer& got = actual.at(b);
         auto tolerance = program.Tolerances.find(want.Name);
         for (std::size_t i = 0; i < want.Words.size(); i++) {
+            if (!judged[b][i]) {
+                continue;
+            }
             const bool same = tolerance == program.Tolerances.end()
                                   ? got.Words[i] == want.Words[i]
                                   : WithinTolerance(got.Words[i], want.Words[i], tolerance->second);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestKit/DoubleRounding.h"
+#include "runner/DriverFaults.h"
 #include "runner/ShaderExecution.h"
 
 #include <nlohmann/json.hpp>
@@ -43,7 +45,9 @@ struct ProgramCase {
     std::uint32_t Threads() const;
     const StorageBuffer& Buffer(const std::string& name) const;
     std::vector<std::uint8_t> Code() const;
-    std::vector<StorageBuffer> Expected() const;
+    // The reference's words, with doubles rounded to integral values by the given model.
+    std::vector<StorageBuffer>
+    Expected(TestKit::DoubleRounding::Model rounding = TestKit::DoubleRounding::Model::Exact) const;
 
     // The same program with the inputs of thread `thread` as immediates (MOV32I at the start, the
     // loads replaced by NOPs), so that the translator can fold them; every thread's slice of the
@@ -55,10 +59,35 @@ struct ProgramCase {
 // before every three instructions): the instructions only.
 std::vector<std::uint64_t> InstructionsOf(const std::vector<std::uint8_t>& code);
 
+// A word whose expected value depends on a fault of the driver: the run does not judge it.
+struct UnjudgedWord {
+    std::size_t Buffer = 0; // index among the storage buffers
+    std::size_t Word = 0;
+    DriverFaults::Fault Fault = DriverFaults::Fault::DoubleRounding;
+};
+
+// What the words after a run are judged against on a driver with known faults.
+struct Expectation {
+    std::vector<StorageBuffer> Buffers;
+    std::vector<UnjudgedWord> Unjudged;
+
+    std::size_t JudgedWords() const;
+    // One line per fault naming the words left out ("dst[387] (0x80000000)"), or "" when none is.
+    std::string UnjudgedList() const;
+};
+
+// The reference of the program, leaving out exactly the words that come out otherwise when the
+// reference is computed as each fault of the driver computes (so a program whose reference does
+// not touch what a fault breaks is judged whole).
+Expectation ExpectedOn(const ProgramCase& program, const DriverFaults& faults);
+
 // Compares the buffers after a run with the expected ones; returns a readable list of the first
 // differences, empty when everything matches.
 std::string CompareBuffers(const ProgramCase& program, const std::vector<StorageBuffer>& actual,
                            const std::vector<StorageBuffer>& expected);
+// The same, leaving out the words the expectation does not judge.
+std::string CompareBuffers(const ProgramCase& program, const std::vector<StorageBuffer>& actual,
+                           const Expectation& expected);
 
 // Encoding helpers shared by the test programs.
 namespace Words {

@@ -8,6 +8,7 @@
 #include "ProgramBuilder.h"
 #include "Programs.h"
 #include "TestKit/ByteReference.h"
+#include "TestKit/DoubleRounding.h"
 #include "TestKit/ScalarSemantics.h"
 
 #include <algorithm>
@@ -1038,10 +1039,11 @@ ProgramCase BitfieldEdges() {
     return program;
 }
 
-double RoundedAs(double value, IntRounding rounding) {
+// A double source is rounded in double precision, which is where a driver may round wrongly.
+double RoundedAs(double value, IntRounding rounding, FloatFormat source) {
     switch (rounding) {
     case RoundNearest:
-        return std::nearbyint(value);
+        return source == FmtF64 ? TestKit::DoubleRounding::ToIntegral(value) : std::nearbyint(value);
     case RoundFloor:
         return std::floor(value);
     case RoundCeil:
@@ -1189,25 +1191,28 @@ ProgramCase ConvertEdges() {
                 out[at + 1] = static_cast<std::uint32_t>(value >> 32);
             };
             auto f2i = [](double value, IntFormat format, IntRounding rounding) {
-                return TestKit::ScalarSemantics::F2iResult(RoundedAs(value, rounding), format);
+                return TestKit::ScalarSemantics::F2iResult(RoundedAs(value, rounding, FmtF32), format);
+            };
+            auto d2i = [](double value, IntFormat format, IntRounding rounding) {
+                return TestKit::ScalarSemantics::F2iResult(RoundedAs(value, rounding, FmtF64), format);
             };
             out[0] = static_cast<std::uint32_t>(f2i(f, FmtS32, RoundTrunc));
             out[1] = static_cast<std::uint32_t>(f2i(f, FmtU32, RoundTrunc));
-            out[2] = static_cast<std::uint32_t>(f2i(d, FmtS32, RoundTrunc));
-            out[3] = static_cast<std::uint32_t>(f2i(d, FmtU32, RoundNearest));
+            out[2] = static_cast<std::uint32_t>(d2i(d, FmtS32, RoundTrunc));
+            out[3] = static_cast<std::uint32_t>(d2i(d, FmtU32, RoundNearest));
             put64(4, f2i(f, FmtS64, RoundTrunc));
             put64(6, f2i(f, FmtU64, RoundFloor));
-            put64(8, f2i(d, FmtS64, RoundTrunc));
-            put64(10, f2i(d, FmtU64, RoundCeil));
+            put64(8, d2i(d, FmtS64, RoundTrunc));
+            put64(10, d2i(d, FmtU64, RoundCeil));
             out[12] = std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<std::int64_t>(i)));
             out[13] = std::bit_cast<std::uint32_t>(static_cast<float>(i));
             put64(14, std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(i))));
             put64(16, std::bit_cast<std::uint64_t>(static_cast<double>(i)));
             out[18] = static_cast<std::uint32_t>(f2i(f, FmtS16, RoundNearest));
-            out[19] = static_cast<std::uint32_t>(f2i(d, FmtU16, RoundTrunc));
+            out[19] = static_cast<std::uint32_t>(d2i(d, FmtU16, RoundTrunc));
             out[20] = static_cast<std::uint32_t>(f2i(f, FmtS32, RoundFloor));
-            out[21] = static_cast<std::uint32_t>(f2i(d, FmtS32, RoundCeil));
-            out[22] = static_cast<std::uint32_t>(f2i(d, FmtS16, RoundFloor));
+            out[21] = static_cast<std::uint32_t>(d2i(d, FmtS32, RoundCeil));
+            out[22] = static_cast<std::uint32_t>(d2i(d, FmtS16, RoundFloor));
             out[23] = static_cast<std::uint32_t>(f2i(f, FmtU32, RoundNearest));
         }
     };
