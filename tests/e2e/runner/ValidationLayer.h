@@ -8,7 +8,7 @@
 namespace E2e {
 
 // The Khronos validation layer over the test kit's own Vulkan use. A module the runner cannot bind
-// legally, or a setup of ours the specification forbids, may still draw the expected pixels on one
+// legally, or a setup of ours that Vulkan does not allow, may still draw the expected pixels on one
 // driver and crash on the next: so every error the layer reports fails the run that caused it.
 //
 // The layer is required: a machine without it makes every run fail with how to install it. Only
