@@ -418,7 +418,6 @@ bool StorageOpGenerator::TryGenerateSingleTargetStorageOp(GlobalToStorageContext
 bool StorageOpGenerator::TryGenerateMultiTargetStorageOp(GlobalToStorageContext& gts, Operation* operation,
                                                          std::vector<std::uint32_t> targetWords,
                                                          std::int32_t& functionId) {
-
     if (targetWords.empty()) {
         gts.GpuAccessor().Log("Failed to find storage buffer for global memory operation \"" +
                               IR::ToString(operation->Inst()) + "\".");
