@@ -1056,7 +1056,8 @@ float Swizzled(std::uint32_t mask, std::uint32_t lane, float a, float b) {
 
 // FSWZADD of a = FragCoord.x and b = 64 * FragCoord.y, which differ in every lane of a quad and
 // make the four selectors' results differ, with masks that treat the lanes differently (0x99 and
-// 0xA5 among them, which match a derivative only when a shuffle of b feeds them) and alike.
+// 0xA5 among them, which the optimizer takes for a derivative only where a is a quad shuffle of b)
+// and alike.
 RenderSetup SwizzledAddPerLane() {
     constexpr std::array<std::uint32_t, 8> Masks{0x99, 0xCC, 0xF0, 0x1B, 0xE4, 0xA5, 0x00, 0xFF};
     std::vector<std::uint64_t> code = {Fs::IpaPass(8, 0x70), Fs::IpaPass(9, 0x74), Fs::FmulC(10, 9, 3, 0)};

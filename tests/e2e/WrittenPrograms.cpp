@@ -3,7 +3,8 @@
 // barriers in a loop and atomics with returned values; nested loops with PCNT/CONT and PBK/BRK,
 // nested calls, an indirect-branch state machine and threads that exit early; byte permutes,
 // generic loads and stores, multi-constant addresses and compare-and-swap loops; bit fields past
-// bit 31 and float-integer conversions at the edges of their ranges.
+// bit 31 and float-integer conversions at the edges of their ranges; moves into single lanes of a
+// quad and swizzled adds.
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
