@@ -62,27 +62,50 @@ std::int32_t HostSubgroupSize(EmitterContext& context) {
     return context.GpuAccessor().QueryHostSubgroupSize();
 }
 
+// A MOV writes only the lanes of each 2x2 quad that its lane mask names and leaves Rd as it was
+// in the others: the compiler moves one lane's value at a time this way (a per-lane gradient
+// loop). The quad lane is the subgroup lane's low two bits, in every stage, as the warp lane's are
+// on the hardware; a fragment quad numbers them upper left, upper right, lower left, lower right.
+void EmitMove(EmitterContext& context, int rd, Operand* source, int laneMask) {
+    constexpr int EveryLane = 0xF;
+    Operand* dest = Reg(rd);
+    if (laneMask == EveryLane) {
+        Insts::Copy(context, dest, source);
+        return;
+    }
+    if (laneMask == 0 || dest->Type() == IR::OperandType::Constant) {
+        return;
+    }
+    Operand* laneId = Insts::Load(context, StorageKind::Input, IoVariable::SubgroupLaneId);
+    Operand* quadLane = Insts::BitwiseAnd(context, laneId, Const(3));
+    Operand* laneBits = Insts::ShiftRightU32(context, Const(laneMask), quadLane);
+    // An integer condition: bit 0 says whether this lane takes the source.
+    Operand* takes = Insts::BitwiseAnd(context, laneBits, Const(1));
+    Operand* result = Insts::ConditionalSelect(context, takes, source, Reg(rd));
+    Insts::Copy(context, dest, result);
+}
+
 } // namespace
 
 void MovR(EmitterContext& context) {
     Decoders::InstMovR op = context.GetOp<Decoders::InstMovR>();
-    Insts::Copy(context, Reg(op.Rd()), Reg(op.Rb()));
+    EmitMove(context, op.Rd(), Reg(op.Rb()), op.QuadLaneMask());
 }
 
 void MovI(EmitterContext& context) {
     Decoders::InstMovI op = context.GetOp<Decoders::InstMovI>();
     // MOV takes its immediate zero-extended, unlike the other integer instructions.
-    Insts::Copy(context, Reg(op.Rd()), Const(op.Imm20()));
+    EmitMove(context, op.Rd(), Const(op.Imm20()), op.QuadLaneMask());
 }
 
 void MovC(EmitterContext& context) {
     Decoders::InstMovC op = context.GetOp<Decoders::InstMovC>();
-    Insts::Copy(context, Reg(op.Rd()), OperandHelper::ConstantBuffer(op.CbufSlot(), op.CbufOffset()));
+    EmitMove(context, op.Rd(), OperandHelper::ConstantBuffer(op.CbufSlot(), op.CbufOffset()), op.QuadLaneMask());
 }
 
 void Mov32i(EmitterContext& context) {
     Decoders::InstMov32i op = context.GetOp<Decoders::InstMov32i>();
-    Insts::Copy(context, Reg(op.Rd()), Const(static_cast<std::int32_t>(op.Imm32())));
+    EmitMove(context, op.Rd(), Const(static_cast<std::int32_t>(op.Imm32())), op.QuadLaneMask());
 }
 
 void SelR(EmitterContext& context) {

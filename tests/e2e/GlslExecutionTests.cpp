@@ -9,6 +9,7 @@
 #include "Graphics.Shader/Translation/Translator.h"
 #include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "TestKit/GlslCompiler.h"
+#include "runner/LibraryTranslation.h"
 #include "runner/VulkanCompute.h"
 #include "tool/Accessor.h"
 #include "tool/ResultFile.h"
@@ -44,11 +45,12 @@ void PrintTo(const GlslRun& run, std::ostream* out) {
 // instruction's range (float special values, bit fields past bit 31, conversions out of range), on
 // the grouping of float sums and products that an expression text must keep, on flow that a
 // structured text does not render directly (return targets taken from inside nested joins, a
-// target that runs twice), or on helper functions that pick a buffer at run time.
+// target that runs twice), on helper functions that pick a buffer at run time, or on the lane of
+// its quad that a thread takes itself for.
 std::vector<GlslRun> Runs() {
     static const std::set<std::string> names = {"cs_float_edges",   "cs_float_grouping", "cs_bitfield_edges",
                                                 "cs_convert_edges", "cs_pret_entry",     "cs_pret_call",
-                                                "cs_buffer_array"};
+                                                "cs_buffer_array",  "cs_quad_lanes"};
     std::vector<GlslRun> runs;
     for (const ProgramEntry& entry : WrittenPrograms()) {
         if (names.count(entry.Name) == 0) {
@@ -92,7 +94,7 @@ TEST_P(GlslExecutionTest, GivesTheReferenceWordsAsTheModuleDoes) {
         auto context = Translator::DecodeShader(
             0, accessor, TranslationOptions(TargetLanguage::Glsl, TargetGraphicsApi::Vulkan, flags));
         Shader::ShaderProgram shader = context->Translate();
-        text = shader.Code().value_or("");
+        text = LibraryTranslation::WithCoreSubgroupLane(shader.Code().value_or(""));
         DromViruv::ResultFile result;
         result.SetProgramInfo(shader.Info());
         translation.Resources = nlohmann::json::parse(result.ToJson());

@@ -296,8 +296,10 @@ constexpr std::uint64_t FmulR(int rd, int ra, int rb) {
 }
 
 // SHFL.BFLY PT, rd = ra of the lane whose index differs in the bits of `lanes`, within the quad
-// (clamp 0x1C03): the read that the compiler's derivatives start with.
-constexpr std::uint64_t ShflBfly(int rd, int ra, int lanes) {
+// (clamp 0x1C03): the read that the compiler's derivatives start with. With the clamp 0x1F (the
+// whole warp) it reads the same lane, but the optimizer no longer takes it for half of a
+// derivative.
+constexpr std::uint64_t ShflBfly(int rd, int ra, int lanes, std::uint32_t clamp = 0x1C03) {
     return TestKit::MaxwellCode::Word(0xEF10000000070000ull)
         .Set(0, 8, rd)
         .Set(8, 8, ra)
@@ -305,7 +307,7 @@ constexpr std::uint64_t ShflBfly(int rd, int ra, int lanes) {
         .Set(28, 1, 1)
         .Set(29, 1, 1)
         .Set(30, 2, 3)
-        .Set(34, 13, 0x1C03)
+        .Set(34, 13, clamp)
         .Set(48, 3, 7)
         .Value();
 }
@@ -318,6 +320,20 @@ constexpr std::uint64_t Fswzadd(int rd, int ra, int rb, std::uint32_t mask) {
         .Set(20, 8, rb)
         .Set(28, 8, mask)
         .Value();
+}
+
+// MOV rd = rb, MOV rd = c[slot][byteOffset] and MOV32I rd = value, written only in the lanes of
+// each quad whose bit `lanes` sets.
+constexpr std::uint64_t MovRLanes(int rd, int rb, std::uint32_t lanes) {
+    return TestKit::MaxwellCode::Word(Isa::MovR(rd, rb)).Set(39, 4, lanes).Value();
+}
+
+constexpr std::uint64_t MovCLanes(int rd, int slot, std::uint32_t byteOffset, std::uint32_t lanes) {
+    return TestKit::MaxwellCode::Word(Isa::MovC(rd, slot, byteOffset)).Set(39, 4, lanes).Value();
+}
+
+constexpr std::uint64_t Mov32iLanes(int rd, float value, std::uint32_t lanes) {
+    return TestKit::MaxwellCode::Word(Mov32i(rd, value)).Set(12, 4, lanes).Value();
 }
 
 // KIL when p0 holds.
@@ -1017,6 +1033,117 @@ RenderSetup QuadDerivatives() {
     return setup;
 }
 
+// The lane of pixel (x, y) in its 2x2 quad: 0 upper left, 1 upper right, 2 lower left, 3 lower
+// right.
+std::uint32_t QuadLane(std::uint32_t x, std::uint32_t y) {
+    return (x & 1) | (y & 1) << 1;
+}
+
+// FSWZADD of a and b in quad lane `lane`: lane 0 takes its selector from mask bits 7..6, lane 3
+// from bits 1..0; selector 0 adds, 1 gives b - a, 2 gives a - b and 3 gives b.
+float Swizzled(std::uint32_t mask, std::uint32_t lane, float a, float b) {
+    switch ((mask >> (2 * (3 - lane))) & 3) {
+    case 0:
+        return a + b;
+    case 1:
+        return b - a;
+    case 2:
+        return a - b;
+    default:
+        return b;
+    }
+}
+
+// FSWZADD of a = FragCoord.x and b = 64 * FragCoord.y, which differ in every lane of a quad and
+// make the four selectors' results differ, with masks that treat the lanes differently (0x99 and
+// 0xA5 among them, which the optimizer takes for a derivative only where a is a quad shuffle of b)
+// and alike.
+RenderSetup SwizzledAddPerLane() {
+    constexpr std::array<std::uint32_t, 8> Masks{0x99, 0xCC, 0xF0, 0x1B, 0xE4, 0xA5, 0x00, 0xFF};
+    std::vector<std::uint64_t> code = {Fs::IpaPass(8, 0x70), Fs::IpaPass(9, 0x74), Fs::FmulC(10, 9, 3, 0)};
+    for (std::size_t i = 0; i < Masks.size(); i++) {
+        code.push_back(Fs::Fswzadd(static_cast<int>(i), 8, 10, Masks[i]));
+    }
+    code.push_back(Fs::Exit);
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program(code, false, 0xFF, false);
+    fragment.Job = {{"stage", "fs"}};
+    fragment.ConstantBuffers[3] = Render::FloatWords({64.0f});
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Request.ColourTargets = 2;
+    for (std::uint32_t target = 0; target < 2; target++) {
+        Render::ExpectTriangles(setup, target, triangles, [&](std::uint32_t x, std::uint32_t y) {
+            const float a = static_cast<float>(x) + 0.5f;
+            const float b = 64.0f * (static_cast<float>(y) + 0.5f);
+            std::array<float, 4> values{};
+            for (std::size_t c = 0; c < 4; c++) {
+                values[c] = Swizzled(Masks[4 * target + c], QuadLane(x, y), a, b);
+            }
+            return values;
+        });
+    }
+    return setup;
+}
+
+// The derivatives of FragCoord.x * FragCoord.y as in QuadDerivatives, but read by shuffles whose
+// clamp the optimizer does not take for a derivative's, so the swizzled adds stay: in the
+// hardware's lane order they are +d/dx and +d/dy, the pixel centre's y and x, as the derivatives
+// the optimizer makes of the usual form.
+RenderSetup UnmatchedQuadDerivatives() {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::IpaPass(5, 0x74), Fs::FmulR(6, 4, 5),
+                                 Fs::ShflBfly(7, 6, 1, 0x1F), Fs::Fswzadd(0, 7, 6, 0x99), Fs::ShflBfly(8, 6, 2, 0x1F),
+                                 Fs::Fswzadd(1, 8, 6, 0xA5), Fs::Mov32i(2, 0.0f), Fs::Mov32i(3, 1.0f), Fs::Exit},
+                                false, 0xF, false);
+    fragment.Job = {{"stage", "fs"}};
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<float, 4>{static_cast<float>(y) + 0.5f, static_cast<float>(x) + 0.5f, 0.0f, 1.0f};
+    });
+    return setup;
+}
+
+// Every component starts as FragCoord.y; then MOV R of (FragCoord.x)^2 into lane 0 only, MOV32I of
+// 100 into lane 1, MOV C of c3[0] = 200 into lane 2 and MOV R into lane 3, so each pixel shows the
+// moved value in the one component of its own lane and FragCoord.y in the others. Target 1 takes
+// MOV32I 300 in lanes 0 and 3 and MOV R in lanes 1 and 2, over FragCoord.y as well.
+RenderSetup MovedQuadLanes() {
+    std::vector<std::uint64_t> code = {Fs::IpaPass(8, 0x70), Fs::IpaPass(9, 0x74), Fs::FmulR(10, 8, 8)};
+    for (int r = 0; r < 8; r++) {
+        code.push_back(Isa::MovR(r, 9));
+    }
+    code.insert(code.end(),
+                {Fs::MovRLanes(0, 10, 0x1), Fs::Mov32iLanes(1, 100.0f, 0x2), Fs::MovCLanes(2, 3, 0, 0x4),
+                 Fs::MovRLanes(3, 10, 0x8), Fs::Mov32iLanes(4, 300.0f, 0x9), Fs::MovRLanes(5, 10, 0x6), Fs::Exit});
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program(code, false, 0xFF, false);
+    fragment.Job = {{"stage", "fs"}};
+    fragment.ConstantBuffers[3] = Render::FloatWords({200.0f});
+    setup.Programs.push_back(fragment);
+    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
+    setup.Request.ColourTargets = 2;
+    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t x, std::uint32_t y) {
+        const float moved = (static_cast<float>(x) + 0.5f) * (static_cast<float>(x) + 0.5f);
+        const std::array<float, 4> sources{moved, 100.0f, 200.0f, moved};
+        std::array<float, 4> values{};
+        values.fill(static_cast<float>(y) + 0.5f);
+        values[QuadLane(x, y)] = sources[QuadLane(x, y)];
+        return values;
+    });
+    Render::ExpectTriangles(setup, 1, triangles, [](std::uint32_t x, std::uint32_t y) {
+        const float kept = static_cast<float>(y) + 0.5f;
+        const bool outer = QuadLane(x, y) == 0 || QuadLane(x, y) == 3;
+        const float moved = (static_cast<float>(x) + 0.5f) * (static_cast<float>(x) + 0.5f);
+        return std::array<float, 4>{outer ? 300.0f : kept, outer ? kept : moved, kept, kept};
+    });
+    return setup;
+}
+
 } // namespace
 
 std::vector<RenderCase> RenderCases() {
@@ -1029,6 +1156,9 @@ std::vector<RenderCase> RenderCases() {
         {"fs_two_targets", TwoTargets},
         {"fs_perspective_inputs", PerspectiveInputs},
         {"fs_quad_derivatives", QuadDerivatives},
+        {"fs_swizzled_add_per_lane", SwizzledAddPerLane},
+        {"fs_quad_derivatives_unmatched", UnmatchedQuadDerivatives},
+        {"fs_moves_into_quad_lanes", MovedQuadLanes},
         {"fs_alpha_test_greater", [] { return AlphaTest(5, 0.5f, [](float a) { return a > 0.5f; }); }},
         {"fs_alpha_test_less_or_equal", [] { return AlphaTest(4, 0.25f, [](float a) { return a <= 0.25f; }); }},
         {"vs_transform_fs_gather_size", GatheredQuad},

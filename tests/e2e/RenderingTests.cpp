@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderingTest, ::testing::ValuesIn(AllRenders())
 // bound by the same result file, must draw the same pixels.
 std::vector<RenderParam> GlslRenders() {
     std::vector<RenderParam> runs;
-    for (const char* name : {"fs_textures_picked_per_pixel"}) {
+    for (const char* name : {"fs_textures_picked_per_pixel", "fs_swizzled_add_per_lane", "fs_moves_into_quad_lanes"}) {
         for (bool debug : {true, false}) {
             runs.push_back({name, debug});
         }

@@ -3,7 +3,8 @@
 // barriers in a loop and atomics with returned values; nested loops with PCNT/CONT and PBK/BRK,
 // nested calls, an indirect-branch state machine and threads that exit early; byte permutes,
 // generic loads and stores, multi-constant addresses and compare-and-swap loops; bit fields past
-// bit 31 and float-integer conversions at the edges of their ranges.
+// bit 31 and float-integer conversions at the edges of their ranges; moves into single lanes of a
+// quad and swizzled adds.
 #include "MaxwellIsa.h"
 #include "ProgramBuilder.h"
 #include "Programs.h"
@@ -1494,6 +1495,74 @@ ProgramCase BufferArray() {
     return program;
 }
 
+// FSWZADD of a and b in quad lane `lane`: lane 0 takes its selector from mask bits 7..6, lane 3
+// from bits 1..0; selector 0 adds, 1 gives b - a, 2 gives a - b and 3 gives b.
+float Swizzled(std::uint32_t mask, std::uint32_t lane, float a, float b) {
+    switch ((mask >> (2 * (3 - lane))) & 3) {
+    case 0:
+        return a + b;
+    case 1:
+        return b - a;
+    case 2:
+        return a - b;
+    default:
+        return b;
+    }
+}
+
+// --- cs_quad_lanes: 4 result words per thread from a and b, computed by the words of the
+// compiler's per-lane gradient loop: moves into one lane of each quad and swizzled adds. A
+// thread's quad lane is its warp lane & 3, here tid & 3. a is far from b and 2b, so that every
+// selector gives another value.
+ProgramCase QuadLanes() {
+    ProgramCase program = NewProgram("cs_quad_lanes");
+    std::vector<std::uint32_t> src(2 * Threads);
+    for (std::uint32_t t = 0; t < Threads; t++) {
+        src[2 * t] = std::bit_cast<std::uint32_t>(1000.0f + static_cast<float>(t));
+        src[2 * t + 1] = std::bit_cast<std::uint32_t>(1.0f + 0.5f * static_cast<float>(t * 7 % 13));
+    }
+    const std::uint32_t srcAt = AddBuffer(program, "src", src);
+    const std::uint32_t dstAt = AddBuffer(program, "dst", std::vector<std::uint32_t>(4 * Threads, Untouched));
+
+    ProgramBuilder code;
+    Prologue(code);
+    AddressOf(code, 24, srcAt, 3);
+    const std::size_t load = code.Add(Ldg(4, 24, 0, B64)); // a, b
+    AddressOf(code, 26, dstAt, 4);
+    code.Add(MovR(0, 4));
+    code.Add(MovR(8, 5));
+    code.Add(MovR(18, 5));
+    code.Add(MovR(10, 5));
+    code.Add(0x5C98008000070012ull); // MOV R18, R0, 0x1
+    code.Add(0x5C9801000007000Aull); // MOV R10, R0, 0x2
+    code.Add(0x50F8004CC0870001ull); // FSWZADD R1, R0, R8, 0xcc
+    code.Add(MovR(12, 1));
+    code.Add(0x50F8004F00170001ull); // FSWZADD R1, R0, R1, 0xf0
+    code.Add(MovR(13, 1));
+    code.Add(MovR(14, 18));
+    code.Add(MovR(15, 10));
+    code.Add(Stg(12, 26, 0, B128));
+    code.Add(Exit());
+    program.Instructions = code.Finish();
+    program.Loads = {{load, 4, 2, "src", 2}};
+
+    program.Reference = [](const ProgramCase& p, Buffers& buffers) {
+        const std::vector<std::uint32_t>& in = p.Buffer("src").Words;
+        std::vector<std::uint32_t>& dst = WordsOf(buffers, "dst");
+        for (std::uint32_t gid = 0; gid < p.Threads(); gid++) {
+            const std::uint32_t lane = gid & 3;
+            const float a = std::bit_cast<float>(in[2 * gid]);
+            const float b = std::bit_cast<float>(in[2 * gid + 1]);
+            const float first = Swizzled(0xCC, lane, a, b);
+            dst[4 * gid] = std::bit_cast<std::uint32_t>(first);
+            dst[4 * gid + 1] = std::bit_cast<std::uint32_t>(Swizzled(0xF0, lane, a, first));
+            dst[4 * gid + 2] = std::bit_cast<std::uint32_t>(lane == 0 ? a : b);
+            dst[4 * gid + 3] = std::bit_cast<std::uint32_t>(lane == 1 ? a : b);
+        }
+    };
+    return program;
+}
+
 } // namespace
 
 std::vector<ProgramEntry> WrittenPrograms() {
@@ -1512,6 +1581,7 @@ std::vector<ProgramEntry> WrittenPrograms() {
         {"cs_pret_entry", PretEntry, {2, 8, 19}},
         {"cs_pret_call", PretCall, {0, 12, 18}},
         {"cs_buffer_array", BufferArray, {0, 3, 7}},
+        {"cs_quad_lanes", QuadLanes, {1, 6}},
     };
 }
 

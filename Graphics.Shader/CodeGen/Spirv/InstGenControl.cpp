@@ -272,7 +272,10 @@ OperationResult Instructions::GenerateSwizzleAdd(CodeGenContext& context, AstOpe
     Instruction* uintType = context.TypeU32();
     Instruction* three = context.ConstantU32(3);
     Instruction* laneInQuad = context.BitwiseAnd(uintType, lane, three);
-    Instruction* shift = context.ShiftLeftLogical(uintType, laneInQuad, context.ConstantU32(1));
+    // Lane 0 (upper left) takes its code from mask bits 7..6, lane 3 (lower right) from bits
+    // 1..0: the order in which a shuffled neighbour minus the value is +d/dx for mask 0x99.
+    Instruction* mirrored = context.BitwiseXor(uintType, laneInQuad, three);
+    Instruction* shift = context.ShiftLeftLogical(uintType, mirrored, context.ConstantU32(1));
     Instruction* shifted = context.ShiftRightLogical(uintType, mask, shift);
     Instruction* code = context.BitwiseAnd(uintType, shifted, three);
 

@@ -15,12 +15,17 @@ using Shader::ShaderStage;
 using Shader::IR::IoVariable;
 using Strings = std::vector<std::string>;
 
+// The ordinary moves, which write every lane of a quad (lane mask 0xF).
 Word MovR(int rd, int rb) {
-    return Inst("0101110010011x").Set(0, 8, rd).Set(20, 8, rb);
+    return Inst("0101110010011x").Set(0, 8, rd).Set(20, 8, rb).Set(39, 4, 0xF);
 }
 
 Word MovI(int rd, std::uint32_t imm20) {
-    return Inst("0011100x10011x").Set(0, 8, rd).Set(20, 19, imm20).Set(56, 1, imm20 >> 19);
+    return Inst("0011100x10011x").Set(0, 8, rd).Set(20, 19, imm20).Set(56, 1, imm20 >> 19).Set(39, 4, 0xF);
+}
+
+Word MovC(int rd, int slot, int wordOffset) {
+    return Inst("0100110010011x").Set(0, 8, rd).Set(20, 14, wordOffset).Set(34, 5, slot).Set(39, 4, 0xF);
 }
 
 Word SelR(int rd, int ra, int rb, int pred, bool inverted) {
@@ -75,7 +80,7 @@ TEST(MoveTest, MovesCopyRegistersAndZeroExtendedImmediates) {
 
 TEST(MoveTest, MovToTheZeroRegisterAppendsNothingAndMovCCopiesTheConstantBufferWord) {
     Program program;
-    program.Emit({MovR(255, 3), Inst("0100110010011x").Set(0, 8, 7).Set(20, 14, 16).Set(34, 5, 3), Exit()});
+    program.Emit({MovR(255, 3), MovC(7, 3, 16), Exit()});
     EXPECT_EQ(program.Lines(), (Strings{"L0 = MarkLabel", "r7 = Copy cb3[16]", "Return"}));
 }
 
@@ -271,6 +276,47 @@ TEST(MoveTest, LaneIdAndSubgroupMasksNarrowWideHostSubgroupsToTheCurrentWarp) {
                           0x1000u * (m + 1) + word)
                     << "mask " << m;
             }
+        }
+    }
+}
+
+// A MOV with a lane mask other than 0xF writes only the lanes of each 2x2 quad whose bit is set
+// (the quad lane is the subgroup lane & 3) and leaves Rd in the others. The first two words are the
+// compiler's, from its per-lane gradient loop: MOV R18, R0, 0x1 and MOV R10, R0, 0x2.
+TEST(MoveTest, LaneMasksWriteOnlyTheirQuadLanes) {
+    struct Case {
+        const char* Name;
+        Word Mov;
+        int Rd;
+        std::uint32_t Moved;
+        std::uint32_t Lanes;
+    };
+    const Case cases[] = {
+        {"MOV R18, R0, 0x1", Word(0x5C98008000070012ull), 18, 0xA0A0A0A0u, 0x1},
+        {"MOV R10, R0, 0x2", Word(0x5C9801000007000Aull), 10, 0xA0A0A0A0u, 0x2},
+        {"MOV R 0x4", MovR(5, 0).Set(39, 4, 0x4), 5, 0xA0A0A0A0u, 0x4},
+        {"MOV I 0x8", MovI(5, 0xFFFFF).Set(39, 4, 0x8), 5, 0xFFFFFu, 0x8},
+        {"MOV C 0x6", MovC(7, 3, 16).Set(39, 4, 0x6), 7, 0xC0FFEEu, 0x6},
+        {"MOV32I 0x9", Mov32i(5, 0xCAFEBABE).Set(12, 4, 0x9), 5, 0xCAFEBABEu, 0x9},
+        {"MOV32I 0xE", Mov32i(5, 0xCAFEBABE).Set(12, 4, 0xE), 5, 0xCAFEBABEu, 0xE},
+        {"MOV R 0x0 writes no lane", MovR(5, 0).Set(39, 4, 0x0), 5, 0xA0A0A0A0u, 0x0},
+        {"MOV R 0xF writes every lane", MovR(5, 0).Set(39, 4, 0xF), 5, 0xA0A0A0A0u, 0xF},
+    };
+    constexpr std::uint32_t Kept = 0x5EED5EEDu;
+    for (const Case& c : cases) {
+        Program program;
+        program.Accessor.HostSubgroupSize = 64;
+        program.Emit({c.Mov, Exit()});
+        // Lanes past the first quad and past the first warp of a wide host keep their quad lane.
+        for (std::uint32_t lane : {0u, 1u, 2u, 3u, 6u, 13u, 33u, 63u}) {
+            SCOPED_TRACE(testing::Message() << c.Name << " in lane " << lane);
+            Machine machine;
+            machine.Inputs[{static_cast<std::uint32_t>(IoVariable::SubgroupLaneId)}] = lane;
+            machine.ConstantBuffers[{3, 16}] = 0xC0FFEEu;
+            machine.SetGpr(0, 0xA0A0A0A0u);
+            machine.SetGpr(c.Rd, Kept);
+            program.Run(machine);
+            EXPECT_EQ(machine.Gpr[static_cast<std::size_t>(c.Rd)], ((c.Lanes >> (lane & 3)) & 1) != 0 ? c.Moved : Kept);
         }
     }
 }

@@ -584,7 +584,7 @@ TEST(StageValidityModuleTest, ClipDistancesWrittenOrReadComeWithTheirCapability)
     const Word write = Regs(Inst("1110111111110x"), 4, 255, 255).Set(20, 10, 0x2C4).Set(47, 2, 1);
     // Vertex 0's clip distances 1 and 2 where inputs come per vertex.
     const Word read = Regs(Inst("1110111111011x"), 4, 255, 0).Set(20, 10, 0x2C4).Set(47, 2, 1).Set(39, 8, 255);
-    const Word colour = Regs(Inst("0101110010011x"), 0, 0, 4);
+    const Word colour = Regs(Inst("0101110010011x"), 0, 0, 4).Set(39, 4, 0xF);
     struct Case {
         ShaderStage Stage;
         std::vector<Word> Program;
@@ -629,8 +629,8 @@ TEST(StageValidityModuleTest, QuadDerivativesOutsideFragmentProgramsStayLaneArit
             program.push_back(FlowMemoryTest::Sts(2, RZ, 0, B32));
             program.push_back(FlowMemoryTest::Sts(3, RZ, 4, B32));
         } else if (stage == ShaderStage::Fragment) {
-            program.push_back(Regs(Inst("0101110010011x"), 0, 0, 2));
-            program.push_back(Regs(Inst("0101110010011x"), 1, 0, 3));
+            program.push_back(Regs(Inst("0101110010011x"), 0, 0, 2).Set(39, 4, 0xF));
+            program.push_back(Regs(Inst("0101110010011x"), 1, 0, 3).Set(39, 4, 0xF));
         } else {
             // Position x and y.
             program.push_back(Regs(Inst("1110111111110x"), 2, RZ, 0).Set(20, 10, 0x70).Set(47, 2, 1));

@@ -8,6 +8,8 @@
 #include "tool/ResultFile.h"
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace E2e {
 
@@ -48,11 +50,27 @@ Translation LibraryTranslation::TranslateGlsl(Shader::IGpuAccessor& accessor, bo
     } catch (const Common::Exception& e) {
         throw std::runtime_error("the library failed: " + e.Report());
     }
+    text = WithCoreSubgroupLane(std::move(text));
     const std::string report = TestKit::GlslCompiler::CompileModule(text, stage, translation.Module);
     if (!report.empty()) {
         throw std::runtime_error("glslang rejects the GLSL: " + report + "\n" + text);
     }
     return translation;
+}
+
+std::string LibraryTranslation::WithCoreSubgroupLane(std::string text) {
+    const std::string arbLane = "gl_SubGroupInvocationARB";
+    if (text.find(arbLane) == std::string::npos) {
+        return text;
+    }
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    };
+    replaceAll("#extension GL_ARB_shader_ballot : enable", "#extension GL_KHR_shader_subgroup_basic : enable");
+    replaceAll(arbLane, "gl_SubgroupInvocationID");
+    return text;
 }
 
 } // namespace E2e

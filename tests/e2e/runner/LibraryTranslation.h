@@ -2,6 +2,8 @@
 
 #include "ShaderExecution.h"
 
+#include <string>
+
 namespace Shader {
 class IGpuAccessor;
 }
@@ -19,6 +21,10 @@ public:
     // would write for it. A text that glslang rejects throws std::runtime_error with its report.
     // A compute program's code has no header to name its stage, so the caller says so.
     static Translation TranslateGlsl(Shader::IGpuAccessor& accessor, bool debug, bool compute = false);
+    // The CPU device lacks the ARB ballot extension that the text declares for its subgroup reads.
+    // A text whose one such read is the lane index gets it under the core subgroup name, which is
+    // the same lane; anything else of that extension then fails to compile rather than to run.
+    static std::string WithCoreSubgroupLane(std::string text);
 };
 
 } // namespace E2e
