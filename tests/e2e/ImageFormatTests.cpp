@@ -279,9 +279,9 @@ TEST_P(ImageAtomicFormatTest, BothTypesShareTheImageOfTheJobsFormat) {
     ASSERT_EQ(texels.size(), Size);
     for (std::uint32_t x = 0; x < Size; x++) {
         const std::uint32_t sum = start[x] + x;
-        const std::uint32_t expected =
-            run.SignedMax ? static_cast<std::uint32_t>(std::max(static_cast<std::int32_t>(sum), -16))
-                          : std::max(sum, 0xFFFFFFF0u);
+        const std::uint32_t expected = run.SignedMax
+                                           ? static_cast<std::uint32_t>(std::max(static_cast<std::int32_t>(sum), -16))
+                                           : std::max(sum, 0xFFFFFFF0u);
         EXPECT_EQ(texels[x], expected) << "texel " << x;
     }
 }
