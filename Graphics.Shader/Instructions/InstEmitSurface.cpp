@@ -167,12 +167,14 @@ void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, Sua
         ApplyByteAddress(context, sources, isBindless, GetComponentSizeInBytesLog2(size));
     }
 
+    TextureFlags flags = compareAndSwap ? TextureFlags::CAS : GetAtomicOpFlags(op);
     TextureFormat format = GetTextureFormat(size);
     if ((size == SuatomSize::Sd32 || size == SuatomSize::Sd64) && !isBindless) {
         format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
+    } else if ((size == SuatomSize::U32 || size == SuatomSize::S32) && !isBindless) {
+        format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1, format, flags);
     }
 
-    TextureFlags flags = compareAndSwap ? TextureFlags::CAS : GetAtomicOpFlags(op);
     if (!TakeAtomicFormat(context, format, flags)) {
         return;
     }

@@ -76,4 +76,22 @@ TextureFormat ShaderProperties::GetTextureFormatAtomic(IGpuAccessor& gpuAccessor
     return TextureFormat::R32Sint;
 }
 
+TextureFormat ShaderProperties::GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,
+                                                       std::int32_t cbufSlot, TextureFormat named,
+                                                       IR::TextureFlags flags) {
+    const TextureFormat format = gpuAccessor.QueryTextureFormat(handle, cbufSlot);
+    if (format != TextureFormat::R32Uint && format != TextureFormat::R32Sint) {
+        return named;
+    }
+    const IR::TextureFlags op = flags & IR::TextureFlags::AtomicMask;
+    if (format != named && (op == IR::TextureFlags::Minimum || op == IR::TextureFlags::Maximum)) {
+        // A view of the other signedness would be a second binding of one image, which no host
+        // can bind validly: the comparison follows the image instead.
+        gpuAccessor.Log(std::string("Image atomic ") + (op == IR::TextureFlags::Minimum ? "minimum" : "maximum") +
+                        " on image " + Common::StringFormat::Dec(handle) + " compares as " + ToString(format) +
+                        ", the image's format, not as " + ToString(named) + ".");
+    }
+    return format;
+}
+
 } // namespace Shader::StructuredIr

@@ -63,6 +63,12 @@ public:
     // host reports anything else.
     static TextureFormat GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,
                                                 std::int32_t cbufSlot = -1);
+    // Format to declare for an atomic whose instruction names its texels' type (named: R32Uint or
+    // R32Sint): the host's 32-bit integer format when it gives one, so that every access of the
+    // image shares one binding, else the named one. A minimum or maximum then compares as the
+    // declared texels do, which is logged where that is not what the instruction names.
+    static TextureFormat GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle, std::int32_t cbufSlot,
+                                                TextureFormat named, IR::TextureFlags flags);
 
 private:
     static std::int32_t AddMemory(MemoryMap& map, const MemoryDefinition& definition);

@@ -3,6 +3,8 @@
 // and the GLSL must be legal for such a view and move the texels' bits unchanged. The CPU driver
 // cannot read an image declared without a format, so the texels are loaded with the sized form
 // (SULD.D), which declares its own; formatless loads are checked by the validator alone.
+#include "MaxwellIsa.h"
+
 #include "TestKit/SpirvValidator.h"
 #include "runner/GraphicsRendering.h"
 #include "runner/LibraryTranslation.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -194,6 +197,102 @@ TEST_P(ImageFormatTest, CopiesTheTexelBitsThroughViewsOfTheGivenFormat) {
 
 INSTANTIATE_TEST_SUITE_P(Images, ImageFormatTest, ::testing::ValuesIn(Runs()),
                          [](const ::testing::TestParamInfo<FormatRun>& info) { return RunText(info.param); });
+
+// The compiler's image atomics read the handle from the texture constant buffer and name their
+// texels' type: SUATOM.D.U32.ADD and SUATOM.D.S32.MAX (here on a 2D image; the compiler's words
+// are on a 2D array, dimension bits 33-35). Thread x adds x to texel (x, 0) and then takes the
+// maximum with -16. Both must reach the one image of the job's format, compared as its texels.
+struct AtomicRun {
+    const char* Format;
+    VkFormat View;
+    bool SignedMax;
+    const char* Note; // the note the job's result file must hold, or nullptr for none
+};
+
+void PrintTo(const AtomicRun& run, std::ostream* out) {
+    *out << run.Format;
+}
+
+constexpr std::uint64_t AtomicAddU32 = 0xEA70078800480811ull; // r17 = add [r15](r8, r9, r10), r4
+constexpr std::uint64_t AtomicMaxS32 = 0xEA70079840280410ull; // r16 = max [r15](r4, r5, r6), r2
+
+std::vector<std::uint8_t> AtomicProgram() {
+    using namespace Isa;
+    const auto twoD = [](std::uint64_t word) { return Field(word, 33, 3, 3); };
+    TestKit::MaxwellCode code;
+    code.Add({MovC(15, 2, 360), S2r(8, 33), MovR(9, RZ), MovR(4, 8), MovR(5, RZ), Mov32i(2, 0xFFFFFFF0u),
+              twoD(AtomicAddU32), twoD(AtomicMaxS32), 0xE30000000007000Full});
+    return code.Build();
+}
+
+std::uint32_t AtomicStart(std::uint32_t x) {
+    return (x + 1) * 0x9E3779B9u;
+}
+
+class ImageAtomicFormatTest : public ::testing::TestWithParam<AtomicRun> {};
+
+TEST_P(ImageAtomicFormatTest, BothTypesShareTheImageOfTheJobsFormat) {
+    const AtomicRun& run = GetParam();
+    const nlohmann::json job = {
+        {"stage", "cs"}, {"local", {Size, 1, 1}}, {"img", {{"0", {{"type", "2d"}, {"fmt", run.Format}}}}}};
+    const Translation translation = ShaderExecution::Translate(AtomicProgram(), job);
+    ASSERT_EQ(TestKit::SpirvValidator::Validate(translation.Module), "");
+    const nlohmann::json& images = translation.Resources["images"];
+    ASSERT_EQ(images.size(), 1u) << images.dump();
+    EXPECT_EQ(images[0]["format"], run.Format);
+    const nlohmann::json& notes = translation.Resources["notes"];
+    if (run.Note != nullptr) {
+        EXPECT_NE(std::find(notes.begin(), notes.end(), run.Note), notes.end()) << notes.dump();
+    } else {
+        EXPECT_TRUE(notes.empty()) << notes.dump();
+    }
+
+    std::vector<std::uint32_t> words(translation.Module.size() / 4);
+    std::memcpy(words.data(), translation.Module.data(), words.size() * 4);
+    std::vector<std::uint32_t> start;
+    for (std::uint32_t x = 0; x < Size; x++) {
+        start.push_back(AtomicStart(x));
+    }
+    std::vector<DrawDescriptor> descriptors;
+    std::size_t image = 0;
+    for (const ModuleBindings::Binding& declared : ModuleBindings::Read(words)) {
+        DrawDescriptor descriptor;
+        descriptor.Binding = declared.Number;
+        if (declared.Number == 0) {
+            descriptor.Type = DrawDescriptor::Kind::UniformBuffer;
+            descriptor.Words = GraphicsRendering::SupportBuffer(Size, 1);
+            descriptor.Bytes = SupportBufferBytes;
+        } else {
+            ASSERT_EQ(declared.Number, images[0]["binding"].get<std::uint32_t>());
+            image = descriptors.size();
+            descriptor.Type = DrawDescriptor::Kind::StorageImage;
+            descriptor.Texture.Format = run.View;
+            descriptor.Texture.Width = Size;
+            descriptor.Texture.Height = 1;
+            descriptor.Words = start;
+        }
+        descriptors.push_back(std::move(descriptor));
+    }
+    ASSERT_EQ(descriptors.size(), 2u);
+
+    const std::vector<std::uint32_t> texels = VulkanGraphics::Dispatch(words, descriptors, {1, 1, 1}).at(image);
+    ASSERT_EQ(texels.size(), Size);
+    for (std::uint32_t x = 0; x < Size; x++) {
+        const std::uint32_t sum = start[x] + x;
+        const std::uint32_t expected = run.SignedMax
+                                           ? static_cast<std::uint32_t>(std::max(static_cast<std::int32_t>(sum), -16))
+                                           : std::max(sum, 0xFFFFFFF0u);
+        EXPECT_EQ(texels[x], expected) << "texel " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ImageAtomicFormatTest,
+    ::testing::Values(AtomicRun{"R32Sint", VK_FORMAT_R32_SINT, true, nullptr},
+                      AtomicRun{"R32Uint", VK_FORMAT_R32_UINT, false,
+                                "Image atomic maximum on image 90 compares as R32Uint, the image's format, not as "
+                                "R32Sint."}),
+    [](const ::testing::TestParamInfo<AtomicRun>& info) { return std::string(info.param.Format); });
 
 } // namespace
 } // namespace E2e

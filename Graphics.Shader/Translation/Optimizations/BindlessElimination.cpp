@@ -255,6 +255,11 @@ bool TryConvertBindless(BasicBlock* block, ResourceManager& resourceManager, IGp
         std::int32_t cbufSlot = bindlessHandle->GetCbufSlot();
         if (texOp->Format() == TextureFormat::Unknown && inst == Instruction::ImageAtomic) {
             texOp->SetFormat(StructuredIr::ShaderProperties::GetTextureFormatAtomic(gpuAccessor, cbufOffset, cbufSlot));
+        } else if (inst == Instruction::ImageAtomic &&
+                   (texOp->Format() == TextureFormat::R32Uint || texOp->Format() == TextureFormat::R32Sint)) {
+            // The instruction named its type; the image found is asked as a bound one is.
+            texOp->SetFormat(StructuredIr::ShaderProperties::GetTextureFormatAtomic(gpuAccessor, cbufOffset, cbufSlot,
+                                                                                    texOp->Format(), texOp->Flags()));
         } else if (texOp->Format() == TextureFormat::Unknown) {
             TextureFlags flags = texOp->Flags();
             texOp->SetFormat(

@@ -178,6 +178,17 @@ TEST(SurfaceTest, AtomicsTakeCompareAndValueRegistersAndTheirKind) {
          {"%0 = Copy r4", "%1 = Copy r5", "%2 = Copy r8",
           "%3 = " + Image("ImageAtomic", "Texture2D", "R32Uint", "Maximum", 1) + " %0, %1, %2", "r2 = Copy %3"},
          [](FakeGpuAccessor& accessor) { accessor.TextureFormats[0x5A] = TextureFormat::R32Uint; }},
+        {"a named type gives way to the image's integer format: one image, one binding",
+         Suatom(2, 4, 8, S2, 0, 0, 0x5A),
+         {"%0 = Copy r4", "%1 = Copy r5", "%2 = Copy r8",
+          "%3 = " + Image("ImageAtomic", "Texture2D", "R32Sint", "None", 1) + " %0, %1, %2", "r2 = Copy %3"},
+         [](FakeGpuAccessor& accessor) { accessor.TextureFormats[0x5A] = TextureFormat::R32Sint; }},
+        {"a minimum of the other signedness compares as the image's texels, noted",
+         Suatom(2, 4, 8, S2, 1, 1, 0x5A),
+         {"%0 = Copy r4", "%1 = Copy r5", "%2 = Copy r8",
+          "%3 = " + Image("ImageAtomic", "Texture2D", "R32Uint", "Minimum", 1) + " %0, %1, %2", "r2 = Copy %3"},
+         [](FakeGpuAccessor& accessor) { accessor.TextureFormats[0x5A] = TextureFormat::R32Uint; },
+         {"Image atomic minimum on image 90 compares as R32Uint, the image's format, not as R32Sint."}},
     });
 
     // Operations 0 to 8, then values without a kind of their own, which add.

@@ -12,7 +12,6 @@
 #include "Graphics.Shader/StructuredIr/AstAssignment.h"
 #include "Graphics.Shader/StructuredIr/AstOperand.h"
 #include "Graphics.Shader/StructuredIr/AstTextureOperation.h"
-#include "Graphics.Shader/StructuredIr/InstructionInfo.h"
 #include "Graphics.Shader/StructuredIr/ShaderProperties.h"
 #include "Graphics.Shader/TextureFormatExtensions.h"
 #include "Graphics.Shader/Translation/HostCapabilities.h"
@@ -31,7 +30,6 @@ using StructuredIr::AstOperand;
 using StructuredIr::AstOperation;
 using StructuredIr::AstTextureOperation;
 using StructuredIr::IAstNode;
-using StructuredIr::InstructionInfo;
 using Translation::AggregateType;
 
 namespace {
@@ -585,24 +583,29 @@ std::string InstGenMemory::TextureQuerySize(CodeGenContext& context, AstOperatio
     std::int32_t srcIndex = 0;
     ElementPick pick;
     std::string sampler = GetSamplerName(context, texOp, srcIndex, &pick);
-    if (texOp.Index() == 3) {
-        return pick.Apply("textureQueryLevels(" + sampler + ")");
-    }
     const auto& definition = Lookup(context.Properties().Textures(), texOp.GetTextureSetAndBinding());
+    const SamplerType kind = definition.Type & SamplerType::Mask;
+    const bool hasLevels =
+        (definition.Type & SamplerType::Multisample) == SamplerType::None && kind != SamplerType::TextureBuffer;
+    if (texOp.Index() == 3) {
+        // Buffers and multisample textures have one level, as the module answers; GLSL has no
+        // level count for them.
+        return hasLevels ? pick.Apply("textureQueryLevels(" + sampler + ")") : "1";
+    }
     // A program may ask for the height or depth of a texture that has none: that extent is 1, and
     // selecting it out of the size would not compile.
-    const SamplerType kind = definition.Type & SamplerType::Mask;
     const std::int32_t components =
         (kind == SamplerType::TextureCube ? 2 : SamplerTypeExtensions::get_Dimensions(definition.Type)) +
         ((definition.Type & SamplerType::Array) != SamplerType::None ? 1 : 0);
     if (texOp.Index() >= components) {
         return "1";
     }
-    if ((definition.Type & SamplerType::Multisample) != SamplerType::None || kind == SamplerType::TextureBuffer) {
+    if (!hasLevels) {
         return pick.Apply("textureSize(" + sampler + ")" + GetMask(texOp.Index()));
     }
-    std::string lod = SourceAt(context, texOp.GetSource(srcIndex),
-                               InstructionInfo::GetSrcVarType(Instruction::TextureQuerySize, srcIndex));
+    // The level follows one index per array the name took (a texture array may bring a sampler
+    // array of its own), so its place says nothing of its type: it is always an integer.
+    std::string lod = SourceAt(context, texOp.GetSource(srcIndex), AggregateType::S32);
     return pick.Apply("textureSize(" + sampler + ", " + lod + ")" + GetMask(texOp.Index()));
 }
 

@@ -9,6 +9,7 @@
 #include "Graphics.Shader/Translation/Translator.h"
 #include "Graphics.Shader/Translation/TranslatorContext.h"
 #include "TestKit/IoPrograms.h"
+#include "TestKit/MaxwellCode.h"
 #include "tool/Accessor.h"
 
 #include <fstream>
@@ -47,6 +48,23 @@ DromViruv::Json StageJob(const char* stage) {
     return DromViruv::Json::parse(std::string(R"({"key": "k", "stage": ")") + stage + "\"}");
 }
 
+// Words after the program header of fs_textured, whose colour output keeps what they compute.
+std::function<std::vector<std::uint8_t>()> FragmentWords(std::initializer_list<std::uint64_t> words) {
+    std::vector<std::uint64_t> list(words);
+    return [list] {
+        std::vector<std::uint8_t> header = ReadData("fs_textured.bin");
+        header.resize(80);
+        TestKit::MaxwellCode code;
+        for (std::uint64_t word : list) {
+            code.Add(word);
+        }
+        code.Add(0xE30000000007000Full); // EXIT
+        std::vector<std::uint8_t> bytes = code.Build();
+        header.insert(header.end(), bytes.begin(), bytes.end());
+        return header;
+    };
+}
+
 std::vector<PipelineCase> Cases() {
     std::vector<PipelineCase> cases;
     // The shared programs, with the jobs they come with.
@@ -81,6 +99,19 @@ std::vector<PipelineCase> Cases() {
         {"clip_distance_tcs", TestKit::IoPrograms::ClipDistanceTessellationControl, StageJob("tcs"), std::nullopt});
     cases.push_back({"extreme_tes", TestKit::IoPrograms::ExtremeTessellationEvaluation, StageJob("tes"), std::nullopt});
     cases.push_back({"indexed_tes", TestKit::IoPrograms::IndexedTessellationEvaluation, StageJob("tes"), std::nullopt});
+    // TXQ of the depth and level count of texture slot 4 into r0 and r1: GLSL counts no levels
+    // of multisample and buffer textures.
+    const std::pair<const char*, const char*> levelCounts[] = {{"txq_levels_2dms", "2dms"},
+                                                               {"txq_levels_buffer", "buffer"}};
+    for (const auto& [key, type] : levelCounts) {
+        DromViruv::Json job = StageJob("fs");
+        job["tex"] = {{"4", type}};
+        cases.push_back({key, FragmentWords({0xDF48062600470C00ull}), job, std::nullopt});
+    }
+    // TXD.B whose handle is read per pixel (IPA of position w into r1): the texture is picked from
+    // an array, and for Vulkan with a sampler from an array of its own.
+    cases.push_back({"txd_bindless_separate_sampler", FragmentWords({0xE003FF87CFF7FF01ull, 0xDE74847F90670100ull}),
+                     StageJob("fs"), std::nullopt});
     return cases;
 }
 

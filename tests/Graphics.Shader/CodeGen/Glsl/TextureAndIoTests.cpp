@@ -106,6 +106,12 @@ TEST_F(GlslTextureTest, SampleForms) {
     EXPECT_EQ(Render(Tex(I::TextureQuerySamples, SamplerType::Texture2D | SamplerType::Multisample, TextureFlags::None,
                          0, {})),
               "textureSamples(tex)");
+    // Multisample and buffer textures have one level, as the module answers: GLSL counts none.
+    for (SamplerType type : {SamplerType::Texture2D | SamplerType::Multisample, SamplerType::TextureBuffer}) {
+        properties.AddOrUpdateTexture(
+            TextureDefinition("tex", 0, 0, 1, false, type, TextureFormat::Unknown, TextureUsageFlags::None));
+        EXPECT_EQ(Render(Tex(I::TextureQuerySize, type, TextureFlags::None, 3, {})), "1");
+    }
 }
 
 TEST_F(GlslTextureTest, ShadowLodArgumentsDroppedForTheHostAreSteppedOver) {
