@@ -281,6 +281,12 @@ std::int32_t Accessor::QueryComputeSharedMemorySize() {
 
 std::int32_t Accessor::Local(std::int32_t index) {
     const Json* local = JobValue::Find(job_, "local");
+    // The hardware's workgroups have three dimensions; a fourth size cannot be carried out, and
+    // answering without it would run a smaller group than the job asks.
+    if (local != nullptr && local->is_array() && local->size() > 3) {
+        throw Common::ArgumentOutOfRangeException("\"local\" must have at most 3 elements (x, y and z); it has " +
+                                                  StringFormat::UDec(local->size()) + ".");
+    }
     if (local != nullptr && local->is_array() && index >= 0 && static_cast<std::size_t>(index) < local->size()) {
         const Json& element = (*local)[static_cast<std::size_t>(index)];
         JobReadLog::Element(*local, static_cast<std::size_t>(index), element);

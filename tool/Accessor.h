@@ -77,7 +77,7 @@ public:
     static std::optional<Shader::TextureFormat> ParseTextureFormat(std::string_view text);
 
 private:
-    // Element `index` of "local", 1 when there is none.
+    // Element `index` of "local", 1 when there is none; more than three elements fail the job.
     std::int32_t Local(std::int32_t index);
     // Set 0 and the first of `count` consecutive binding numbers from the one shared counter.
     std::int32_t AllocateBindings(std::int32_t count);

@@ -46,12 +46,13 @@ ShaderDefinitions::ShaderDefinitions(ShaderStage stage, std::int32_t computeLoca
 
 void ShaderDefinitions::CheckComputeLocalSize(std::int32_t x, std::int32_t y, std::int32_t z) {
     using Common::StringFormat;
-    auto inRange = [](std::int32_t size) { return size >= 1 && size <= MaxWorkgroupInvocations; };
-    if (!inRange(x) || !inRange(y) || !inRange(z) || std::int64_t{x} * y * z > MaxWorkgroupInvocations) {
+    auto inRange = [](std::int32_t size, std::int32_t most) { return size >= 1 && size <= most; };
+    if (!inRange(x, MaxWorkgroupInvocations) || !inRange(y, MaxWorkgroupInvocations) || !inRange(z, MaxWorkgroupZ) ||
+        std::int64_t{x} * y * z > MaxWorkgroupInvocations) {
         throw Common::ArgumentOutOfRangeException("The compute local size " + StringFormat::Dec(x) + " x " +
                                                   StringFormat::Dec(y) + " x " + StringFormat::Dec(z) +
-                                                  " is out of range: each dimension must be 1 to 1024 and their "
-                                                  "product at most 1024.");
+                                                  " is out of range: x and y must be 1 to 1024, z 1 to 64, and "
+                                                  "their product at most 1024.");
     }
 }
 

@@ -39,13 +39,15 @@ public:
     // The API's bounds for the sizes that become declarations, checked where the translator takes
     // them from the host or the program header (fixtures may build other definitions freely).
     static constexpr std::int32_t MaxWorkgroupInvocations = 1024;
+    // The hardware's z limit, and the most a Vulkan device has to allow in z.
+    static constexpr std::int32_t MaxWorkgroupZ = 64;
     static constexpr std::int32_t MaxSharedMemorySize = 48 * 1024;
     // Per-vertex inputs of tessellation programs are declared for the largest patch.
     static constexpr std::int32_t MaxPatchVertices = 32;
     // User attributes reached through an index register are declared as one array this long.
     static constexpr std::int32_t IndexedAttributeCount = 16;
-    // Fails with ArgumentOutOfRangeException unless each dimension is 1 to 1024 and their product
-    // at most 1024.
+    // Fails with ArgumentOutOfRangeException unless x and y are 1 to 1024, z 1 to 64, and their
+    // product at most 1024.
     static void CheckComputeLocalSize(std::int32_t x, std::int32_t y, std::int32_t z);
     // Fails with ArgumentOutOfRangeException when shared memory of this many bytes would exceed
     // 48 KiB (a size of 0 or less takes the default and passes).

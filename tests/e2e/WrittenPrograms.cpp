@@ -1426,7 +1426,9 @@ ProgramCase PretCall() {
 // buffers[i]: the index bounded by IMNMX.U32 and scaled by SHL, or masked by LOP32I and scaled by
 // XMAD, then LDC.64 c0[index * 16 + 0x130] and LDG through that address plus gid * 4. Buffer j
 // holds 128 - 4 * j words, so an address past the end of the picked buffer lies in none and
-// reads 0. Buffer 0 is also read at its fixed offset. Four result words per thread.
+// reads 0. Buffer 0 is also read at its fixed offset, and the bounded index once more through
+// (index * 16 - 16) + 0x140, a subtraction the search sees as the addition of 0xFFFFFFF0. Four
+// result words per thread.
 ProgramCase BufferArray() {
     constexpr std::uint32_t ArrayAt = 0x130;
     constexpr std::uint32_t ArrayLength = 14;
@@ -1471,10 +1473,18 @@ ProgramCase BufferArray() {
     // buffer 0 at its own offset
     AddressOf(code, 18, ArrayAt, 2);
     code.Add(Ldg(22, 18, 0, B32));
+    // buffers[min(index, 13)][gid] through a negative constant
+    code.Add(ShlI(4, 13, 4));
+    code.Add(IaddI(4, 4, -16));
+    code.Add(Ldc(24, 4, ArrayAt + 16, 0, B64));
+    code.Add(IaddR(24, 3, 24, 0, false, true));
+    code.Add(IaddR(25, RZ, 25, 0, true));
+    code.Add(Ldg(23, 24, 0, B32));
     AddressOf(code, 8, dstAt, 4);
     code.Add(Stg(20, 8, 0, B32));
     code.Add(Stg(21, 8, 4, B32));
     code.Add(Stg(22, 8, 8, B32));
+    code.Add(Stg(23, 8, 12, B32));
     code.Add(Exit());
     program.Instructions = code.Finish();
     program.Loads = {{load, 12, 1, "idx", 1}};
@@ -1490,6 +1500,7 @@ ProgramCase BufferArray() {
             dst[4 * gid] = read(std::min(index[gid], ArrayLength - 1), gid);
             dst[4 * gid + 1] = read((index[gid] >> 2) & 3, gid);
             dst[4 * gid + 2] = read(0, gid);
+            dst[4 * gid + 3] = read(std::min(index[gid], ArrayLength - 1), gid);
         }
     };
     return program;

@@ -316,8 +316,8 @@ TEST(EndToEndTest, RecursionAndSizesOutOfRangeFailTheirJobs) {
     EXPECT_EQ(outcome.err,
               "【红】rec：InvalidOperationException: The function at 0x000018 calls itself, directly or through other "
               "functions; recursive calls cannot be translated.\r\n"
-              "【红】local：ArgumentOutOfRangeException: The compute local size 32 x 33 x 1 is out of range: each "
-              "dimension must be 1 to 1024 and their product at most 1024.\r\n"
+              "【红】local：ArgumentOutOfRangeException: The compute local size 32 x 33 x 1 is out of range: x and y "
+              "must be 1 to 1024, z 1 to 64, and their product at most 1024.\r\n"
               "【红】shared：ArgumentOutOfRangeException: The compute shared memory size of 65536 bytes is out of "
               "range: at most 49152 bytes (48 KiB).\r\n"
               "【红】subgroup：ArgumentOutOfRangeException: \"subgroup\" must be a power of two from 1 to 128; 24 is "

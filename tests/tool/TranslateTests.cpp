@@ -1,6 +1,7 @@
 #include "tool/DromViruv.h"
 
 #include "Common/Exception.h"
+#include "TestKit/MaxwellCode.h"
 #include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,45 @@ TEST(TranslateTest, KeysThatCannotNameFilesInTheOutputFolderFailTheJob) {
             << key;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 0);
+}
+
+// A workgroup the hardware cannot run (x and y above 1024, z above 64, more than 1024 threads, a
+// fourth dimension) fails its job instead of giving a module no device has to take.
+TEST(TranslateTest, WorkgroupSizesTheHardwareCannotRunFailTheJob) {
+    TempFolder temp;
+    TestKit::MaxwellCode exit;
+    exit.Add(0xE30000000007000Full);
+    const std::vector<std::uint8_t> code = exit.Build();
+    ToolTest::WriteFile(temp / "cs.bin", std::string(code.begin(), code.end()));
+    const std::string size = "ArgumentOutOfRangeException: The compute local size ";
+    const std::string range = " is out of range: x and y must be 1 to 1024, z 1 to 64, and their product at most 1024.";
+    const std::string fourth =
+        "ArgumentOutOfRangeException: \"local\" must have at most 3 elements (x, y and z); it has ";
+    struct Case {
+        const char* local;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"[1024, 1, 1]", ""},
+        {"[1, 1024, 1]", ""},
+        {"[16, 1, 64]", ""},
+        {"[1, 1, 64]", ""},
+        {"[8, 8]", ""},
+        {"[]", ""},
+        {"[1, 1, 65]", size + "1 x 1 x 65" + range},
+        {"[1, 1, 1024]", size + "1 x 1 x 1024" + range},
+        {"[1, 1025, 1]", size + "1 x 1025 x 1" + range},
+        {"[1, 1, 1, 1]", fourth + "4."},
+        {"[64, 1, 1, 2]", fourth + "4."},
+        {"[1, 1, 1, 1, 1]", fourth + "5."},
+    };
+    for (const Case& c : cases) {
+        Json job = Json::parse(std::string(R"({"key": "cs", "stage": "cs", "local": )") + c.local + "}");
+        job["code"] = temp / "cs.bin";
+        std::ostringstream error;
+        std::optional<std::string> result = DromViruv::Translate(job, temp.Path(), error);
+        EXPECT_EQ(result.value_or(""), c.error) << c.local;
+    }
 }
 
 TEST(TranslateTest, AJobThatIsNoObjectOrWhoseKeyIsNoTextIsNotCaught) {

@@ -106,7 +106,9 @@ SearchResult FindBaseAddressCbFromMemory(GlobalToStorageContext& gts, Operation*
 }
 
 // What the search knows of a value computed at run time: it is one of Start + Stride * k for k
-// below Count, computed on 64 bits so that scaling a bounded index cannot wrap.
+// below Count, taken modulo 2^32 as the registers hold it. Start and Stride are kept below 2^32 and
+// the sum is formed on 64 bits, so a set whose Last() passes 2^32 is one that wraps: adding -16
+// to 0, 16, 32 gives 0xFFFFFFF0, 0, 16.
 struct ValueSteps {
     std::uint64_t Start = 0;
     std::uint64_t Stride = 1;
@@ -121,7 +123,19 @@ struct ValueSteps {
 
     bool Bounded() const { return Count != Unbounded; }
     std::uint64_t Last() const { return Count <= 1 ? Start : Start + Stride * (Count - 1); }
-    ValueSteps Scaled(std::uint64_t factor) const { return {Start * factor, Stride * factor, Count}; }
+    ValueSteps Scaled(std::uint64_t factor) const { return Reduced({Start * factor, Stride * factor, Count}); }
+    ValueSteps Plus(std::uint64_t value) const { return Reduced({Start + value, Stride, Count}); }
+
+    // A constant is known only as its 32-bit pattern, so a subtraction arrives as the addition of
+    // a large number; only the values modulo 2^32 are meaningful.
+    static ValueSteps Reduced(ValueSteps steps) {
+        steps.Start &= 0xFFFFFFFFull;
+        steps.Stride &= 0xFFFFFFFFull;
+        if (steps.Stride == 0) {
+            return One(steps.Start);
+        }
+        return steps;
+    }
 };
 
 // Far enough for an index that is bounded, scaled and offset before the load; a longer chain counts
@@ -163,7 +177,7 @@ ValueSteps ReachedWithConstant(Operation* operation, Operand* other, std::uint32
     const ValueSteps steps = ReachedValues(other, depth + 1);
     switch (inst) {
     case Instruction::Add:
-        return {steps.Start + value, steps.Stride, steps.Count};
+        return steps.Plus(value);
     case Instruction::Multiply:
         return steps.Scaled(value);
     case Instruction::ShiftLeft:
@@ -218,10 +232,10 @@ ValueSteps ReachedValues(Operand* operand, std::int32_t depth) {
         const ValueSteps a = ReachedValues(operation->GetSource(0), depth + 1);
         const ValueSteps b = ReachedValues(operation->GetSource(1), depth + 1);
         if (a.Count == 1) {
-            return {b.Start + a.Start, b.Stride, b.Count};
+            return b.Plus(a.Start);
         }
         if (b.Count == 1) {
-            return {a.Start + b.Start, a.Stride, a.Count};
+            return a.Plus(b.Start);
         }
     }
     return ValueSteps::Any();
@@ -256,8 +270,8 @@ ValueSteps LoadedWords(Operation* load) {
 
 } // namespace
 
-bool BaseAddressSearch::FindRuntimeOffsetCandidates(GlobalToStorageContext& gts, Operand* address,
-                                                    std::vector<std::uint32_t>& targetWords) {
+RuntimeOffsetSearch BaseAddressSearch::FindRuntimeOffsetCandidates(GlobalToStorageContext& gts, Operand* address,
+                                                                   std::vector<std::uint32_t>& targetWords) {
     Operand* start = FollowConstantChain(nullptr, address).Start;
     Operand* base = nullptr;
     if (IsConstantBufferLoad(start)) {
@@ -269,21 +283,21 @@ bool BaseAddressSearch::FindRuntimeOffsetCandidates(GlobalToStorageContext& gts,
                                                          : nullptr;
     }
     if (base == nullptr) {
-        return false;
+        return RuntimeOffsetSearch::NotFollowed;
     }
     Operation* load = Utils::AssigningOperation(base);
     Operand* binding = load->GetSource(0);
     std::int32_t slot;
     if (!IsConstantOperand(binding) || !Utils::IsConstant(load->GetSource(1), 0) ||
         !gts.Resources().TryGetConstantBufferSlot(binding->Value(), slot)) {
-        return false;
+        return RuntimeOffsetSearch::NotFollowed;
     }
 
     const ValueSteps words = LoadedWords(load);
     // Without a bound the index may pick any descriptor of an array; one whose entries overlap
     // cannot be an array of descriptors.
     if (words.Count <= 1 || words.Stride == 0 || (!words.Bounded() && words.Stride < DescriptorWords)) {
-        return false;
+        return RuntimeOffsetSearch::NotFollowed;
     }
     std::size_t found = 0;
     for (std::uint64_t k = 0; k < words.Count && found < ResourceManager::MaxStorageBuffers; k++) {
@@ -300,7 +314,7 @@ bool BaseAddressSearch::FindRuntimeOffsetCandidates(GlobalToStorageContext& gts,
         }
         found++;
     }
-    return true;
+    return found != 0 ? RuntimeOffsetSearch::Candidates : RuntimeOffsetSearch::NoCandidate;
 }
 
 bool BaseAddressSearch::TryGetMemoryOffsets(Operation* operation, LsMemoryType& type, Operand*& baseOffset,

@@ -24,6 +24,13 @@ struct ConstantChain {
     bool ThroughPhi = false;
 };
 
+// What following a descriptor read at a run-time offset gave.
+enum class RuntimeOffsetSearch {
+    NotFollowed, // the address's base is not read that way, or the offset is not understood
+    NoCandidate, // no word the offset reaches can hold a base: all odd, or past the buffer's end
+    Candidates,  // the words it reaches were appended
+};
+
 // Traces the address of a global access back to the constant-buffer word the driver keeps a
 // buffer's base address in: through phis, constant offsets, and values stored to local or shared
 // memory and read back (which the context remembers).
@@ -37,9 +44,9 @@ public:
     // For an address whose base is read from a constant buffer at an offset computed at run time
     // (an array of buffers indexed by a register): appends the target word of every descriptor
     // that offset can reach, as far as the index is bounded by the program, else up to as many as
-    // a shader may have storage buffers, within the constant buffer. False for any other address.
-    static bool FindRuntimeOffsetCandidates(GlobalToStorageContext& gts, IR::Operand* address,
-                                            std::vector<std::uint32_t>& targetWords);
+    // a shader may have storage buffers, within the constant buffer.
+    static RuntimeOffsetSearch FindRuntimeOffsetCandidates(GlobalToStorageContext& gts, IR::Operand* address,
+                                                           std::vector<std::uint32_t>& targetWords);
 
     // Follows the chain down from operand. With a block, every step looks through phis for the
     // value that reaches the block (as the base search does); without one, phis end the chain.

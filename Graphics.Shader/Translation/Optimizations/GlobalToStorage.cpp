@@ -130,6 +130,7 @@ struct PickedAccess {
     NodeCell* Cell;
     Operation* Access;
     std::vector<std::uint32_t> TargetWords;
+    bool WithoutCandidate;
 };
 
 // The cell after which the walk goes on, or null when the operation could not be rewritten.
@@ -145,7 +146,7 @@ NodeCell* ReplaceGlobalMemoryWithStorage(GlobalToStorageContext& gts, BasicBlock
     if (!result.Found()) {
         StorageOpGenerator::Candidates candidates = StorageOpGenerator::CollectCandidates(gts, block, operation);
         if (candidates.PickedAtRunTime) {
-            picked.push_back({cell, operation, std::move(candidates.TargetWords)});
+            picked.push_back({cell, operation, std::move(candidates.TargetWords), candidates.PickedWithoutCandidate});
             return cell;
         }
         std::int32_t functionId;
@@ -212,6 +213,15 @@ NodeCell* DropGlobalAccess(NodeCell* cell, Operation* operation) {
 // and take only the storage buffers that remain; an address in a candidate left out reads 0.
 void ReplacePickedAccess(GlobalToStorageContext& gts, PickedAccess& access) {
     Operation* operation = access.Access;
+    if (access.WithoutCandidate) {
+        gts.GpuAccessor().Log("Failed to find storage buffer for global memory operation \"" +
+                              IR::ToString(operation->Inst()) +
+                              "\": no candidate descriptor word was found for its run-time offset.");
+    }
+    if (access.TargetWords.empty()) {
+        DropGlobalAccess(access.Cell, operation);
+        return;
+    }
     const bool write = GlobalMemoryAccess::IsWrite(operation->Inst());
     std::vector<std::uint32_t> reserved;
     for (std::uint32_t targetWord : access.TargetWords) {

@@ -291,6 +291,13 @@ StorageOpGenerator::Candidates StorageOpGenerator::CollectCandidates(GlobalToSto
     // Looked up only, never iterated.
     std::unordered_set<PhiNode*> visited;
 
+    auto addPicked = [&](Operand* address) {
+        const RuntimeOffsetSearch search = BaseAddressSearch::FindRuntimeOffsetCandidates(gts, address, targetWords);
+        candidates.PickedAtRunTime = candidates.PickedAtRunTime || search != RuntimeOffsetSearch::NotFollowed;
+        candidates.PickedWithoutCandidate =
+            candidates.PickedWithoutCandidate || search == RuntimeOffsetSearch::NoCandidate;
+    };
+
     // The candidates' ranges are checked at run time, so constants added after a phi do not matter.
     PhiNode* addressPhi = AssigningPhi(BaseAddressSearch::FollowConstantChain(nullptr, addressLow).Start);
 
@@ -302,7 +309,7 @@ StorageOpGenerator::Candidates StorageOpGenerator::CollectCandidates(GlobalToSto
         if (result.Found()) {
             targetWords.push_back(result.TargetWord());
         } else {
-            candidates.PickedAtRunTime = BaseAddressSearch::FindRuntimeOffsetCandidates(gts, addressLow, targetWords);
+            addPicked(addressLow);
         }
     }
 
@@ -317,9 +324,8 @@ StorageOpGenerator::Candidates StorageOpGenerator::CollectCandidates(GlobalToSto
             PhiNode* sourcePhi = AssigningPhi(BaseAddressSearch::FollowConstantChain(nullptr, source.Operand).Start);
             if (sourcePhi != nullptr && visited.insert(sourcePhi).second) {
                 phis.push_back(sourcePhi);
-            } else if (sourcePhi == nullptr &&
-                       BaseAddressSearch::FindRuntimeOffsetCandidates(gts, source.Operand, targetWords)) {
-                candidates.PickedAtRunTime = true;
+            } else if (sourcePhi == nullptr) {
+                addPicked(source.Operand);
             }
         }
     }

@@ -28,6 +28,9 @@ public:
         // Some were found behind a descriptor read at an offset computed at run time: the program
         // picks among them, so they are only candidates, and any of them may be left out.
         bool PickedAtRunTime = false;
+        // Some descriptor read at a run-time offset reaches no word that can hold a base, so the
+        // addresses computed that way lie in no candidate.
+        bool PickedWithoutCandidate = false;
     };
     static Candidates CollectCandidates(GlobalToStorageContext& gts, IR::BasicBlock* block, IR::Operation* operation);
 

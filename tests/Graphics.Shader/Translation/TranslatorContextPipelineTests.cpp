@@ -266,17 +266,21 @@ TEST_F(PipelineTest, SizesThatReachDeclarationsAreCheckedAgainstTheApi) {
         }
         return "";
     };
-    const std::string local = " is out of range: each dimension must be 1 to 1024 and their product at most 1024.";
+    const std::string local = " is out of range: x and y must be 1 to 1024, z 1 to 64, and their product at most 1024.";
     const std::pair<std::array<std::int32_t, 3>, std::string> localSizes[] = {
         {{1, 1, 1}, ""},
         {{1024, 1, 1}, ""},
         {{32, 32, 1}, ""},
-        {{1, 1, 1024}, ""},
+        {{1, 1024, 1}, ""},
+        {{1, 1, 64}, ""},
+        {{16, 1, 64}, ""},
         {{0, 1, 1}, "ArgumentOutOfRangeException: The compute local size 0 x 1 x 1" + local},
         {{1, 1, 0}, "ArgumentOutOfRangeException: The compute local size 1 x 1 x 0" + local},
         {{-1, 1, 1}, "ArgumentOutOfRangeException: The compute local size -1 x 1 x 1" + local},
         {{1025, 1, 1}, "ArgumentOutOfRangeException: The compute local size 1025 x 1 x 1" + local},
         {{32, 32, 2}, "ArgumentOutOfRangeException: The compute local size 32 x 32 x 2" + local},
+        {{1, 1, 65}, "ArgumentOutOfRangeException: The compute local size 1 x 1 x 65" + local},
+        {{1, 1, 1024}, "ArgumentOutOfRangeException: The compute local size 1 x 1 x 1024" + local},
         {{65536, 65536, 1}, "ArgumentOutOfRangeException: The compute local size 65536 x 65536 x 1" + local},
     };
     for (const auto& [size, expected] : localSizes) {

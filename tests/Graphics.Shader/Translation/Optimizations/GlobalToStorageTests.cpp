@@ -734,6 +734,29 @@ TEST_F(GlobalToStoragePickedTest, TheCandidatesAreTheDescriptorsTheBoundedScaled
              return t.Def(Instruction::ShiftLeft, {bounded, C(3)});
          },
          0x130, 76, 2, 3},
+        // Constants arrive as their 32-bit patterns: -16 is 0xFFFFFFF0, and only the sums modulo
+        // 2^32 name words.
+        {"a negative constant added to the scaled index",
+         [](GtsBench& t, Operand* index) {
+             Operand* bounded = t.Def(Instruction::MinimumU32, {index, C(13)});
+             Operand* scaled = t.Def(Instruction::ShiftLeft, {bounded, C(4)});
+             return t.Def(Instruction::Add, {scaled, C(-16)});
+         },
+         0x140, 76, 4, 14},
+        {"a negative constant added before the scaling",
+         [](GtsBench& t, Operand* index) {
+             Operand* bounded = t.Def(Instruction::MinimumU32, {index, C(3)});
+             Operand* lowered = t.Def(Instruction::Add, {C(-1), bounded});
+             return t.Def(Instruction::ShiftLeft, {lowered, C(4)});
+         },
+         0x140, 76, 4, 4},
+        {"a negative load offset",
+         [](GtsBench& t, Operand* index) {
+             Operand* bounded = t.Def(Instruction::BitwiseAnd, {index, C(3)});
+             Operand* scaled = t.Def(Instruction::ShiftLeft, {bounded, C(4)});
+             return t.Def(Instruction::Add, {scaled, C(0x150)});
+         },
+         -0x20, 76, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -805,6 +828,62 @@ TEST_F(GlobalToStoragePickedTest, CandidatesTakeOnlyTheStorageBuffersLeftByTheFi
               std::vector<std::string>{"Storage buffers left out of global memory operation \"Load\": 1 of the 16 "
                                        "its address may point into have no storage buffer left."});
     ExpectExactUseSets();
+}
+
+// The offset is followed, but no word it reaches can hold the low half of an address: the note
+// says so, and an address computed that way lies in no buffer, so it reads 0.
+TEST_F(GlobalToStoragePickedTest, AnOffsetReachingNoBaseWordIsNoted) {
+    struct Case {
+        const char* name;
+        std::int32_t arrayAt;
+        std::function<Operand*(PickedBench&, Operand* index)> scaled;
+        // Through a phi that joins it with the address of the buffer at word 8.
+        bool joined;
+        std::vector<std::string> helpers;
+    };
+    auto bounded = [](PickedBench& t, Operand* index) {
+        Operand* bound = t.Def(Instruction::MinimumU32, {index, C(3)});
+        return t.Def(Instruction::ShiftLeft, {bound, C(4)});
+    };
+    auto unbounded = [](PickedBench& t, Operand* index) { return t.Def(Instruction::ShiftLeft, {index, C(4)}); };
+    const Case cases[] = {
+        {"bounded, every word odd", 0x134, bounded, false, {}},
+        {"without a bound, past the end of the constant buffer", 0xFFF8, unbounded, false, {}},
+        {"every word odd, beside a fixed buffer", 0x134, bounded, true, {"LoadMulti_c0o8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickedBench t;
+        BasicBlock* entry = t.NewBlock();
+        Operand* index = t.Input(0);
+        Operand* x = t.Input(1);
+        Operand* high = t.Input(2);
+        Operand* low = t.PickedAddress(c.scaled(t, index), x, c.arrayAt).first;
+        if (c.joined) {
+            BasicBlock* other = t.NewBlock();
+            Operand* fixed = t.Def(Instruction::Add, {Cb(0, 8), x});
+            BasicBlock* join = t.NewBlock();
+            entry->SetNext(other);
+            entry->SetBranch(join);
+            other->SetNext(join);
+            Operand* joined = L();
+            t.Phi(join, joined, {{entry, low}, {other, fixed}});
+            low = joined;
+        }
+        t.LoadAndOutput(low, high);
+        t.RunPass();
+        EXPECT_EQ(t.accessor.LogLines,
+                  std::vector<std::string>{"Failed to find storage buffer for global memory operation \"Load\": no "
+                                           "candidate descriptor word was found for its run-time offset."});
+        EXPECT_EQ(t.HelperNames(), c.helpers);
+        EXPECT_EQ(t.Buffers().size(), c.helpers.size());
+        std::string dump = t.Dump();
+        EXPECT_EQ(dump.find("GlobalMemory"), std::string::npos) << dump;
+        if (c.helpers.empty()) {
+            EXPECT_NE(dump.find(" = Copy 0x0\n  Store<Output> 0x0, 0x0, "), std::string::npos) << dump;
+        }
+        t.ExpectExactUseSets();
+    }
 }
 
 TEST_F(GlobalToStorageTest, AddressesWithoutAnyBaseLogAndReadZero) {
