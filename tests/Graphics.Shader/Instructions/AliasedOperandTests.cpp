@@ -40,7 +40,9 @@ struct TableRow {
 const std::map<std::string_view, std::vector<Field>>& Formats() {
     static const auto formats = [] {
         std::map<std::string_view, std::vector<Field>> table;
-#define MORVANE_FORMAT(Name) {[[maybe_unused]] std::vector<Field>& fields = table[#Name];
+#define MORVANE_FORMAT(Name)                                                                                           \
+    {                                                                                                                  \
+        [[maybe_unused]] std::vector<Field>& fields = table[#Name];
 #define MORVANE_FIELD(Name, Type, Low, Width) fields.push_back({#Name, Low, Width});
 #define MORVANE_SPLIT_FIELD(Name, Type, Low, Width, TopBit) fields.push_back({#Name, Low, Width});
 #define MORVANE_FORMAT_END }
@@ -75,21 +77,23 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
                 table.emplace(emitter, reason);
             }
         };
-        add("memory", {"Atom", "AtomCas", "Atoms", "AtomsCas", "Cctl", "Cctll", "Cctlt", "Ld", "Ldc", "Ldg",
-                       "Ldl", "Lds", "Red", "St", "Stg", "Stl", "Sts", "Suatom", "SuatomB", "SuatomB2", "SuatomCas",
-                       "SuatomCasB", "Suld", "SuldB", "SuldD", "SuldDB", "Sured", "SuredB", "Sust", "SustB", "SustD",
-                       "SustDB"});
-        add("textures", {"Tex", "TexB", "Texs", "TexsF16", "Tld", "TldB", "Tlds", "TldsF16", "Tld4", "Tld4B",
-                         "Tld4s", "Tld4sF16", "Tmml", "TmmlB", "Txa", "Txd", "TxdB", "Txq", "TxqB"});
+        add("memory", {"Atom",  "AtomCas", "Atoms",   "AtomsCas", "Cctl",      "Cctll",      "Cctlt", "Ld",
+                       "Ldc",   "Ldg",     "Ldl",     "Lds",      "Red",       "St",         "Stg",   "Stl",
+                       "Sts",   "Suatom",  "SuatomB", "SuatomB2", "SuatomCas", "SuatomCasB", "Suld",  "SuldB",
+                       "SuldD", "SuldDB",  "Sured",   "SuredB",   "Sust",      "SustB",      "SustD", "SustDB"});
+        add("textures", {"Tex", "TexB", "Texs", "TexsF16", "Tld", "TldB", "Tlds", "TldsF16", "Tld4", "Tld4B", "Tld4s",
+                         "Tld4sF16", "Tmml", "TmmlB", "Txa", "Txd", "TxdB", "Txq", "TxqB"});
         add("attributes", {"Al2p", "Ald", "Ast", "Ipa", "Isberd", "OutR", "OutI", "OutC", "Pixld"});
-        add("flow control", {"Bpt", "Bra", "Brk", "Brx", "Cal", "Cont", "Exit", "Ide", "Jcal", "Jmp", "Jmx", "Kil",
-                             "Longjmp", "Pbk", "Pcnt", "Pexit", "Plongjmp", "Pret", "Ram", "Ret", "Rtt", "Sam", "Ssy",
-                             "Sync", "Getcrsptr", "Getlmembase", "Setcrsptr", "Setlmembase"});
+        add("flow control",
+            {"Bpt", "Bra", "Brk",     "Brx",  "Cal",       "Cont",        "Exit",      "Ide",        "Jcal", "Jmp",
+             "Jmx", "Kil", "Longjmp", "Pbk",  "Pcnt",      "Pexit",       "Plongjmp",  "Pret",       "Ram",  "Ret",
+             "Rtt", "Sam", "Ssy",     "Sync", "Getcrsptr", "Getlmembase", "Setcrsptr", "Setlmembase"});
         add("barriers", {"Bar", "B2r", "R2b", "Depbar", "Membar"});
         add("reads other lanes in ways the test machine does not model", {"Fswzadd", "Shfl"});
         add("writes nothing", {"Nop", "Stp", "Votevtg", "Lepc"});
-        add(NoAlias, {"MovI", "MovC", "Mov32i", "F2fI", "F2fC", "F2iI", "F2iC", "FloI", "FloC", "I2fI", "I2fC", "I2iI", "I2iC",
-             "PopcI", "PopcC", "RroI", "RroC", "S2r", "Cs2r", "Cset", "Pset", "FchkR", "FchkI", "FchkC", "R2pR", "R2pI", "R2pC"});
+        add(NoAlias, {"MovI", "MovC", "Mov32i", "F2fI",  "F2fC",  "F2iI",  "F2iC", "FloI", "FloC",
+                      "I2fI", "I2fC", "I2iI",   "I2iC",  "PopcI", "PopcC", "RroI", "RroC", "S2r",
+                      "Cs2r", "Cset", "Pset",   "FchkR", "FchkI", "FchkC", "R2pR", "R2pI", "R2pC"});
         return table;
     }();
     return forms;
@@ -144,8 +148,7 @@ protected:
     // Translates the word on a fresh context and runs it from the state; the error text when
     // either step fails.
     std::string RunWord(std::uint64_t word, const State& start,
-                        const std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t>& constants,
-                        State& end) {
+                        const std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t>& constants, State& end) {
         Fresh();
         machine.Gpr = start.Gpr;
         machine.Predicates = start.Predicates;
@@ -257,8 +260,8 @@ std::string Describe(const State& expected, const State& actual) {
 
 TEST_F(AliasedOperandTest, EveryFormLeftOutHasAReasonAndNamesARealForm) {
     for (const auto& [emitter, reason] : LeftOut()) {
-        const bool inTable = std::any_of(Rows().begin(), Rows().end(),
-                                         [&](const TableRow& row) { return row.Emitter == emitter; });
+        const bool inTable =
+            std::any_of(Rows().begin(), Rows().end(), [&](const TableRow& row) { return row.Emitter == emitter; });
         EXPECT_TRUE(inTable) << emitter << " is left out but no row of the table uses it";
     }
     for (const TableRow& row : Rows()) {
