@@ -305,18 +305,23 @@ void EmitImnmx(EmitterContext& context, Operand* srcA, Operand* srcB, Operand* s
     Operand* min = isSigned ? Insts::IMinimumS32(context, srcA, srcB) : Insts::IMinimumU32(context, srcA, srcB);
     Operand* max = isSigned ? Insts::IMaximumS32(context, srcA, srcB) : Insts::IMaximumU32(context, srcA, srcB);
     Operand* res = Insts::ConditionalSelect(context, srcPred, min, max);
-    Insts::Copy(context, Reg(rd), res);
     if (xMode == XModeHi) {
         if (writeCC) {
-            // Z: the high words are equal; N: a's is less. That is all the XLO step needs.
+            // Z: the high words are equal; N: a's is less. That is all the XLO step needs. Both
+            // are compared before the result is written, as compilers often give Rd the
+            // register of a source.
             Operand* equal = Insts::ICompareEqual(context, srcA, srcB);
             Operand* less =
                 isSigned ? Insts::ICompareLess(context, srcA, srcB) : Insts::ICompareLessUnsigned(context, srcA, srcB);
+            Insts::Copy(context, Reg(rd), res);
             Insts::Copy(context, Flag(IR::Register::FlagZero), equal);
             Insts::Copy(context, Flag(IR::Register::FlagNegative), less);
+        } else {
+            Insts::Copy(context, Reg(rd), res);
         }
         return;
     }
+    Insts::Copy(context, Reg(rd), res);
     InstEmitAluHelper::SetZnFlags(context, res, writeCC, false);
 }
 

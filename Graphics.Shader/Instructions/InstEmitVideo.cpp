@@ -273,9 +273,10 @@ void Vsetp(EmitterContext& context) {
     Operand* inverted = Insts::BitwiseNot(context, result);
     Operand* pred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
 
+    // Both are combined before either is written: Pd may be the source predicate.
     Operand* first = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), result, pred);
-    Insts::Copy(context, OperandHelper::Register(op.Pd(), RegisterType::Predicate), first);
     Operand* second = InstEmitAluHelper::GetPredLogicalOp(context, op.BoolOp(), inverted, pred);
+    Insts::Copy(context, OperandHelper::Register(op.Pd(), RegisterType::Predicate), first);
     Insts::Copy(context, OperandHelper::Register(op.Pdn(), RegisterType::Predicate), second);
 }
 

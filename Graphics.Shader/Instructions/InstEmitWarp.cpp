@@ -80,6 +80,9 @@ void Vote(EmitterContext& context) {
 
     Operand* pred = InstEmitHelper::GetPredicate(context, op.SrcPred(), op.SrcPredInv());
     Operand* result = EmitVote(context, op.VoteMode(), pred);
+    // The ballot is written whatever the mode, and taken before Pd is written: Pd may be the
+    // predicate both read.
+    Operand* ballot = op.Rd() != RegisterZero ? EmitBallot(context, pred) : nullptr;
 
     if (result != nullptr) {
         Insts::Copy(context, Pred(op.Pd()), result);
@@ -87,9 +90,7 @@ void Vote(EmitterContext& context) {
         context.GpuAccessor().Log("Invalid vote operation: " + Decoders::ToString(op.VoteMode()) + ".");
     }
 
-    // The ballot is written whatever the mode.
-    if (op.Rd() != RegisterZero) {
-        Operand* ballot = EmitBallot(context, pred);
+    if (ballot != nullptr) {
         Insts::Copy(context, Reg(op.Rd()), ballot);
     }
 }

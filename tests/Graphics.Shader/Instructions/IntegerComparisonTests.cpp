@@ -322,6 +322,20 @@ TEST_F(IntegerComparisonTest, ImnmxExtendedPairComputes64BitMinimumAndMaximum) {
     }
 }
 
+// The compiler's 64-bit maximum writes each step over its first source: the XHI step's flags
+// must come from the high words it was given, not from the result it wrote over a's.
+TEST_F(IntegerComparisonTest, ImnmxExtendedPairAliasedOnItsFirstSourcesKeepsTheSourcesComparison) {
+    machine.Gpr[6] = 0x00000000u; // a = 0x00000000FFFFFFFF in R6:R5
+    machine.Gpr[5] = 0xFFFFFFFFu;
+    machine.Gpr[8] = 0x62377D44u; // b = 0x62377D443E68CAEB in R8:R7
+    machine.Gpr[7] = 0x3E68CAEBu;
+    Emit(Word(0x5C219F8000870606ull)); // IMNMX.XHI.CC R6, R6, R8, !PT
+    Emit(Word(0x5C200F8000770505ull)); // IMNMX.U32.XLO R5, R5, R7, !PT
+    Run();
+    EXPECT_EQ(machine.Gpr[6], 0x62377D44u);
+    EXPECT_EQ(machine.Gpr[5], 0x3E68CAEBu);
+}
+
 TEST_F(IntegerComparisonTest, ImnmxXmedIsReportedAndLeavesItsDestination) {
     machine.Gpr[0] = 0x1234;
     machine.Gpr[1] = 1;

@@ -39,10 +39,11 @@ struct VoteCase {
 
 TEST_F(WarpTest, VoteVotesOnTheHostOrOnTheWarpsWordOfWiderBallots) {
     const VoteCase cases[] = {
-        // Warp-sized hosts vote directly; the ballot for Rd comes after the vote.
+        // Warp-sized hosts vote directly; the ballot for Rd comes after the vote, both before Pd
+        // is written.
         {0, RZ, 32, "%0 = VoteAll p1\np2 = Copy %0\n"},
         {1, RZ, 16, "%0 = VoteAny p1\np2 = Copy %0\n"},
-        {2, 5, 32, "%0 = VoteAllEqual p1\np2 = Copy %0\n%1 = Ballot p1\nr5 = Copy %1\n"},
+        {2, 5, 32, "%0 = VoteAllEqual p1\n%1 = Ballot p1\np2 = Copy %0\nr5 = Copy %1\n"},
         // 64 lanes: each half of the host subgroup sees its own word; All compares with a second
         // ballot of the constant true.
         {0, RZ, 64,
