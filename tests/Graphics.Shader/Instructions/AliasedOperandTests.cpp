@@ -8,6 +8,8 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstFormats.h"
+#include "Graphics.Shader/IntermediateRepresentation/Operation.h"
+#include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -161,6 +164,15 @@ protected:
                 mixed = (mixed ^ value) * 0x100000001B3ull;
             }
             return static_cast<std::uint64_t>(static_cast<std::uint32_t>(mixed >> 16));
+        };
+        // Inputs (the subgroup lane a masked MOV reads) answer one value per start state, so
+        // that both runs of a pairing are the same lane.
+        const std::uint32_t input = start.Gpr[0] ^ start.Gpr[1];
+        machine.LoadHook = [input](const Shader::IR::Operation& operation, TestKit::IrMachine::Values) {
+            if (operation.StorageKind() != Shader::IR::StorageKind::Input) {
+                throw std::logic_error("a load other than an input");
+            }
+            return std::uint64_t{input};
         };
         try {
             Shader::Decoders::InstOp op = Shader::Decoders::InstTable::GetOp(0, word);
