@@ -271,7 +271,8 @@ std::string Describe(const State& expected, const State& actual) {
 }
 
 TEST_F(AliasedOperandTest, EveryFormLeftOutHasAReasonAndNamesARealForm) {
-    for (const auto& [emitter, reason] : LeftOut()) {
+    for (const auto& entry : LeftOut()) {
+        const std::string_view emitter = entry.first;
         const bool inTable =
             std::any_of(Rows().begin(), Rows().end(), [&](const TableRow& row) { return row.Emitter == emitter; });
         EXPECT_TRUE(inTable) << emitter << " is left out but no row of the table uses it";
