@@ -8,6 +8,7 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstFormats.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 
@@ -80,10 +81,10 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
                 table.emplace(emitter, reason);
             }
         };
-        add("memory", {"Atom",  "AtomCas", "Atoms",   "AtomsCas", "Cctl",      "Cctll",      "Cctlt", "Ld",
-                       "Ldc",   "Ldg",     "Ldl",     "Lds",      "Red",       "St",         "Stg",   "Stl",
-                       "Sts",   "Suatom",  "SuatomB", "SuatomB2", "SuatomCas", "SuatomCasB", "Suld",  "SuldB",
-                       "SuldD", "SuldDB",  "Sured",   "SuredB",   "Sust",      "SustB",      "SustD", "SustDB"});
+        add("cache control: writes nothing and the machine has no cache", {"Cctl", "Cctll", "Cctlt"});
+        add("surfaces: the machine has no image to read, write or combine",
+            {"Suatom", "SuatomB", "SuatomB2", "SuatomCas", "SuatomCasB", "Suld", "SuldB", "SuldD", "SuldDB", "Sured",
+             "SuredB", "Sust", "SustB", "SustD", "SustDB"});
         add("textures", {"Tex", "TexB", "Texs", "TexsF16", "Tld", "TldB", "Tlds", "TldsF16", "Tld4", "Tld4B", "Tld4s",
                          "Tld4sF16", "Tmml", "TmmlB", "Txa", "Txd", "TxdB", "Txq", "TxqB"});
         add("attributes", {"Al2p", "Ald", "Ast", "Ipa", "Isberd", "OutR", "OutI", "OutC", "Pixld"});
@@ -102,7 +103,9 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
     return forms;
 }
 
-constexpr std::array<std::string_view, 1> RegisterDestinations = {"Rd"};
+// A store's Rd and RED's Rb2 hold the data, which compilers put on the address register as often
+// as a load's destination: they pair with the sources the same way.
+constexpr std::array<std::string_view, 2> RegisterDestinations = {"Rd", "Rb2"};
 constexpr std::array<std::string_view, 3> RegisterSources = {"Ra", "Rb", "Rc"};
 constexpr std::array<std::string_view, 2> PredicateDestinations = {"Pd", "Pdn"};
 constexpr std::array<std::string_view, 3> PredicateSources = {"SrcPred", "Src1Pred", "Src2Pred"};
@@ -138,6 +141,8 @@ struct State {
     std::array<std::uint32_t, 256> Gpr{};
     std::array<std::uint32_t, 8> Predicates{};
     std::array<std::uint32_t, 4> Flags{};
+    // Stores and atomics in order: the operation, its storage kind and its source values.
+    std::vector<std::uint64_t> Memory;
 
     bool operator==(const State&) const = default;
 };
@@ -153,6 +158,8 @@ protected:
     std::string RunWord(std::uint64_t word, const State& start,
                         const std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t>& constants, State& end) {
         Fresh();
+        // Bindings come from a counter that outlives the context: both runs must get the same.
+        accessor.NextBinding = 1;
         machine.Gpr = start.Gpr;
         machine.Predicates = start.Predicates;
         machine.Flags = start.Flags;
@@ -167,12 +174,25 @@ protected:
         };
         // Inputs (the subgroup lane a masked MOV reads) answer one value per start state, so
         // that both runs of a pairing are the same lane.
+        // Memory answers a mix of what a load or atomic asks, so an address computed from a
+        // clobbered register reads another value; stores and atomics are kept to be compared.
         const std::uint32_t input = start.Gpr[0] ^ start.Gpr[1];
-        machine.LoadHook = [input](const Shader::IR::Operation& operation, TestKit::IrMachine::Values) {
-            if (operation.StorageKind() != Shader::IR::StorageKind::Input) {
-                throw std::logic_error("a load other than an input");
+        std::vector<std::uint64_t> memory;
+        machine.LoadHook = [input](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+            if (operation.StorageKind() == Shader::IR::StorageKind::Input) {
+                return std::uint64_t{input};
             }
-            return std::uint64_t{input};
+            return Mix(operation, values) & 0xFFFFFFFFu;
+        };
+        machine.StoreHook = [&memory](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+            Record(memory, operation, values);
+        };
+        machine.AtomicHook = [&memory](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+            Record(memory, operation, values);
+            const std::uint64_t old = Mix(operation, values);
+            return Shader::IR::InstructionExtensions::IsCompareAndSwap64(operation.Inst(), operation.Index())
+                       ? old
+                       : old & 0xFFFFFFFFu;
         };
         try {
             Shader::Decoders::InstOp op = Shader::Decoders::InstTable::GetOp(0, word);
@@ -184,8 +204,24 @@ protected:
         } catch (const std::exception& error) {
             return error.what();
         }
-        end = {machine.Gpr, machine.Predicates, machine.Flags};
+        end = {machine.Gpr, machine.Predicates, machine.Flags, std::move(memory)};
         return {};
+    }
+
+    static std::uint64_t Mix(const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+        std::uint64_t mixed = 0xCBF29CE484222325ull ^ static_cast<std::uint64_t>(operation.StorageKind());
+        for (std::uint64_t value : values) {
+            mixed = (mixed ^ value) * 0x100000001B3ull;
+            mixed ^= mixed >> 29;
+        }
+        return mixed;
+    }
+
+    static void Record(std::vector<std::uint64_t>& memory, const Shader::IR::Operation& operation,
+                       TestKit::IrMachine::Values values) {
+        memory.push_back(static_cast<std::uint64_t>(operation.Inst()));
+        memory.push_back(static_cast<std::uint64_t>(operation.StorageKind()));
+        memory.insert(memory.end(), values.begin(), values.end());
     }
 };
 
@@ -221,6 +257,10 @@ std::uint64_t RandomWord(std::mt19937_64& random, const TableRow& row, const std
             word = SetField(word, field, registers[nextRegister++]);
         } else if (IsOneOf(field.Name, PredicateDestinations) || IsOneOf(field.Name, PredicateSources)) {
             word = SetField(word, field, predicates[nextPredicate++]);
+        }
+        // A generic load or store with a predicate of its own is dropped with a note.
+        if (field.Name == "SrcPred" && (row.Emitter == "Ld" || row.Emitter == "St")) {
+            word = SetField(word, field, PT);
         }
     }
     return word;
@@ -259,6 +299,17 @@ std::string Describe(const State& expected, const State& actual) {
             text << " P" << i << " " << (actual.Predicates[i] != 0) << " (apart " << (expected.Predicates[i] != 0)
                  << ")";
         }
+    }
+    if (expected.Memory != actual.Memory) {
+        text << " memory:";
+        for (std::uint64_t value : actual.Memory) {
+            text << " 0x" << value;
+        }
+        text << " (apart";
+        for (std::uint64_t value : expected.Memory) {
+            text << " 0x" << value;
+        }
+        text << ")";
     }
     constexpr std::array<char, 4> flagNames = {'Z', 'N', 'C', 'V'};
     for (std::size_t i = 0; i < expected.Flags.size(); i++) {
