@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -93,7 +94,6 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
              "Jmx", "Kil", "Longjmp", "Pbk",  "Pcnt",      "Pexit",       "Plongjmp",  "Pret",       "Ram",  "Ret",
              "Rtt", "Sam", "Ssy",     "Sync", "Getcrsptr", "Getlmembase", "Setcrsptr", "Setlmembase"});
         add("barriers", {"Bar", "B2r", "R2b", "Depbar", "Membar"});
-        add("reads other lanes in ways the test machine does not model", {"Fswzadd", "Shfl"});
         add("writes nothing", {"Nop", "Stp", "Votevtg", "Lepc"});
         add(NoAlias, {"MovI", "MovC", "Mov32i", "F2fI",  "F2fC",  "F2iI",  "F2iC", "FloI", "FloC",
                       "I2fI", "I2fC", "I2iI",   "I2iC",  "PopcI", "PopcC", "RroI", "RroC", "S2r",
@@ -109,6 +109,10 @@ constexpr std::array<std::string_view, 2> RegisterDestinations = {"Rd", "Rb2"};
 constexpr std::array<std::string_view, 3> RegisterSources = {"Ra", "Rb", "Rc"};
 constexpr std::array<std::string_view, 2> PredicateDestinations = {"Pd", "Pdn"};
 constexpr std::array<std::string_view, 3> PredicateSources = {"SrcPred", "Src1Pred", "Src2Pred"};
+
+// Register fields that the form reads as an immediate when the named flag is set.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> ImmediateWhen = {
+    {{"Rb", "BFix"}, {"Rc", "CFix"}}};
 
 template <std::size_t N> bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -164,19 +168,28 @@ protected:
         machine.Predicates = start.Predicates;
         machine.Flags = start.Flags;
         machine.ConstantBuffers = constants;
-        machine.SubgroupHook = [](const Shader::IR::Operation&, TestKit::IrMachine::Values values) {
+        // Inputs (the subgroup lane a masked MOV or a quad swizzle reads) answer one value per
+        // start state, so that both runs of a pairing are the same lane.
+        const std::uint32_t input = start.Gpr[0] ^ start.Gpr[1];
+        machine.SubgroupHook = [input](const Shader::IR::Operation& operation,
+                                       TestKit::IrMachine::Values values) -> std::uint64_t {
+            using Shader::IR::Instruction;
+            const Instruction base = operation.Inst() & Instruction::Mask;
+            if (base == Instruction::SwizzleAdd) {
+                return SwizzleAdd(input, values);
+            }
             // Another lane's answer, made up from this lane's operands so both runs get the same.
             std::uint64_t mixed = 0x9E3779B9u;
             for (std::uint64_t value : values) {
                 mixed = (mixed ^ value) * 0x100000001B3ull;
             }
-            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(mixed >> 16));
+            const auto word = static_cast<std::uint32_t>(mixed >> 16);
+            const bool shuffle = base == Instruction::Shuffle || base == Instruction::ShuffleUp ||
+                                 base == Instruction::ShuffleDown || base == Instruction::ShuffleXor;
+            return shuffle ? word | (mixed & 1) << 32 : word;
         };
-        // Inputs (the subgroup lane a masked MOV reads) answer one value per start state, so
-        // that both runs of a pairing are the same lane.
         // Memory answers a mix of what a load or atomic asks, so an address computed from a
         // clobbered register reads another value; stores and atomics are kept to be compared.
-        const std::uint32_t input = start.Gpr[0] ^ start.Gpr[1];
         std::vector<std::uint64_t> memory;
         machine.LoadHook = [input](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
             if (operation.StorageKind() == Shader::IR::StorageKind::Input) {
@@ -208,6 +221,17 @@ protected:
         return {};
     }
 
+    // Lane 0 of a quad takes its selector from mask bits 7..6, lane 3 from bits 1..0; the
+    // selector picks x + y, y - x, x - y or y, computed as the code generators do.
+    static std::uint64_t SwizzleAdd(std::uint32_t lane, TestKit::IrMachine::Values values) {
+        constexpr std::array<float, 4> xFactors = {1.0f, -1.0f, 1.0f, 0.0f};
+        constexpr std::array<float, 4> yFactors = {1.0f, 1.0f, -1.0f, 1.0f};
+        const auto code = (values[2] >> (2 * (3 - (lane & 3)))) & 3;
+        const float x = std::bit_cast<float>(static_cast<std::uint32_t>(values[0]));
+        const float y = std::bit_cast<float>(static_cast<std::uint32_t>(values[1]));
+        return std::bit_cast<std::uint32_t>(x * xFactors[code] + y * yFactors[code]);
+    }
+
     static std::uint64_t Mix(const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
         std::uint64_t mixed = 0xCBF29CE484222325ull ^ static_cast<std::uint64_t>(operation.StorageKind());
         for (std::uint64_t value : values) {
@@ -231,6 +255,17 @@ std::uint64_t SetField(std::uint64_t word, const Field& field, std::uint64_t val
 
 std::uint64_t FieldValue(std::uint64_t word, const Field& field) {
     return (word >> field.Low) & ((std::uint64_t{1} << field.Width) - 1);
+}
+
+bool ReadsAsImmediate(std::uint64_t word, const std::vector<Field>& fields, const Field& source) {
+    for (const auto& [name, flag] : ImmediateWhen) {
+        for (const Field& field : fields) {
+            if (source.Name == name && field.Name == flag && FieldValue(word, field) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // A random word of the row: the pattern's fixed bits, always-true guard, and distinct
@@ -367,6 +402,9 @@ TEST_F(AliasedOperandTest, DestinationOnASourceComputesWhatADistinctDestinationD
             }
             bool sampleRan = false;
             for (const Alias& alias : aliases) {
+                if (ReadsAsImmediate(word, fields, alias.Source)) {
+                    continue;
+                }
                 const auto destination = static_cast<int>(FieldValue(word, alias.Destination));
                 const auto source = static_cast<int>(FieldValue(word, alias.Source));
                 // The destination starts as the source, so that a form that also reads its
