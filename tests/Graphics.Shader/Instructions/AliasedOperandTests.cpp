@@ -119,11 +119,13 @@ template <std::size_t N> bool IsOneOf(std::string_view name, const std::array<st
 }
 
 // A destination field that the aliased word points at the register (or predicate) of a source
-// field.
+// field, or one register off it: a 32-bit destination on the second word of a source pair, or a
+// destination pair whose second word is the source.
 struct Alias {
     Field Destination;
     Field Source;
     bool Predicate;
+    int Shift;
 };
 
 std::vector<Alias> AliasesOf(const std::vector<Field>& fields) {
@@ -131,9 +133,11 @@ std::vector<Alias> AliasesOf(const std::vector<Field>& fields) {
     for (const Field& destination : fields) {
         for (const Field& source : fields) {
             if (IsOneOf(destination.Name, RegisterDestinations) && IsOneOf(source.Name, RegisterSources)) {
-                aliases.push_back({destination, source, false});
+                for (int shift : {0, 1, -1}) {
+                    aliases.push_back({destination, source, false, shift});
+                }
             } else if (IsOneOf(destination.Name, PredicateDestinations) && IsOneOf(source.Name, PredicateSources)) {
-                aliases.push_back({destination, source, true});
+                aliases.push_back({destination, source, true, 0});
             }
         }
     }
@@ -151,8 +155,10 @@ struct State {
     bool operator==(const State&) const = default;
 };
 
-// Registers of one field are four apart so that pairs (and wider groups) never meet.
+// A field names up to four registers (a 128-bit group). Fields are eight apart, so that a
+// destination moved one register off its source still meets no other field.
 constexpr int RegisterSpan = 4;
+constexpr int RegisterSpacing = 8;
 constexpr int SamplesPerForm = 64;
 
 class AliasedOperandTest : public EmitContextFixture {
@@ -268,6 +274,24 @@ bool ReadsAsImmediate(std::uint64_t word, const std::vector<Field>& fields, cons
     return false;
 }
 
+// Whether the word's field names a 64-bit register pair, as far as the format tells: every
+// register of the double forms but DSET's result, and the side of a conversion whose format
+// code ends in 3 (F64, U64, S64).
+bool IsPair(std::string_view emitter, const std::vector<Field>& fields, std::uint64_t word, const Field& field) {
+    if (emitter.size() > 2 && emitter[0] == 'D' && emitter.substr(0, 3) != "Dep") {
+        return !(field.Name == "Rd" && emitter.substr(0, 4) == "Dset");
+    }
+    const bool destination = field.Name == "Rd";
+    for (const Field& format : fields) {
+        const bool matches = destination ? format.Name == "DstFmt" || format.Name == "IDstFmt"
+                                         : format.Name == "SrcFmt" || format.Name == "ISrcFmt";
+        if (matches) {
+            return (FieldValue(word, format) & 3) == 3;
+        }
+    }
+    return false;
+}
+
 // A random word of the row: the pattern's fixed bits, always-true guard, and distinct
 // registers and predicates in the fields the aliases name.
 std::uint64_t RandomWord(std::mt19937_64& random, const TableRow& row, const std::vector<Field>& fields) {
@@ -279,7 +303,7 @@ std::uint64_t RandomWord(std::mt19937_64& random, const TableRow& row, const std
     }
     word = TestKit::MaxwellCode::SetBits(word, 16, 4, PT);
     std::vector<std::uint64_t> registers;
-    for (std::uint64_t r = 0; r + RegisterSpan < RZ; r += RegisterSpan) {
+    for (std::uint64_t r = RegisterSpacing; r + RegisterSpacing < RZ; r += RegisterSpacing) {
         registers.push_back(r);
     }
     std::vector<std::uint64_t> predicates = {0, 1, 2, 3, 4, 5, 6};
@@ -406,39 +430,55 @@ TEST_F(AliasedOperandTest, DestinationOnASourceComputesWhatADistinctDestinationD
                     continue;
                 }
                 const auto destination = static_cast<int>(FieldValue(word, alias.Destination));
-                const auto source = static_cast<int>(FieldValue(word, alias.Source));
-                // The destination starts as the source, so that a form that also reads its
-                // destination reads the same in both runs; the aliased run then writes the
-                // source's register where the other writes the destination's.
+                std::uint64_t apartWord = word;
+                auto source = static_cast<int>(FieldValue(word, alias.Source));
+                if (alias.Shift != 0) {
+                    const bool destinationPair = IsPair(row.Emitter, fields, word, alias.Destination);
+                    const bool sourcePair = IsPair(row.Emitter, fields, word, alias.Source);
+                    if (destinationPair == sourcePair || destinationPair != (alias.Shift < 0)) {
+                        continue;
+                    }
+                }
+                if (alias.Shift < 0) {
+                    // Pairs start at even registers: the 32-bit source moves to an odd one.
+                    source += 1;
+                    apartWord = SetField(word, alias.Source, static_cast<std::uint64_t>(source));
+                }
+                const int target = source + alias.Shift;
+                // The destination starts as the register it is put on, so that a form that also
+                // reads its destination reads the same in both runs; the aliased run then writes
+                // that register where the other writes the destination's.
                 State start = base;
                 if (alias.Predicate) {
-                    start.Predicates[destination] = start.Predicates[source];
+                    start.Predicates[destination] = start.Predicates[target];
                 } else {
                     for (int k = 0; k < RegisterSpan; k++) {
-                        start.Gpr[destination + k] = start.Gpr[source + k];
+                        start.Gpr[destination + k] = start.Gpr[target + k];
                     }
                 }
                 State apart;
-                lastError = RunWord(word, start, constants, apart);
+                lastError = RunWord(apartWord, start, constants, apart);
                 if (!lastError.empty()) {
                     continue;
                 }
-                const std::uint64_t aliasedWord = SetField(word, alias.Destination, static_cast<std::uint64_t>(source));
+                const std::uint64_t aliasedWord =
+                    SetField(apartWord, alias.Destination, static_cast<std::uint64_t>(target));
                 State aliased;
                 const std::string error = RunWord(aliasedWord, start, constants, aliased);
                 ASSERT_EQ(error, "") << row.Emitter << std::hex << " 0x" << aliasedWord
                                      << " fails only with its destination on " << alias.Source.Name;
                 if (alias.Predicate) {
-                    std::swap(aliased.Predicates[destination], aliased.Predicates[source]);
+                    std::swap(aliased.Predicates[destination], aliased.Predicates[target]);
                 } else {
                     for (int k = 0; k < RegisterSpan; k++) {
-                        std::swap(aliased.Gpr[destination + k], aliased.Gpr[source + k]);
+                        std::swap(aliased.Gpr[destination + k], aliased.Gpr[target + k]);
                     }
                 }
                 sampleRan = true;
                 if (aliased != apart) {
                     ADD_FAILURE() << row.Emitter << std::hex << " 0x" << aliasedWord << " (" << alias.Destination.Name
-                                  << " on " << alias.Source.Name << ", apart 0x" << word
+                                  << " on " << alias.Source.Name << std::showpos << std::dec << alias.Shift
+                                  << std::noshowpos << std::hex << ", apart 0x" << apartWord
                                   << "):" << Describe(apart, aliased);
                     failed = true;
                     break;
