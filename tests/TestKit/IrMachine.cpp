@@ -212,6 +212,21 @@ void IrMachine::Execute(const Operation& operation, Values sources) {
     case Instruction::ShuffleDown:
     case Instruction::ShuffleUp:
     case Instruction::ShuffleXor:
+        if (!SubgroupHook) {
+            throw Error(Shader::IR::ToString(base) + " without a subgroup hook");
+        }
+        if (operation.DestsCount() == 2) {
+            const std::uint64_t answer = SubgroupHook(operation, sources);
+            Assign(operation.GetDest(0), static_cast<std::uint32_t>(answer));
+            // The always-true predicate takes no write.
+            if (operation.GetDest(1)->Type() != OperandType::Constant) {
+                Assign(operation.GetDest(1), (answer >> 32 & 1) != 0 ? 0xFFFFFFFFu : 0u);
+            }
+            return;
+        }
+        Assign(operation.Dest(), SubgroupHook(operation, sources));
+        return;
+    case Instruction::SwizzleAdd:
     case Instruction::VoteAll:
     case Instruction::VoteAny:
     case Instruction::VoteAllEqual:

@@ -81,7 +81,9 @@ public:
     // execution order. Without the hook barriers and the interlock do nothing, and a vertex or
     // primitive end fails the run.
     std::function<void(const Shader::IR::Operation&)> EventHook;
-    // What a shuffle, vote or ballot finds in the other lanes, for a machine that runs alone.
+    // What a shuffle, vote, ballot or quad swizzle finds in the other lanes, for a machine that
+    // runs alone. A shuffle's answer holds the value in its low word and, in bit 32, whether the
+    // source lane was in range: the machine writes them to its two destinations.
     std::function<std::uint64_t(const Shader::IR::Operation&, Values)> SubgroupHook;
     // Called before every operation; it may throw to end a run its own way.
     std::function<void()> StepHook;

@@ -8,6 +8,7 @@
 
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstFormats.h"
+#include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -80,10 +82,10 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
                 table.emplace(emitter, reason);
             }
         };
-        add("memory", {"Atom",  "AtomCas", "Atoms",   "AtomsCas", "Cctl",      "Cctll",      "Cctlt", "Ld",
-                       "Ldc",   "Ldg",     "Ldl",     "Lds",      "Red",       "St",         "Stg",   "Stl",
-                       "Sts",   "Suatom",  "SuatomB", "SuatomB2", "SuatomCas", "SuatomCasB", "Suld",  "SuldB",
-                       "SuldD", "SuldDB",  "Sured",   "SuredB",   "Sust",      "SustB",      "SustD", "SustDB"});
+        add("cache control: writes nothing and the machine has no cache", {"Cctl", "Cctll", "Cctlt"});
+        add("surfaces: the machine has no image to read, write or combine",
+            {"Suatom", "SuatomB", "SuatomB2", "SuatomCas", "SuatomCasB", "Suld", "SuldB", "SuldD", "SuldDB", "Sured",
+             "SuredB", "Sust", "SustB", "SustD", "SustDB"});
         add("textures", {"Tex", "TexB", "Texs", "TexsF16", "Tld", "TldB", "Tlds", "TldsF16", "Tld4", "Tld4B", "Tld4s",
                          "Tld4sF16", "Tmml", "TmmlB", "Txa", "Txd", "TxdB", "Txq", "TxqB"});
         add("attributes", {"Al2p", "Ald", "Ast", "Ipa", "Isberd", "OutR", "OutI", "OutC", "Pixld"});
@@ -92,7 +94,6 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
              "Jmx", "Kil", "Longjmp", "Pbk",  "Pcnt",      "Pexit",       "Plongjmp",  "Pret",       "Ram",  "Ret",
              "Rtt", "Sam", "Ssy",     "Sync", "Getcrsptr", "Getlmembase", "Setcrsptr", "Setlmembase"});
         add("barriers", {"Bar", "B2r", "R2b", "Depbar", "Membar"});
-        add("reads other lanes in ways the test machine does not model", {"Fswzadd", "Shfl"});
         add("writes nothing", {"Nop", "Stp", "Votevtg", "Lepc"});
         add(NoAlias, {"MovI", "MovC", "Mov32i", "F2fI",  "F2fC",  "F2iI",  "F2iC", "FloI", "FloC",
                       "I2fI", "I2fC", "I2iI",   "I2iC",  "PopcI", "PopcC", "RroI", "RroC", "S2r",
@@ -102,21 +103,29 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
     return forms;
 }
 
-constexpr std::array<std::string_view, 1> RegisterDestinations = {"Rd"};
+// A store's Rd and RED's Rb2 hold the data, which compilers put on the address register as often
+// as a load's destination: they pair with the sources the same way.
+constexpr std::array<std::string_view, 2> RegisterDestinations = {"Rd", "Rb2"};
 constexpr std::array<std::string_view, 3> RegisterSources = {"Ra", "Rb", "Rc"};
 constexpr std::array<std::string_view, 2> PredicateDestinations = {"Pd", "Pdn"};
 constexpr std::array<std::string_view, 3> PredicateSources = {"SrcPred", "Src1Pred", "Src2Pred"};
+
+// Register fields that the form reads as an immediate when the named flag is set.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> ImmediateWhen = {
+    {{"Rb", "BFix"}, {"Rc", "CFix"}}};
 
 template <std::size_t N> bool IsOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // A destination field that the aliased word points at the register (or predicate) of a source
-// field.
+// field, or one register off it: a 32-bit destination on the second word of a source pair, or a
+// destination pair whose second word is the source.
 struct Alias {
     Field Destination;
     Field Source;
     bool Predicate;
+    int Shift;
 };
 
 std::vector<Alias> AliasesOf(const std::vector<Field>& fields) {
@@ -124,9 +133,11 @@ std::vector<Alias> AliasesOf(const std::vector<Field>& fields) {
     for (const Field& destination : fields) {
         for (const Field& source : fields) {
             if (IsOneOf(destination.Name, RegisterDestinations) && IsOneOf(source.Name, RegisterSources)) {
-                aliases.push_back({destination, source, false});
+                for (int shift : {0, 1, -1}) {
+                    aliases.push_back({destination, source, false, shift});
+                }
             } else if (IsOneOf(destination.Name, PredicateDestinations) && IsOneOf(source.Name, PredicateSources)) {
-                aliases.push_back({destination, source, true});
+                aliases.push_back({destination, source, true, 0});
             }
         }
     }
@@ -138,12 +149,16 @@ struct State {
     std::array<std::uint32_t, 256> Gpr{};
     std::array<std::uint32_t, 8> Predicates{};
     std::array<std::uint32_t, 4> Flags{};
+    // Stores and atomics in order: the operation, its storage kind and its source values.
+    std::vector<std::uint64_t> Memory;
 
     bool operator==(const State&) const = default;
 };
 
-// Registers of one field are four apart so that pairs (and wider groups) never meet.
+// A field names up to four registers (a 128-bit group). Fields are eight apart, so that a
+// destination moved one register off its source still meets no other field.
 constexpr int RegisterSpan = 4;
+constexpr int RegisterSpacing = 8;
 constexpr int SamplesPerForm = 64;
 
 class AliasedOperandTest : public EmitContextFixture {
@@ -153,26 +168,50 @@ protected:
     std::string RunWord(std::uint64_t word, const State& start,
                         const std::map<std::pair<std::int32_t, std::int32_t>, std::uint32_t>& constants, State& end) {
         Fresh();
+        // Bindings come from a counter that outlives the context: both runs must get the same.
+        accessor.NextBinding = 1;
         machine.Gpr = start.Gpr;
         machine.Predicates = start.Predicates;
         machine.Flags = start.Flags;
         machine.ConstantBuffers = constants;
-        machine.SubgroupHook = [](const Shader::IR::Operation&, TestKit::IrMachine::Values values) {
+        // Inputs (the subgroup lane a masked MOV or a quad swizzle reads) answer one value per
+        // start state, so that both runs of a pairing are the same lane.
+        const std::uint32_t input = start.Gpr[0] ^ start.Gpr[1];
+        machine.SubgroupHook = [input](const Shader::IR::Operation& operation,
+                                       TestKit::IrMachine::Values values) -> std::uint64_t {
+            using Shader::IR::Instruction;
+            const Instruction base = operation.Inst() & Instruction::Mask;
+            if (base == Instruction::SwizzleAdd) {
+                return SwizzleAdd(input, values);
+            }
             // Another lane's answer, made up from this lane's operands so both runs get the same.
             std::uint64_t mixed = 0x9E3779B9u;
             for (std::uint64_t value : values) {
                 mixed = (mixed ^ value) * 0x100000001B3ull;
             }
-            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(mixed >> 16));
+            const auto word = static_cast<std::uint32_t>(mixed >> 16);
+            const bool shuffle = base == Instruction::Shuffle || base == Instruction::ShuffleUp ||
+                                 base == Instruction::ShuffleDown || base == Instruction::ShuffleXor;
+            return shuffle ? word | (mixed & 1) << 32 : word;
         };
-        // Inputs (the subgroup lane a masked MOV reads) answer one value per start state, so
-        // that both runs of a pairing are the same lane.
-        const std::uint32_t input = start.Gpr[0] ^ start.Gpr[1];
-        machine.LoadHook = [input](const Shader::IR::Operation& operation, TestKit::IrMachine::Values) {
-            if (operation.StorageKind() != Shader::IR::StorageKind::Input) {
-                throw std::logic_error("a load other than an input");
+        // Memory answers a mix of what a load or atomic asks, so an address computed from a
+        // clobbered register reads another value; stores and atomics are kept to be compared.
+        std::vector<std::uint64_t> memory;
+        machine.LoadHook = [input](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+            if (operation.StorageKind() == Shader::IR::StorageKind::Input) {
+                return std::uint64_t{input};
             }
-            return std::uint64_t{input};
+            return Mix(operation, values) & 0xFFFFFFFFu;
+        };
+        machine.StoreHook = [&memory](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+            Record(memory, operation, values);
+        };
+        machine.AtomicHook = [&memory](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+            Record(memory, operation, values);
+            const std::uint64_t old = Mix(operation, values);
+            return Shader::IR::InstructionExtensions::IsCompareAndSwap64(operation.Inst(), operation.Index())
+                       ? old
+                       : old & 0xFFFFFFFFu;
         };
         try {
             Shader::Decoders::InstOp op = Shader::Decoders::InstTable::GetOp(0, word);
@@ -184,8 +223,35 @@ protected:
         } catch (const std::exception& error) {
             return error.what();
         }
-        end = {machine.Gpr, machine.Predicates, machine.Flags};
+        end = {machine.Gpr, machine.Predicates, machine.Flags, std::move(memory)};
         return {};
+    }
+
+    // Lane 0 of a quad takes its selector from mask bits 7..6, lane 3 from bits 1..0; the
+    // selector picks x + y, y - x, x - y or y, computed as the code generators do.
+    static std::uint64_t SwizzleAdd(std::uint32_t lane, TestKit::IrMachine::Values values) {
+        constexpr std::array<float, 4> xFactors = {1.0f, -1.0f, 1.0f, 0.0f};
+        constexpr std::array<float, 4> yFactors = {1.0f, 1.0f, -1.0f, 1.0f};
+        const auto code = (values[2] >> (2 * (3 - (lane & 3)))) & 3;
+        const float x = std::bit_cast<float>(static_cast<std::uint32_t>(values[0]));
+        const float y = std::bit_cast<float>(static_cast<std::uint32_t>(values[1]));
+        return std::bit_cast<std::uint32_t>(x * xFactors[code] + y * yFactors[code]);
+    }
+
+    static std::uint64_t Mix(const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+        std::uint64_t mixed = 0xCBF29CE484222325ull ^ static_cast<std::uint64_t>(operation.StorageKind());
+        for (std::uint64_t value : values) {
+            mixed = (mixed ^ value) * 0x100000001B3ull;
+            mixed ^= mixed >> 29;
+        }
+        return mixed;
+    }
+
+    static void Record(std::vector<std::uint64_t>& memory, const Shader::IR::Operation& operation,
+                       TestKit::IrMachine::Values values) {
+        memory.push_back(static_cast<std::uint64_t>(operation.Inst()));
+        memory.push_back(static_cast<std::uint64_t>(operation.StorageKind()));
+        memory.insert(memory.end(), values.begin(), values.end());
     }
 };
 
@@ -195,6 +261,35 @@ std::uint64_t SetField(std::uint64_t word, const Field& field, std::uint64_t val
 
 std::uint64_t FieldValue(std::uint64_t word, const Field& field) {
     return (word >> field.Low) & ((std::uint64_t{1} << field.Width) - 1);
+}
+
+bool ReadsAsImmediate(std::uint64_t word, const std::vector<Field>& fields, const Field& source) {
+    for (const auto& [name, flag] : ImmediateWhen) {
+        for (const Field& field : fields) {
+            if (source.Name == name && field.Name == flag && FieldValue(word, field) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the word's field names a 64-bit register pair, as far as the format tells: every
+// register of the double forms but DSET's result, and the side of a conversion whose format
+// code ends in 3 (F64, U64, S64).
+bool IsPair(std::string_view emitter, const std::vector<Field>& fields, std::uint64_t word, const Field& field) {
+    if (emitter.size() > 2 && emitter[0] == 'D' && emitter.substr(0, 3) != "Dep") {
+        return !(field.Name == "Rd" && emitter.substr(0, 4) == "Dset");
+    }
+    const bool destination = field.Name == "Rd";
+    for (const Field& format : fields) {
+        const bool matches = destination ? format.Name == "DstFmt" || format.Name == "IDstFmt"
+                                         : format.Name == "SrcFmt" || format.Name == "ISrcFmt";
+        if (matches) {
+            return (FieldValue(word, format) & 3) == 3;
+        }
+    }
+    return false;
 }
 
 // A random word of the row: the pattern's fixed bits, always-true guard, and distinct
@@ -208,7 +303,7 @@ std::uint64_t RandomWord(std::mt19937_64& random, const TableRow& row, const std
     }
     word = TestKit::MaxwellCode::SetBits(word, 16, 4, PT);
     std::vector<std::uint64_t> registers;
-    for (std::uint64_t r = 0; r + RegisterSpan < RZ; r += RegisterSpan) {
+    for (std::uint64_t r = RegisterSpacing; r + RegisterSpacing < RZ; r += RegisterSpacing) {
         registers.push_back(r);
     }
     std::vector<std::uint64_t> predicates = {0, 1, 2, 3, 4, 5, 6};
@@ -221,6 +316,10 @@ std::uint64_t RandomWord(std::mt19937_64& random, const TableRow& row, const std
             word = SetField(word, field, registers[nextRegister++]);
         } else if (IsOneOf(field.Name, PredicateDestinations) || IsOneOf(field.Name, PredicateSources)) {
             word = SetField(word, field, predicates[nextPredicate++]);
+        }
+        // A generic load or store with a predicate of its own is dropped with a note.
+        if (field.Name == "SrcPred" && (row.Emitter == "Ld" || row.Emitter == "St")) {
+            word = SetField(word, field, PT);
         }
     }
     return word;
@@ -259,6 +358,17 @@ std::string Describe(const State& expected, const State& actual) {
             text << " P" << i << " " << (actual.Predicates[i] != 0) << " (apart " << (expected.Predicates[i] != 0)
                  << ")";
         }
+    }
+    if (expected.Memory != actual.Memory) {
+        text << " memory:";
+        for (std::uint64_t value : actual.Memory) {
+            text << " 0x" << value;
+        }
+        text << " (apart";
+        for (std::uint64_t value : expected.Memory) {
+            text << " 0x" << value;
+        }
+        text << ")";
     }
     constexpr std::array<char, 4> flagNames = {'Z', 'N', 'C', 'V'};
     for (std::size_t i = 0; i < expected.Flags.size(); i++) {
@@ -317,40 +427,59 @@ TEST_F(AliasedOperandTest, DestinationOnASourceComputesWhatADistinctDestinationD
             }
             bool sampleRan = false;
             for (const Alias& alias : aliases) {
+                if (ReadsAsImmediate(word, fields, alias.Source)) {
+                    continue;
+                }
                 const auto destination = static_cast<int>(FieldValue(word, alias.Destination));
-                const auto source = static_cast<int>(FieldValue(word, alias.Source));
-                // The destination starts as the source, so that a form that also reads its
-                // destination reads the same in both runs; the aliased run then writes the
-                // source's register where the other writes the destination's.
+                std::uint64_t apartWord = word;
+                auto source = static_cast<int>(FieldValue(word, alias.Source));
+                if (alias.Shift != 0) {
+                    const bool destinationPair = IsPair(row.Emitter, fields, word, alias.Destination);
+                    const bool sourcePair = IsPair(row.Emitter, fields, word, alias.Source);
+                    if (destinationPair == sourcePair || destinationPair != (alias.Shift < 0)) {
+                        continue;
+                    }
+                }
+                if (alias.Shift < 0) {
+                    // Pairs start at even registers: the 32-bit source moves to an odd one.
+                    source += 1;
+                    apartWord = SetField(word, alias.Source, static_cast<std::uint64_t>(source));
+                }
+                const int target = source + alias.Shift;
+                // The destination starts as the register it is put on, so that a form that also
+                // reads its destination reads the same in both runs; the aliased run then writes
+                // that register where the other writes the destination's.
                 State start = base;
                 if (alias.Predicate) {
-                    start.Predicates[destination] = start.Predicates[source];
+                    start.Predicates[destination] = start.Predicates[target];
                 } else {
                     for (int k = 0; k < RegisterSpan; k++) {
-                        start.Gpr[destination + k] = start.Gpr[source + k];
+                        start.Gpr[destination + k] = start.Gpr[target + k];
                     }
                 }
                 State apart;
-                lastError = RunWord(word, start, constants, apart);
+                lastError = RunWord(apartWord, start, constants, apart);
                 if (!lastError.empty()) {
                     continue;
                 }
-                const std::uint64_t aliasedWord = SetField(word, alias.Destination, static_cast<std::uint64_t>(source));
+                const std::uint64_t aliasedWord =
+                    SetField(apartWord, alias.Destination, static_cast<std::uint64_t>(target));
                 State aliased;
                 const std::string error = RunWord(aliasedWord, start, constants, aliased);
                 ASSERT_EQ(error, "") << row.Emitter << std::hex << " 0x" << aliasedWord
                                      << " fails only with its destination on " << alias.Source.Name;
                 if (alias.Predicate) {
-                    std::swap(aliased.Predicates[destination], aliased.Predicates[source]);
+                    std::swap(aliased.Predicates[destination], aliased.Predicates[target]);
                 } else {
                     for (int k = 0; k < RegisterSpan; k++) {
-                        std::swap(aliased.Gpr[destination + k], aliased.Gpr[source + k]);
+                        std::swap(aliased.Gpr[destination + k], aliased.Gpr[target + k]);
                     }
                 }
                 sampleRan = true;
                 if (aliased != apart) {
                     ADD_FAILURE() << row.Emitter << std::hex << " 0x" << aliasedWord << " (" << alias.Destination.Name
-                                  << " on " << alias.Source.Name << ", apart 0x" << word
+                                  << " on " << alias.Source.Name << std::showpos << std::dec << alias.Shift
+                                  << std::noshowpos << std::hex << ", apart 0x" << apartWord
                                   << "):" << Describe(apart, aliased);
                     failed = true;
                     break;
