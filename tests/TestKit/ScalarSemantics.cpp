@@ -1,6 +1,7 @@
 #include "TestKit/ScalarSemantics.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -516,6 +517,14 @@ std::uint64_t ScalarSemantics::F2iResult(double value, int destination) {
     }
     value = std::max(value, min);
     return value < 0 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) : static_cast<std::uint64_t>(value);
+}
+
+std::uint32_t ScalarSemantics::SwizzleAdd(std::uint32_t x, std::uint32_t y, std::uint32_t mask, std::uint32_t lane) {
+    constexpr std::array<float, 4> xFactors = {1.0f, -1.0f, 1.0f, 0.0f};
+    constexpr std::array<float, 4> yFactors = {1.0f, 1.0f, -1.0f, 1.0f};
+    const std::uint32_t code = (mask >> (2 * (3 - (lane & 3)))) & 3;
+    const float product = std::bit_cast<float>(x) * xFactors[code];
+    return std::bit_cast<std::uint32_t>(product + std::bit_cast<float>(y) * yFactors[code]);
 }
 
 } // namespace TestKit

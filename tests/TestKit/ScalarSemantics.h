@@ -35,6 +35,11 @@ public:
     // The destination is the instruction's integer size field (1 U16, 2 U32, 3 U64, 5 S16, 6 S32,
     // 7 S64).
     static std::uint64_t F2iResult(double value, int destination);
+
+    // FSWZADD of x and y (float bits) in quad lane `lane` (only its low two bits count): lane 0
+    // takes its selector from mask bits 7..6, lane 3 from bits 1..0, and the selector gives
+    // x + y, y - x, x - y or y, computed as x * {1, -1, 1, 0} + y * {1, 1, -1, 1}.
+    static std::uint32_t SwizzleAdd(std::uint32_t x, std::uint32_t y, std::uint32_t mask, std::uint32_t lane);
 };
 
 } // namespace TestKit

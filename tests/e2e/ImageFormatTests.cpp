@@ -21,6 +21,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace E2e {
@@ -132,6 +133,28 @@ std::uint32_t SourceWord(std::uint32_t x, std::uint32_t y, std::uint32_t compone
 
 class ImageFormatTest : public ::testing::TestWithParam<FormatRun> {};
 
+// The support buffer at binding 0, every render scale 1 (image coordinates go through the scale).
+DrawDescriptor SupportBufferAt(std::uint32_t binding, std::uint32_t width, std::uint32_t height) {
+    DrawDescriptor descriptor;
+    descriptor.Binding = binding;
+    descriptor.Type = DrawDescriptor::Kind::UniformBuffer;
+    descriptor.Words = GraphicsRendering::SupportBuffer(width, height);
+    descriptor.Bytes = SupportBufferBytes;
+    return descriptor;
+}
+
+DrawDescriptor StorageImageAt(std::uint32_t binding, VkFormat view, std::uint32_t width, std::uint32_t height,
+                              std::vector<std::uint32_t> texels) {
+    DrawDescriptor descriptor;
+    descriptor.Binding = binding;
+    descriptor.Type = DrawDescriptor::Kind::StorageImage;
+    descriptor.Texture.Format = view;
+    descriptor.Texture.Width = width;
+    descriptor.Texture.Height = height;
+    descriptor.Words = std::move(texels);
+    return descriptor;
+}
+
 TEST_P(ImageFormatTest, CopiesTheTexelBitsThroughViewsOfTheGivenFormat) {
     const FormatRun& run = GetParam();
     const Translation translation = Translate(run);
@@ -151,29 +174,20 @@ TEST_P(ImageFormatTest, CopiesTheTexelBitsThroughViewsOfTheGivenFormat) {
     std::vector<DrawDescriptor> descriptors;
     std::size_t target = 0;
     for (const ModuleBindings::Binding& declared : ModuleBindings::Read(words)) {
-        DrawDescriptor descriptor;
-        descriptor.Binding = declared.Number;
         if (declared.Number == 0) {
-            // Every render scale 1: image coordinates go through the scale.
-            descriptor.Type = DrawDescriptor::Kind::UniformBuffer;
-            descriptor.Words = GraphicsRendering::SupportBuffer(Size, Size);
-            descriptor.Bytes = SupportBufferBytes;
-        } else {
-            const nlohmann::json* image =
-                ShaderExecution::FindBinding(translation.Resources["images"], declared.Number);
-            ASSERT_NE(image, nullptr) << "binding " << declared.Number << " is no image of the result file";
-            const std::int32_t handle = image->at("handle").get<std::int32_t>();
-            ASSERT_TRUE(handle == SourceHandle || handle == TargetHandle) << handle;
-            descriptor.Type = DrawDescriptor::Kind::StorageImage;
-            descriptor.Texture.Format = handle == SourceHandle ? SourceView(run) : run.View;
-            descriptor.Texture.Width = Size;
-            descriptor.Texture.Height = Size;
-            descriptor.Words = handle == SourceHandle ? source : untouched;
-            if (handle == TargetHandle) {
-                target = descriptors.size();
-            }
+            descriptors.push_back(SupportBufferAt(declared.Number, Size, Size));
+            continue;
         }
-        descriptors.push_back(std::move(descriptor));
+        const nlohmann::json* image = ShaderExecution::FindBinding(translation.Resources["images"], declared.Number);
+        ASSERT_NE(image, nullptr) << "binding " << declared.Number << " is no image of the result file";
+        const std::int32_t handle = image->at("handle").get<std::int32_t>();
+        ASSERT_TRUE(handle == SourceHandle || handle == TargetHandle) << handle;
+        if (handle == TargetHandle) {
+            target = descriptors.size();
+        }
+        descriptors.push_back(handle == SourceHandle
+                                  ? StorageImageAt(declared.Number, SourceView(run), Size, Size, source)
+                                  : StorageImageAt(declared.Number, run.View, Size, Size, untouched));
     }
     ASSERT_EQ(descriptors.size(), 3u);
 
@@ -256,22 +270,13 @@ TEST_P(ImageAtomicFormatTest, BothTypesShareTheImageOfTheJobsFormat) {
     std::vector<DrawDescriptor> descriptors;
     std::size_t image = 0;
     for (const ModuleBindings::Binding& declared : ModuleBindings::Read(words)) {
-        DrawDescriptor descriptor;
-        descriptor.Binding = declared.Number;
         if (declared.Number == 0) {
-            descriptor.Type = DrawDescriptor::Kind::UniformBuffer;
-            descriptor.Words = GraphicsRendering::SupportBuffer(Size, 1);
-            descriptor.Bytes = SupportBufferBytes;
-        } else {
-            ASSERT_EQ(declared.Number, images[0]["binding"].get<std::uint32_t>());
-            image = descriptors.size();
-            descriptor.Type = DrawDescriptor::Kind::StorageImage;
-            descriptor.Texture.Format = run.View;
-            descriptor.Texture.Width = Size;
-            descriptor.Texture.Height = 1;
-            descriptor.Words = start;
+            descriptors.push_back(SupportBufferAt(declared.Number, Size, 1));
+            continue;
         }
-        descriptors.push_back(std::move(descriptor));
+        ASSERT_EQ(declared.Number, images[0]["binding"].get<std::uint32_t>());
+        image = descriptors.size();
+        descriptors.push_back(StorageImageAt(declared.Number, run.View, Size, 1, start));
     }
     ASSERT_EQ(descriptors.size(), 2u);
 

@@ -8,6 +8,7 @@
 #include "TestKit/FakeGpuAccessor.h"
 #include "TestKit/IoPrograms.h"
 #include "TestKit/MaxwellCode.h"
+#include "TestKit/ScalarSemantics.h"
 #include "TestKit/SpirvValidator.h"
 #include "runner/LibraryTranslation.h"
 #include "tool/Accessor.h"
@@ -1039,19 +1040,10 @@ std::uint32_t QuadLane(std::uint32_t x, std::uint32_t y) {
     return (x & 1) | (y & 1) << 1;
 }
 
-// FSWZADD of a and b in quad lane `lane`: lane 0 takes its selector from mask bits 7..6, lane 3
-// from bits 1..0; selector 0 adds, 1 gives b - a, 2 gives a - b and 3 gives b.
+// FSWZADD of a and b in quad lane `lane`, as the hardware orders the lanes.
 float Swizzled(std::uint32_t mask, std::uint32_t lane, float a, float b) {
-    switch ((mask >> (2 * (3 - lane))) & 3) {
-    case 0:
-        return a + b;
-    case 1:
-        return b - a;
-    case 2:
-        return a - b;
-    default:
-        return b;
-    }
+    return std::bit_cast<float>(TestKit::ScalarSemantics::SwizzleAdd(std::bit_cast<std::uint32_t>(a),
+                                                                     std::bit_cast<std::uint32_t>(b), mask, lane));
 }
 
 // FSWZADD of a = FragCoord.x and b = 64 * FragCoord.y, which differ in every lane of a quad and

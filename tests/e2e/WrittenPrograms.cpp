@@ -1506,19 +1506,10 @@ ProgramCase BufferArray() {
     return program;
 }
 
-// FSWZADD of a and b in quad lane `lane`: lane 0 takes its selector from mask bits 7..6, lane 3
-// from bits 1..0; selector 0 adds, 1 gives b - a, 2 gives a - b and 3 gives b.
+// FSWZADD of a and b in quad lane `lane`, as the hardware orders the lanes.
 float Swizzled(std::uint32_t mask, std::uint32_t lane, float a, float b) {
-    switch ((mask >> (2 * (3 - lane))) & 3) {
-    case 0:
-        return a + b;
-    case 1:
-        return b - a;
-    case 2:
-        return a - b;
-    default:
-        return b;
-    }
+    return std::bit_cast<float>(TestKit::ScalarSemantics::SwizzleAdd(std::bit_cast<std::uint32_t>(a),
+                                                                     std::bit_cast<std::uint32_t>(b), mask, lane));
 }
 
 // --- cs_quad_lanes: 4 result words per thread from a and b, computed by the words of the

@@ -11,6 +11,7 @@
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
+#include "TestKit/ScalarSemantics.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,9 @@ protected:
             using Shader::IR::Instruction;
             const Instruction base = operation.Inst() & Instruction::Mask;
             if (base == Instruction::SwizzleAdd) {
-                return SwizzleAdd(input, values);
+                return TestKit::ScalarSemantics::SwizzleAdd(static_cast<std::uint32_t>(values[0]),
+                                                            static_cast<std::uint32_t>(values[1]),
+                                                            static_cast<std::uint32_t>(values[2]), input);
             }
             // Another lane's answer, made up from this lane's operands so both runs get the same.
             std::uint64_t mixed = 0x9E3779B9u;
@@ -225,17 +228,6 @@ protected:
         }
         end = {machine.Gpr, machine.Predicates, machine.Flags, std::move(memory)};
         return {};
-    }
-
-    // Lane 0 of a quad takes its selector from mask bits 7..6, lane 3 from bits 1..0; the
-    // selector picks x + y, y - x, x - y or y, computed as the code generators do.
-    static std::uint64_t SwizzleAdd(std::uint32_t lane, TestKit::IrMachine::Values values) {
-        constexpr std::array<float, 4> xFactors = {1.0f, -1.0f, 1.0f, 0.0f};
-        constexpr std::array<float, 4> yFactors = {1.0f, 1.0f, -1.0f, 1.0f};
-        const auto code = (values[2] >> (2 * (3 - (lane & 3)))) & 3;
-        const float x = std::bit_cast<float>(static_cast<std::uint32_t>(values[0]));
-        const float y = std::bit_cast<float>(static_cast<std::uint32_t>(values[1]));
-        return std::bit_cast<std::uint32_t>(x * xFactors[code] + y * yFactors[code]);
     }
 
     static std::uint64_t Mix(const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
