@@ -1040,6 +1040,19 @@ std::uint32_t QuadLane(std::uint32_t x, std::uint32_t y) {
     return (x & 1) | (y & 1) << 1;
 }
 
+// A fragment program writing two colour targets over the pass-through quad, with c3[0] = c3.
+RenderSetup TwoTargetsOverTheQuad(const std::vector<std::uint64_t>& code, float c3, std::vector<Triangle>& triangles) {
+    RenderSetup setup;
+    ProgramSource fragment;
+    fragment.Code = Fs::Program(code, false, 0xFF, false);
+    fragment.Job = {{"stage", "fs"}};
+    fragment.ConstantBuffers[3] = Render::FloatWords({c3});
+    setup.Programs.push_back(fragment);
+    triangles = PassThroughQuad(setup, Blue);
+    setup.Request.ColourTargets = 2;
+    return setup;
+}
+
 // FSWZADD of a and b in quad lane `lane`, as the hardware orders the lanes.
 float Swizzled(std::uint32_t mask, std::uint32_t lane, float a, float b) {
     return std::bit_cast<float>(TestKit::ScalarSemantics::SwizzleAdd(std::bit_cast<std::uint32_t>(a),
@@ -1057,14 +1070,8 @@ RenderSetup SwizzledAddPerLane() {
         code.push_back(Fs::Fswzadd(static_cast<int>(i), 8, 10, Masks[i]));
     }
     code.push_back(Fs::Exit);
-    RenderSetup setup;
-    ProgramSource fragment;
-    fragment.Code = Fs::Program(code, false, 0xFF, false);
-    fragment.Job = {{"stage", "fs"}};
-    fragment.ConstantBuffers[3] = Render::FloatWords({64.0f});
-    setup.Programs.push_back(fragment);
-    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
-    setup.Request.ColourTargets = 2;
+    std::vector<Triangle> triangles;
+    RenderSetup setup = TwoTargetsOverTheQuad(code, 64.0f, triangles);
     for (std::uint32_t target = 0; target < 2; target++) {
         Render::ExpectTriangles(setup, target, triangles, [&](std::uint32_t x, std::uint32_t y) {
             const float a = static_cast<float>(x) + 0.5f;
@@ -1111,14 +1118,8 @@ RenderSetup MovedQuadLanes() {
     code.insert(code.end(),
                 {Fs::MovRLanes(0, 10, 0x1), Fs::Mov32iLanes(1, 100.0f, 0x2), Fs::MovCLanes(2, 3, 0, 0x4),
                  Fs::MovRLanes(3, 10, 0x8), Fs::Mov32iLanes(4, 300.0f, 0x9), Fs::MovRLanes(5, 10, 0x6), Fs::Exit});
-    RenderSetup setup;
-    ProgramSource fragment;
-    fragment.Code = Fs::Program(code, false, 0xFF, false);
-    fragment.Job = {{"stage", "fs"}};
-    fragment.ConstantBuffers[3] = Render::FloatWords({200.0f});
-    setup.Programs.push_back(fragment);
-    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
-    setup.Request.ColourTargets = 2;
+    std::vector<Triangle> triangles;
+    RenderSetup setup = TwoTargetsOverTheQuad(code, 200.0f, triangles);
     Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t x, std::uint32_t y) {
         const float moved = (static_cast<float>(x) + 0.5f) * (static_cast<float>(x) + 0.5f);
         const std::array<float, 4> sources{moved, 100.0f, 200.0f, moved};
