@@ -86,6 +86,9 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
             }
         };
         add("cache control: writes nothing and the machine has no cache", {"Cctl", "Cctll", "Cctlt"});
+        add("a compute context has no derivatives to take a level of detail from, so nothing is emitted",
+            {"Tmml", "TmmlB"});
+        add("not translated: emits nothing", {"Txa"});
         add("attributes", {"Al2p", "Ald", "Ast", "Ipa", "Isberd", "OutR", "OutI", "OutC", "Pixld"});
         add("flow control",
             {"Bpt", "Bra", "Brk",     "Brx",  "Cal",       "Cont",        "Exit",      "Ide",        "Jcal", "Jmp",
@@ -330,6 +333,10 @@ std::uint64_t RandomWord(std::mt19937_64& random, const TableRow& row, const std
             word = SetField(word, field, registers[nextRegister++]);
         } else if (IsOneOf(field.Name, PredicateDestinations) || IsOneOf(field.Name, PredicateSources)) {
             word = SetField(word, field, predicates[nextPredicate++]);
+        }
+        // A texture query of a kind no host answers writes nothing: the two it has are drawn.
+        if (field.Name == "TexQuery") {
+            word = SetField(word, field, 1 + (random() & 1));
         }
         // A generic load or store with a predicate of its own is dropped with a note.
         if (field.Name == "SrcPred" && (row.Emitter == "Ld" || row.Emitter == "St")) {
