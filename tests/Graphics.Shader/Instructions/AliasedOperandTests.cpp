@@ -89,7 +89,8 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
         add("a compute context has no derivatives to take a level of detail from, so nothing is emitted",
             {"Tmml", "TmmlB"});
         add("not translated: emits nothing", {"Txa"});
-        add("attributes", {"Al2p", "Ald", "Ast", "Ipa", "Isberd", "OutR", "OutI", "OutC", "Pixld"});
+        add("attributes: the context is a compute one, which has no attributes to read or write",
+            {"Al2p", "Ald", "Ast", "Ipa", "Isberd", "OutR", "OutI", "OutC", "Pixld"});
         add("flow control",
             {"Bpt", "Bra", "Brk",     "Brx",  "Cal",       "Cont",        "Exit",      "Ide",        "Jcal", "Jmp",
              "Jmx", "Kil", "Longjmp", "Pbk",  "Pcnt",      "Pexit",       "Plongjmp",  "Pret",       "Ram",  "Ret",
