@@ -192,6 +192,37 @@ void IrMachine::Execute(const Operation& operation, Values sources) {
         }
         StoreHook(operation, sources);
         return;
+    case Instruction::TextureSample:
+    case Instruction::TextureQuerySize:
+    case Instruction::TextureQuerySamples:
+    case Instruction::Lod:
+    case Instruction::ImageLoad: {
+        if (!TextureHook) {
+            throw Error(Shader::IR::ToString(base) + " without a texture hook");
+        }
+        // Every answer is asked for before any is written, as one operation reads all its
+        // sources before it writes.
+        answers_.clear();
+        for (std::int32_t index = 0; index < operation.DestsCount(); index++) {
+            answers_.push_back(TextureHook(operation, sources, index));
+        }
+        for (std::int32_t index = 0; index < operation.DestsCount(); index++) {
+            Assign(operation.GetDest(index), answers_[static_cast<std::size_t>(index)]);
+        }
+        return;
+    }
+    case Instruction::ImageStore:
+        if (!StoreHook) {
+            throw Error("an image store without a store hook");
+        }
+        StoreHook(operation, sources);
+        return;
+    case Instruction::ImageAtomic:
+        if (!AtomicHook) {
+            throw Error("an image atomic without an atomic hook");
+        }
+        Assign(operation.Dest(), AtomicHook(operation, sources));
+        return;
     case Instruction::EmitVertex:
     case Instruction::EndPrimitive:
         if (!EventHook) {

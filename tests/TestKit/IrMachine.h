@@ -77,6 +77,12 @@ public:
     std::function<std::uint64_t(const Shader::IR::Operation&, Values)> LoadHook;
     std::function<void(const Shader::IR::Operation&, Values)> StoreHook;
     std::function<std::uint64_t(const Shader::IR::Operation&, Values)> AtomicHook;
+    // Samples, fetches, gathers, level queries, size and sample-count queries and image loads:
+    // asked once per destination (its position among them, in order), with the texture operation
+    // and every source value read before any destination is written. An image store goes to the
+    // store hook and an image atomic to the atomic hook, as the memory forms do. A run that meets
+    // one of them without its hook fails.
+    std::function<std::uint64_t(const Shader::IR::Operation&, Values, std::int32_t destination)> TextureHook;
     // Operations without a value (vertex emission, primitive ends, barriers, the interlock), in
     // execution order. Without the hook barriers and the interlock do nothing, and a vertex or
     // primitive end fails the run.
@@ -145,6 +151,7 @@ private:
     std::deque<Frame> frames_{Frame{}};
     std::bitset<256 + 8 + 4> written_;
     std::vector<std::uint64_t> sources_;
+    std::vector<std::uint64_t> answers_;
     std::int64_t steps_ = 0;
     std::int32_t depth_ = 0;
     std::int32_t resumeFunction_ = 0;

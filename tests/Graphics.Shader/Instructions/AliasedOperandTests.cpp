@@ -9,8 +9,10 @@
 #include "Common/Exception.h"
 #include "Graphics.Shader/Decoders/InstFormats.h"
 #include "Graphics.Shader/IntermediateRepresentation/InstructionExtensions.h"
+#include "Graphics.Shader/IntermediateRepresentation/NodeKind.h"
 #include "Graphics.Shader/IntermediateRepresentation/Operation.h"
 #include "Graphics.Shader/IntermediateRepresentation/StorageKind.h"
+#include "Graphics.Shader/IntermediateRepresentation/TextureOperation.h"
 #include "TestKit/ScalarSemantics.h"
 
 #include <gtest/gtest.h>
@@ -84,12 +86,11 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
             }
         };
         add("cache control: writes nothing and the machine has no cache", {"Cctl", "Cctll", "Cctlt"});
-        add("surfaces: the machine has no image to read, write or combine",
-            {"Suatom", "SuatomB", "SuatomB2", "SuatomCas", "SuatomCasB", "Suld", "SuldB", "SuldD", "SuldDB", "Sured",
-             "SuredB", "Sust", "SustB", "SustD", "SustDB"});
-        add("textures", {"Tex", "TexB", "Texs", "TexsF16", "Tld", "TldB", "Tlds", "TldsF16", "Tld4", "Tld4B", "Tld4s",
-                         "Tld4sF16", "Tmml", "TmmlB", "Txa", "Txd", "TxdB", "Txq", "TxqB"});
-        add("attributes", {"Al2p", "Ald", "Ast", "Ipa", "Isberd", "OutR", "OutI", "OutC", "Pixld"});
+        add("a compute context has no derivatives to take a level of detail from, so nothing is emitted",
+            {"Tmml", "TmmlB"});
+        add("not translated: emits nothing", {"Txa"});
+        add("attributes: the context is a compute one, which has no attributes to read or write",
+            {"Al2p", "Ald", "Ast", "Ipa", "Isberd", "OutR", "OutI", "OutC", "Pixld"});
         add("flow control",
             {"Bpt", "Bra", "Brk",     "Brx",  "Cal",       "Cont",        "Exit",      "Ide",        "Jcal", "Jmp",
              "Jmx", "Kil", "Longjmp", "Pbk",  "Pcnt",      "Pexit",       "Plongjmp",  "Pret",       "Ram",  "Ret",
@@ -105,8 +106,9 @@ const std::map<std::string_view, std::string_view>& LeftOut() {
 }
 
 // A store's Rd and RED's Rb2 hold the data, which compilers put on the address register as often
-// as a load's destination: they pair with the sources the same way.
-constexpr std::array<std::string_view, 2> RegisterDestinations = {"Rd", "Rb2"};
+// as a load's destination: they pair with the sources the same way. A scalar sample's Rd2 takes
+// its last two components.
+constexpr std::array<std::string_view, 3> RegisterDestinations = {"Rd", "Rb2", "Rd2"};
 constexpr std::array<std::string_view, 3> RegisterSources = {"Ra", "Rb", "Rc"};
 constexpr std::array<std::string_view, 2> PredicateDestinations = {"Pd", "Pdn"};
 constexpr std::array<std::string_view, 3> PredicateSources = {"SrcPred", "Src1Pred", "Src2Pred"};
@@ -209,6 +211,12 @@ protected:
         machine.StoreHook = [&memory](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
             Record(memory, operation, values);
         };
+        // Textures and images answer each component from everything the operation names and
+        // reads, so a coordinate taken from a clobbered register samples another texel.
+        machine.TextureHook = [](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values,
+                                 std::int32_t destination) {
+            return Mix(operation, values, static_cast<std::uint64_t>(destination)) & 0xFFFFFFFFu;
+        };
         machine.AtomicHook = [&memory](const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
             Record(memory, operation, values);
             const std::uint64_t old = Mix(operation, values);
@@ -230,8 +238,24 @@ protected:
         return {};
     }
 
-    static std::uint64_t Mix(const Shader::IR::Operation& operation, TestKit::IrMachine::Values values) {
+    // What names the resource and form of a texture or image operation; empty for the others.
+    static std::array<std::uint64_t, 6> TextureForm(const Shader::IR::Operation& operation) {
+        if (operation.Kind() != Shader::IR::NodeKind::TextureOperation) {
+            return {};
+        }
+        const auto& texture = static_cast<const Shader::IR::TextureOperation&>(operation);
+        return {static_cast<std::uint64_t>(texture.Type()),    static_cast<std::uint64_t>(texture.Format()),
+                static_cast<std::uint64_t>(texture.Flags()),   static_cast<std::uint64_t>(texture.Set()),
+                static_cast<std::uint64_t>(texture.Binding()), static_cast<std::uint64_t>(texture.Index())};
+    }
+
+    static std::uint64_t Mix(const Shader::IR::Operation& operation, TestKit::IrMachine::Values values,
+                             std::uint64_t salt = 0) {
         std::uint64_t mixed = 0xCBF29CE484222325ull ^ static_cast<std::uint64_t>(operation.StorageKind());
+        mixed = (mixed ^ static_cast<std::uint64_t>(operation.Inst()) ^ salt << 32) * 0x100000001B3ull;
+        for (std::uint64_t value : TextureForm(operation)) {
+            mixed = (mixed ^ value) * 0x100000001B3ull;
+        }
         for (std::uint64_t value : values) {
             mixed = (mixed ^ value) * 0x100000001B3ull;
             mixed ^= mixed >> 29;
@@ -243,6 +267,8 @@ protected:
                        TestKit::IrMachine::Values values) {
         memory.push_back(static_cast<std::uint64_t>(operation.Inst()));
         memory.push_back(static_cast<std::uint64_t>(operation.StorageKind()));
+        const std::array<std::uint64_t, 6> form = TextureForm(operation);
+        memory.insert(memory.end(), form.begin(), form.end());
         memory.insert(memory.end(), values.begin(), values.end());
     }
 };
@@ -308,6 +334,10 @@ std::uint64_t RandomWord(std::mt19937_64& random, const TableRow& row, const std
             word = SetField(word, field, registers[nextRegister++]);
         } else if (IsOneOf(field.Name, PredicateDestinations) || IsOneOf(field.Name, PredicateSources)) {
             word = SetField(word, field, predicates[nextPredicate++]);
+        }
+        // A texture query of a kind no host answers writes nothing: the two it has are drawn.
+        if (field.Name == "TexQuery") {
+            word = SetField(word, field, 1 + (random() & 1));
         }
         // A generic load or store with a predicate of its own is dropped with a note.
         if (field.Name == "SrcPred" && (row.Emitter == "Ld" || row.Emitter == "St")) {
