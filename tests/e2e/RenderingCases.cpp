@@ -1014,16 +1014,14 @@ RenderSetup PerspectiveInputs() {
     return setup;
 }
 
-// The derivatives of FragCoord.x * FragCoord.y as the compiler takes them, a quad shuffle and a
-// swizzled add: (d/dx, d/dy, 0, 1). The hardware differences each row and column of a quad on its
-// own, so d/dx is the pixel centre's y and d/dy its x; a derivative taken once per quad would give
-// the other row's or column's value at half the pixels.
-RenderSetup QuadDerivatives() {
+// The derivatives of FragCoord.x * FragCoord.y through quad shuffles of the given clamp and
+// swizzled adds: (d/dx, d/dy, 0, 1).
+RenderSetup DerivativesOfTheProduct(std::uint32_t clamp) {
     RenderSetup setup;
     ProgramSource fragment;
-    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::IpaPass(5, 0x74), Fs::FmulR(6, 4, 5), Fs::ShflBfly(7, 6, 1),
-                                 Fs::Fswzadd(0, 7, 6, 0x99), Fs::ShflBfly(8, 6, 2), Fs::Fswzadd(1, 8, 6, 0xA5),
-                                 Fs::Mov32i(2, 0.0f), Fs::Mov32i(3, 1.0f), Fs::Exit},
+    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::IpaPass(5, 0x74), Fs::FmulR(6, 4, 5),
+                                 Fs::ShflBfly(7, 6, 1, clamp), Fs::Fswzadd(0, 7, 6, 0x99), Fs::ShflBfly(8, 6, 2, clamp),
+                                 Fs::Fswzadd(1, 8, 6, 0xA5), Fs::Mov32i(2, 0.0f), Fs::Mov32i(3, 1.0f), Fs::Exit},
                                 false, 0xF, false);
     fragment.Job = {{"stage", "fs"}};
     setup.Programs.push_back(fragment);
@@ -1032,6 +1030,13 @@ RenderSetup QuadDerivatives() {
         return std::array<float, 4>{static_cast<float>(y) + 0.5f, static_cast<float>(x) + 0.5f, 0.0f, 1.0f};
     });
     return setup;
+}
+
+// The derivatives as the compiler takes them. The hardware differences each row and column of a
+// quad on its own, so d/dx is the pixel centre's y and d/dy its x; a derivative taken once per
+// quad would give the other row's or column's value at half the pixels.
+RenderSetup QuadDerivatives() {
+    return DerivativesOfTheProduct(0x1C03);
 }
 
 // The lane of pixel (x, y) in its 2x2 quad: 0 upper left, 1 upper right, 2 lower left, 3 lower
@@ -1091,19 +1096,7 @@ RenderSetup SwizzledAddPerLane() {
 // hardware's lane order they are +d/dx and +d/dy, the pixel centre's y and x, as the derivatives
 // the optimizer makes of the usual form.
 RenderSetup UnmatchedQuadDerivatives() {
-    RenderSetup setup;
-    ProgramSource fragment;
-    fragment.Code = Fs::Program({Fs::IpaPass(4, 0x70), Fs::IpaPass(5, 0x74), Fs::FmulR(6, 4, 5),
-                                 Fs::ShflBfly(7, 6, 1, 0x1F), Fs::Fswzadd(0, 7, 6, 0x99), Fs::ShflBfly(8, 6, 2, 0x1F),
-                                 Fs::Fswzadd(1, 8, 6, 0xA5), Fs::Mov32i(2, 0.0f), Fs::Mov32i(3, 1.0f), Fs::Exit},
-                                false, 0xF, false);
-    fragment.Job = {{"stage", "fs"}};
-    setup.Programs.push_back(fragment);
-    std::vector<Triangle> triangles = PassThroughQuad(setup, Blue);
-    Render::ExpectTriangles(setup, 0, triangles, [](std::uint32_t x, std::uint32_t y) {
-        return std::array<float, 4>{static_cast<float>(y) + 0.5f, static_cast<float>(x) + 0.5f, 0.0f, 1.0f};
-    });
-    return setup;
+    return DerivativesOfTheProduct(0x1F);
 }
 
 // Every component starts as FragCoord.y; then MOV R of (FragCoord.x)^2 into lane 0 only, MOV32I of
