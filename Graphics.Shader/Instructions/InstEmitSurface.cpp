@@ -169,9 +169,11 @@ void EmitImageAtomic(EmitterContext& context, SuDim dimensions, SuatomOp op, Sua
 
     TextureFlags flags = compareAndSwap ? TextureFlags::CAS : GetAtomicOpFlags(op);
     TextureFormat format = GetTextureFormat(size);
-    if ((size == SuatomSize::Sd32 || size == SuatomSize::Sd64) && !isBindless) {
-        format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1);
-    } else if ((size == SuatomSize::U32 || size == SuatomSize::S32) && !isBindless) {
+    // The 32-bit forms, whether they name their type (U32, S32) or not (Sd32, Sd64), take the
+    // host's format.
+    const bool word =
+        size == SuatomSize::U32 || size == SuatomSize::S32 || size == SuatomSize::Sd32 || size == SuatomSize::Sd64;
+    if (word && !isBindless) {
         format = ShaderProperties::GetTextureFormatAtomic(context.GpuAccessor(), handle, -1, format, flags);
     }
 

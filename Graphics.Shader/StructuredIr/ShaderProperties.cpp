@@ -66,25 +66,20 @@ TextureFormat ShaderProperties::GetTextureFormat(IGpuAccessor& gpuAccessor, std:
 }
 
 TextureFormat ShaderProperties::GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,
-                                                       std::int32_t cbufSlot) {
-    TextureFormat format = gpuAccessor.QueryTextureFormat(handle, cbufSlot);
-    if (format == TextureFormat::R32Uint || format == TextureFormat::R32Sint) {
-        return format;
-    }
-    gpuAccessor.Log("Unsupported format for texture " + Common::StringFormat::Dec(handle) + ": " + ToString(format) +
-                    ".");
-    return TextureFormat::R32Sint;
-}
-
-TextureFormat ShaderProperties::GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,
                                                        std::int32_t cbufSlot, TextureFormat named,
                                                        IR::TextureFlags flags) {
     const TextureFormat format = gpuAccessor.QueryTextureFormat(handle, cbufSlot);
     if (format != TextureFormat::R32Uint && format != TextureFormat::R32Sint) {
-        return named;
+        if (named != TextureFormat::Unknown) {
+            return named;
+        }
+        gpuAccessor.Log("Unsupported format for texture " + Common::StringFormat::Dec(handle) + ": " +
+                        ToString(format) + ".");
+        return TextureFormat::R32Sint;
     }
     const IR::TextureFlags op = flags & IR::TextureFlags::AtomicMask;
-    if (format != named && (op == IR::TextureFlags::Minimum || op == IR::TextureFlags::Maximum)) {
+    if (named != TextureFormat::Unknown && format != named &&
+        (op == IR::TextureFlags::Minimum || op == IR::TextureFlags::Maximum)) {
         // A view of the other signedness would be a second binding of one image, which no host
         // can bind validly: the comparison follows the image instead.
         gpuAccessor.Log(std::string("Image atomic ") + (op == IR::TextureFlags::Minimum ? "minimum" : "maximum") +

@@ -59,16 +59,15 @@ public:
     // loads gets the format it gives. An image the host gives no format is logged.
     static TextureFormat GetTextureFormat(IGpuAccessor& gpuAccessor, std::int32_t handle, std::int32_t cbufSlot,
                                           IR::TextureFlags& flags);
-    // Format to declare for an image used by an atomic: a 32-bit integer format, R32Sint when the
-    // host reports anything else.
+    // Format to declare for an image used by an atomic: the host's 32-bit integer format when it
+    // gives one, so that every atomic of the image shares one binding. Otherwise the type the
+    // instruction names (named: R32Uint or R32Sint), or, when it names none (Unknown), R32Sint
+    // with a log line. A minimum or maximum compares as the declared texels do, which is logged
+    // where that is not what the instruction names.
     static TextureFormat GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle,
-                                                std::int32_t cbufSlot = -1);
-    // Format to declare for an atomic whose instruction names its texels' type (named: R32Uint or
-    // R32Sint): the host's 32-bit integer format when it gives one, so that every access of the
-    // image shares one binding, else the named one. A minimum or maximum then compares as the
-    // declared texels do, which is logged where that is not what the instruction names.
-    static TextureFormat GetTextureFormatAtomic(IGpuAccessor& gpuAccessor, std::int32_t handle, std::int32_t cbufSlot,
-                                                TextureFormat named, IR::TextureFlags flags);
+                                                std::int32_t cbufSlot = -1,
+                                                TextureFormat named = TextureFormat::Unknown,
+                                                IR::TextureFlags flags = IR::TextureFlags::None);
 
 private:
     static std::int32_t AddMemory(MemoryMap& map, const MemoryDefinition& definition);

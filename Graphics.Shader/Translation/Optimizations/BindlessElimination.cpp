@@ -253,13 +253,12 @@ bool TryConvertBindless(BasicBlock* block, ResourceManager& resourceManager, IGp
         }
         std::int32_t cbufOffset = bindlessHandle->GetCbufOffset();
         std::int32_t cbufSlot = bindlessHandle->GetCbufSlot();
-        if (texOp->Format() == TextureFormat::Unknown && inst == Instruction::ImageAtomic) {
-            texOp->SetFormat(StructuredIr::ShaderProperties::GetTextureFormatAtomic(gpuAccessor, cbufOffset, cbufSlot));
-        } else if (inst == Instruction::ImageAtomic &&
-                   (texOp->Format() == TextureFormat::R32Uint || texOp->Format() == TextureFormat::R32Sint)) {
-            // The instruction named its type; the image found is asked as a bound one is.
+        const TextureFormat named = texOp->Format();
+        if (inst == Instruction::ImageAtomic &&
+            (named == TextureFormat::Unknown || named == TextureFormat::R32Uint || named == TextureFormat::R32Sint)) {
+            // The image found is asked as a bound one is, whether the instruction named a type or not.
             texOp->SetFormat(StructuredIr::ShaderProperties::GetTextureFormatAtomic(gpuAccessor, cbufOffset, cbufSlot,
-                                                                                    texOp->Format(), texOp->Flags()));
+                                                                                    named, texOp->Flags()));
         } else if (texOp->Format() == TextureFormat::Unknown) {
             TextureFlags flags = texOp->Flags();
             texOp->SetFormat(
