@@ -187,8 +187,9 @@ void IrMachine::Execute(const Operation& operation, Values sources) {
         Assign(operation.Dest(), LoadHook(operation, sources));
         return;
     case Instruction::Store:
+    case Instruction::ImageStore:
         if (!StoreHook) {
-            throw Error("a store without a store hook");
+            throw Error(Shader::IR::ToString(base) + " without a store hook");
         }
         StoreHook(operation, sources);
         return;
@@ -211,12 +212,6 @@ void IrMachine::Execute(const Operation& operation, Values sources) {
         }
         return;
     }
-    case Instruction::ImageStore:
-        if (!StoreHook) {
-            throw Error("an image store without a store hook");
-        }
-        StoreHook(operation, sources);
-        return;
     case Instruction::ImageAtomic:
         if (!AtomicHook) {
             throw Error("an image atomic without an atomic hook");
