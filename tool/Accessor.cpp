@@ -163,25 +163,34 @@ std::int32_t Accessor::TexSlot(std::int32_t handle, std::int32_t cbufSlot) {
     return -1;
 }
 
-std::optional<std::string> Accessor::Get(std::string_view kind, std::int32_t slot) const {
-    const Json* table = JobValue::Find(job_, kind);
-    if (table == nullptr || !table->is_object()) {
-        return std::nullopt;
+const Json* Accessor::Entry(std::string_view kind, std::int32_t slot) const {
+    const Json* table = JobValue::Object(job_, kind);
+    if (table == nullptr) {
+        return nullptr;
     }
     std::string name = StringFormat::Dec(slot);
     const Json* entry = JobValue::Find(*table, name);
+    if (entry != nullptr && !entry->is_string() && !entry->is_object()) {
+        throw Common::JsonException(JobValue::Quote(kind) + " entry " + JobValue::Quote(name) +
+                                    " must be a string or an object, not " + JobValue::KindName(*entry) + ".");
+    }
+    return entry;
+}
+
+std::optional<std::string> Accessor::Get(std::string_view kind, std::int32_t slot) const {
+    const Json* entry = Entry(kind, slot);
     if (entry == nullptr) {
         return std::nullopt;
     }
-    std::string what = JobValue::Quote(kind) + " entry " + JobValue::Quote(name);
-    if (entry->is_object()) {
-        const Json* type = JobValue::Find(*entry, "type");
-        if (type == nullptr) {
-            return std::nullopt;
-        }
-        return JobValue::AsString(*type, what + " \"type\"");
+    if (entry->is_string()) {
+        return entry->get<std::string>();
     }
-    return JobValue::AsString(*entry, what);
+    const Json* type = JobValue::Find(*entry, "type");
+    if (type == nullptr) {
+        return std::nullopt;
+    }
+    return JobValue::AsString(*type, JobValue::Quote(kind) + " entry " + JobValue::Quote(StringFormat::Dec(slot)) +
+                                         " \"type\"");
 }
 
 Shader::SamplerType Accessor::SamplerTypeFromText(std::string_view text) {
@@ -260,8 +269,7 @@ Shader::TextureFormat Accessor::QueryTextureFormat(std::int32_t handle, std::int
     std::int32_t slot = TexSlot(handle, cbufSlot);
     if (slot >= 0) {
         imgQueried_.insert(slot);
-        const Json* table = JobValue::Find(job_, "img");
-        const Json* entry = table != nullptr ? JobValue::Find(*table, StringFormat::Dec(slot)) : nullptr;
+        const Json* entry = Entry("img", slot);
         if (entry != nullptr && entry->is_object()) {
             if (const Json* fmt = JobValue::Find(*entry, "fmt")) {
                 std::string text =
@@ -280,14 +288,14 @@ std::int32_t Accessor::QueryComputeSharedMemorySize() {
 }
 
 std::int32_t Accessor::Local(std::int32_t index) {
-    const Json* local = JobValue::Find(job_, "local");
+    const Json* local = JobValue::Array(job_, "local");
     // The hardware's workgroups have three dimensions; a fourth size cannot be carried out, and
     // answering without it would run a smaller group than the job asks.
-    if (local != nullptr && local->is_array() && local->size() > 3) {
+    if (local != nullptr && local->size() > 3) {
         throw Common::ArgumentOutOfRangeException("\"local\" must have at most 3 elements (x, y and z); it has " +
                                                   StringFormat::UDec(local->size()) + ".");
     }
-    if (local != nullptr && local->is_array() && index >= 0 && static_cast<std::size_t>(index) < local->size()) {
+    if (local != nullptr && index >= 0 && static_cast<std::size_t>(index) < local->size()) {
         const Json& element = (*local)[static_cast<std::size_t>(index)];
         JobReadLog::Element(*local, static_cast<std::size_t>(index), element);
         return JobValue::AsInt32(element, "\"local\" element " + StringFormat::Dec(index));
@@ -366,8 +374,8 @@ template <std::size_t Count>
 std::array<Shader::AttributeType, Count> Accessor::AttributeTypes(std::string_view name) const {
     std::array<Shader::AttributeType, Count> types;
     types.fill(Shader::AttributeType::Float);
-    const Json* table = JobValue::Find(job_, name);
-    if (table == nullptr || !table->is_object()) {
+    const Json* table = JobValue::Object(job_, name);
+    if (table == nullptr) {
         return types;
     }
     for (const auto& [member, value] : table->items()) {

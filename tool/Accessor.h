@@ -83,6 +83,10 @@ private:
     std::int32_t AllocateBindings(std::int32_t count);
     // The types named by "attr" (count 32) or "fout" (count 8); Float where nothing is named.
     template <std::size_t Count> std::array<Shader::AttributeType, Count> AttributeTypes(std::string_view name) const;
+    // The entry of table slot `slot` in "tex" or "img", a text or an object; none when the table or
+    // the entry is absent or null. A table or entry of another kind fails the job.
+    const Json* Entry(std::string_view kind, std::int32_t slot) const;
+    // The type text of the entry, none when it names none.
     std::optional<std::string> Get(std::string_view kind, std::int32_t slot) const;
 
     std::vector<std::uint8_t> code_;

@@ -115,6 +115,23 @@ std::uint32_t JobValue::AsUInt32(const Json& value, std::string_view what) {
     return static_cast<std::uint32_t>(AsInteger(value, what, 0, UINT32_MAX));
 }
 
+const Json* JobValue::OfKind(const Json& object, std::string_view name, Json::value_t kind, std::string_view kindName) {
+    const Json* value = Find(object, name);
+    if (value != nullptr && value->type() != kind) {
+        throw Common::JsonException(Quote(name) + " must be " + std::string(kindName) + ", not " + KindName(*value) +
+                                    ".");
+    }
+    return value;
+}
+
+const Json* JobValue::Object(const Json& object, std::string_view name) {
+    return OfKind(object, name, Json::value_t::object, "an object");
+}
+
+const Json* JobValue::Array(const Json& object, std::string_view name) {
+    return OfKind(object, name, Json::value_t::array, "an array");
+}
+
 std::optional<std::string> JobValue::String(const Json& object, std::string_view name) {
     const Json* value = Find(object, name);
     if (value == nullptr) {

@@ -27,6 +27,10 @@ public:
     // The member's value, or null when the value is no object, the member is absent or null.
     static const Json* Find(const Json& object, std::string_view name);
 
+    // The member when it is an object (an array), none when absent or null; any other kind fails.
+    static const Json* Object(const Json& object, std::string_view name);
+    static const Json* Array(const Json& object, std::string_view name);
+
     static std::optional<std::string> String(const Json& object, std::string_view name);
     static std::optional<bool> Boolean(const Json& object, std::string_view name);
     static std::optional<std::int32_t> Int32(const Json& object, std::string_view name);
@@ -44,6 +48,7 @@ public:
     static std::string Quote(std::string_view name);
 
 private:
+    static const Json* OfKind(const Json& object, std::string_view name, Json::value_t kind, std::string_view kindName);
     static std::int64_t AsInteger(const Json& value, std::string_view what, std::int64_t minimum, std::int64_t maximum);
 };
 

@@ -230,7 +230,8 @@ TEST(AccessorTest, AnswersFromTheJobWithDefaults) {
     Accessor lenient({}, loose);
     EXPECT_TRUE(lenient.QueryHostSupportsShaderFloat64());
     EXPECT_FALSE(lenient.QueryMotionPrevious());
-    EXPECT_EQ(lenient.QueryWorkgroupSize(0), 1);
+    EXPECT_EQ(Failure([&] { lenient.QueryWorkgroupSize(0); }),
+              "JsonException: \"local\" must be an array, not a number.");
     EXPECT_TRUE(lenient.QueryHasUnalignedStorageBuffer());
     EXPECT_EQ(Failure([&] { lenient.QueryHostStorageBufferOffsetAlignment(); }),
               "JsonException: \"sbuf_align\" must be a number, not a string.");

@@ -1,6 +1,7 @@
 // Holds docs/JOBS.md to what the tool does: the job keys it reads, the request keys of serve
 // mode and the result fields it writes are observed on real translations (the example jobs and a
 // few that set every optional key) and compared, both ways, with the keys the page's tables list.
+#include "JobsPage.h"
 #include "TestKit/MaxwellCode.h"
 #include "ToolTestSupport.h"
 #include "tool/Console.h"
@@ -16,62 +17,13 @@
 namespace {
 
 using DromViruv::Json;
+using ToolTest::JobsPage;
 using ToolTest::ReadFile;
 using ToolTest::TempFolder;
-using Keys = std::set<std::string>;
+using Keys = JobsPage::Keys;
+using PageKeys = JobsPage::Listed;
 
 const std::string SourceRoot = MORVANE_SOURCE_ROOT;
-
-// A placeholder of the page (`tex.<slot>`, `local[<i>]`) and a slot number or element index the
-// tool read ("tex.3", "local[0]") both become "<>".
-std::string Generic(const std::string& path) {
-    static const std::regex placeholder("<[^>]*>");
-    static const std::regex number("(^|\\.|\\[)[0-9]+(?=$|\\.|\\[|\\])");
-    std::string generic = std::regex_replace(path, placeholder, "<>");
-    return std::regex_replace(generic, number, "$1<>");
-}
-
-struct PageKeys {
-    Keys job;
-    Keys request;
-    Keys result;
-};
-
-std::string Trim(std::string text) {
-    std::size_t first = text.find_first_not_of(' ');
-    std::size_t last = text.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-// The keys of the tables headed "Key" (job keys), "Request key" and "Field" (result fields): the
-// backticked path at the start of each row.
-PageKeys ListedKeys(const std::string& page) {
-    PageKeys keys;
-    std::istringstream lines(page);
-    std::string line;
-    Keys* table = nullptr;
-    bool inTable = false;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] != '|') {
-            inTable = false;
-            continue;
-        }
-        std::string firstCell = Trim(line.substr(1, line.find('|', 1) - 1));
-        if (!inTable) {
-            inTable = true;
-            table = firstCell == "Key"           ? &keys.job
-                    : firstCell == "Request key" ? &keys.request
-                    : firstCell == "Field"       ? &keys.result
-                                                 : nullptr;
-            continue;
-        }
-        if (table == nullptr || firstCell.size() < 2 || firstCell.front() != '`' || firstCell.back() != '`') {
-            continue;
-        }
-        table->insert(Generic(firstCell.substr(1, firstCell.size() - 2)));
-    }
-    return keys;
-}
 
 // Every member path of a result file; an array's objects add their members under "name[]".
 void WalkResult(const Json& value, const std::string& path, Keys& paths) {
@@ -142,7 +94,7 @@ class JobsPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         page_ = ReadFile(SourceRoot + "/docs/JOBS.md");
-        listed_ = ListedKeys(page_);
+        listed_ = JobsPage::ListedKeys(page_);
 
         temp_ = new TempFolder();
         const std::string examples = SourceRoot + "/examples";
@@ -164,7 +116,7 @@ protected:
                 failures_ += error ? job["key"].get<std::string>() + ": " + *error + "\n" : "";
             }
             for (const std::string& path : log.Paths()) {
-                jobKeysRead_.insert(Generic(path));
+                jobKeysRead_.insert(JobsPage::Generic(path));
             }
         }
         for (const Json& job : jobs_) {
@@ -221,7 +173,7 @@ TEST_F(JobsPageTest, PageListsTheServeRequestKeys) {
                         [](const Json& job, const std::string& folder) { return DromViruv::Translate(job, folder); });
         for (const std::string& path : log.Paths()) {
             bool inJob = path.starts_with("job.") || path.starts_with("job[");
-            (inJob ? jobKeys : requestKeys).insert(Generic(inJob ? path.substr(4) : path));
+            (inJob ? jobKeys : requestKeys).insert(JobsPage::Generic(inJob ? path.substr(4) : path));
         }
     }
     EXPECT_EQ(output.str(), "ok " + jobs_[0]["key"].get<std::string>() + "\r\n");
@@ -249,7 +201,7 @@ TEST_F(JobsPageTest, APageWithoutAnEntryFailsTheComparison) {
         ASSERT_NE(start, std::string::npos) << c.row;
         std::string doctored = page_;
         doctored.erase(start, page_.find('\n', start) + 1 - start);
-        PageKeys listed = ListedKeys(doctored);
+        PageKeys listed = JobsPage::ListedKeys(doctored);
         Drift drift = c.job ? Compare(listed.job, jobKeysRead_) : Compare(listed.result, resultFieldsWritten_);
         EXPECT_EQ(Joined(drift.unlisted), c.missing) << c.row;
         EXPECT_EQ(Joined(drift.unseen), "") << c.row;
