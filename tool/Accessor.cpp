@@ -171,8 +171,7 @@ const Json* Accessor::Entry(std::string_view kind, std::int32_t slot) const {
     std::string name = StringFormat::Dec(slot);
     const Json* entry = JobValue::Find(*table, name);
     if (entry != nullptr && !entry->is_string() && !entry->is_object()) {
-        throw Common::JsonException(JobValue::Quote(kind) + " entry " + JobValue::Quote(name) +
-                                    " must be a string or an object, not " + JobValue::KindName(*entry) + ".");
+        JobValue::FailKind(JobValue::Quote(kind) + " entry " + JobValue::Quote(name), "a string or an object", *entry);
     }
     return entry;
 }

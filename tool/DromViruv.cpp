@@ -42,15 +42,15 @@ int Serve(Console& console, const TranslateFunction& translate) {
         try {
             Json request = JobValue::Parse(*line);
             if (!request.is_object()) {
-                throw Common::JsonException("The request must be a JSON object, not " + JobValue::KindName(request) +
-                                            ".");
+                JobValue::FailKind("The request", "a JSON object", request);
             }
             auto job = request.find("job");
             JobReadLog::Member(request, "job", job == request.end() ? nullptr : &*job);
-            if (job == request.end() || !job->is_object()) {
-                throw Common::JsonException(job == request.end()
-                                                ? std::string("The request has no \"job\".")
-                                                : "\"job\" must be an object, not " + JobValue::KindName(*job) + ".");
+            if (job == request.end()) {
+                throw Common::JsonException("The request has no \"job\".");
+            }
+            if (!job->is_object()) {
+                JobValue::FailKind("\"job\"", "an object", *job);
             }
             std::optional<std::string> out = JobValue::String(request, "out");
             key = JobValue::String(*job, "key");
@@ -92,9 +92,7 @@ int Batch(const std::string& jobsFile, const std::string& outputFolder, Console&
         std::optional<std::string> error;
         try {
             if (!job.is_object()) {
-                throw Common::JsonException("Job " + Common::StringFormat::UDec(number) +
-                                            " of the jobs file must be an object, not " + JobValue::KindName(job) +
-                                            ".");
+                JobValue::FailKind("Job " + Common::StringFormat::UDec(number) + " of the jobs file", "an object", job);
             }
             key = JobValue::String(job, "key");
             error = translate(job, outputFolder);

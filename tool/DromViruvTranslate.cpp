@@ -30,7 +30,7 @@ Shader::ShaderProgram RunLibrary(Accessor& accessor, const Shader::Translation::
 std::optional<std::string> Translate(const Json& job, const std::string& outputFolder, std::ostream& error) {
     // Not guarded: a job that is not an object or whose "key" is not text ends the caller's run.
     if (!job.is_object()) {
-        throw Common::JsonException("A job must be a JSON object, not " + JobValue::KindName(job) + ".");
+        JobValue::FailKind("A job", "a JSON object", job);
     }
     std::optional<std::string> key = JobValue::String(job, "key");
     bool traced = Environment::GetVariable("ZORV_STACK").has_value();

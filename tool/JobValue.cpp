@@ -68,16 +68,21 @@ std::string JobValue::KindName(const Json& value) {
     }
 }
 
+void JobValue::FailKind(std::string_view what, std::string_view mustBe, const Json& value) {
+    throw Common::JsonException(std::string(what) + " must be " + std::string(mustBe) + ", not " + KindName(value) +
+                                ".");
+}
+
 std::string JobValue::AsString(const Json& value, std::string_view what) {
     if (!value.is_string()) {
-        throw Common::JsonException(std::string(what) + " must be a string, not " + KindName(value) + ".");
+        FailKind(what, "a string", value);
     }
     return value.get<std::string>();
 }
 
 std::int64_t JobValue::AsInteger(const Json& value, std::string_view what, std::int64_t minimum, std::int64_t maximum) {
     if (!value.is_number()) {
-        throw Common::JsonException(std::string(what) + " must be a number, not " + KindName(value) + ".");
+        FailKind(what, "a number", value);
     }
     std::string shown;
     if (value.is_number_unsigned()) {
@@ -118,8 +123,7 @@ std::uint32_t JobValue::AsUInt32(const Json& value, std::string_view what) {
 const Json* JobValue::OfKind(const Json& object, std::string_view name, Json::value_t kind, std::string_view kindName) {
     const Json* value = Find(object, name);
     if (value != nullptr && value->type() != kind) {
-        throw Common::JsonException(Quote(name) + " must be " + std::string(kindName) + ", not " + KindName(*value) +
-                                    ".");
+        FailKind(Quote(name), kindName, *value);
     }
     return value;
 }
@@ -146,7 +150,7 @@ std::optional<bool> JobValue::Boolean(const Json& object, std::string_view name)
         return std::nullopt;
     }
     if (!value->is_boolean()) {
-        throw Common::JsonException(Quote(name) + " must be true or false, not " + KindName(*value) + ".");
+        FailKind(Quote(name), "true or false", *value);
     }
     return value->get<bool>();
 }

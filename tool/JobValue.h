@@ -43,6 +43,9 @@ public:
     static std::int32_t AsInt32(const Json& value, std::string_view what);
     static std::uint32_t AsUInt32(const Json& value, std::string_view what);
 
+    // Fails with JsonException: "<what> must be <mustBe>, not <the value's kind>."
+    [[noreturn]] static void FailKind(std::string_view what, std::string_view mustBe, const Json& value);
+
     // "a string", "a number", ... for messages.
     static std::string KindName(const Json& value);
     static std::string Quote(std::string_view name);
